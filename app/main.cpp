@@ -1,0 +1,2 @@
+// qzlocalserver: the classroom local server.
+int main() { return 0; }

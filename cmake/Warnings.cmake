@@ -1,0 +1,2 @@
+add_compile_options(-Wall -Wextra)
+add_compile_definitions(MSGPACK_NO_BOOST ASIO_STANDALONE ASIO_NO_DEPRECATED)

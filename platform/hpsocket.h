@@ -1,0 +1,139 @@
+// Our TCP socket layer: the calls and listener callbacks the links are written
+// against (server and client endpoints with per-connection callbacks), backed by
+// Asio with a small pool of I/O threads.
+//
+// Guarantees to every listener:
+//  - a connection's callbacks never overlap, and its OnReceive calls arrive in
+//    order, all before its one OnClose;
+//  - connection ids are 32-bit, start at 1, are never 0 and never reused in a run;
+//  - Send copies the bytes and returns at once (any thread); a connection whose
+//    write queue grows past kMaxWriteQueue is closed and its OnClose reports it;
+//  - Stop/Disconnect are safe from any thread but a callback of the same object;
+//    when Stop returns no callback of that object runs any more;
+//  - a failed client connect arrives as OnClose with a non-zero error code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using CONNID = std::uint32_t;
+using BOOL = int;
+using BYTE = std::uint8_t;
+using USHORT = std::uint16_t;
+using UINT_PTR = std::uintptr_t;
+using SOCKET = int;
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+enum EnHandleResult { HR_OK = 0, HR_IGNORE = 1, HR_ERROR = 2 };
+
+// What the connection was doing when it closed.
+enum EnSocketOperation {
+  SO_UNKNOWN = 0,
+  SO_ACCEPT = 1,
+  SO_CONNECT = 2,
+  SO_SEND = 3,
+  SO_RECEIVE = 4,
+  SO_CLOSE = 5,
+};
+
+inline constexpr std::size_t kMaxWriteQueue = 4 * 1024 * 1024;
+
+class ITcpServer;
+class ITcpClient;
+
+class ITcpServerListener {
+ public:
+  virtual ~ITcpServerListener() = default;
+  virtual EnHandleResult OnHandShake(ITcpServer* sender, CONNID connID) = 0;
+  virtual EnHandleResult OnSend(ITcpServer* sender, CONNID connID, const BYTE* data, int length) = 0;
+  virtual EnHandleResult OnReceive(ITcpServer* sender, CONNID connID, int length) = 0;
+  virtual EnHandleResult OnReceive(ITcpServer* sender, CONNID connID, const BYTE* data, int length) = 0;
+  virtual EnHandleResult OnClose(ITcpServer* sender, CONNID connID, EnSocketOperation op, int errorCode) = 0;
+  virtual EnHandleResult OnShutdown(ITcpServer* sender) = 0;
+  virtual EnHandleResult OnPrepareListen(ITcpServer* sender, SOCKET listenSocket) = 0;
+  virtual EnHandleResult OnAccept(ITcpServer* sender, CONNID connID, UINT_PTR clientSocket) = 0;
+};
+
+class ITcpClientListener {
+ public:
+  virtual ~ITcpClientListener() = default;
+  virtual EnHandleResult OnHandShake(ITcpClient* sender, CONNID connID) = 0;
+  virtual EnHandleResult OnSend(ITcpClient* sender, CONNID connID, const BYTE* data, int length) = 0;
+  virtual EnHandleResult OnReceive(ITcpClient* sender, CONNID connID, int length) = 0;
+  virtual EnHandleResult OnReceive(ITcpClient* sender, CONNID connID, const BYTE* data, int length) = 0;
+  virtual EnHandleResult OnClose(ITcpClient* sender, CONNID connID, EnSocketOperation op, int errorCode) = 0;
+  virtual EnHandleResult OnPrepareConnect(ITcpClient* sender, CONNID connID, SOCKET socket) = 0;
+  virtual EnHandleResult OnConnect(ITcpClient* sender, CONNID connID) = 0;
+};
+
+// Listener bases: every callback the endpoint does not override answers HR_IGNORE.
+class CTcpServerListener : public ITcpServerListener {
+ public:
+  EnHandleResult OnHandShake(ITcpServer*, CONNID) override { return HR_IGNORE; }
+  EnHandleResult OnSend(ITcpServer*, CONNID, const BYTE*, int) override { return HR_IGNORE; }
+  EnHandleResult OnReceive(ITcpServer*, CONNID, int) override { return HR_IGNORE; }
+  EnHandleResult OnReceive(ITcpServer*, CONNID, const BYTE*, int) override { return HR_IGNORE; }
+  EnHandleResult OnClose(ITcpServer*, CONNID, EnSocketOperation, int) override { return HR_IGNORE; }
+  EnHandleResult OnShutdown(ITcpServer*) override { return HR_IGNORE; }
+  EnHandleResult OnPrepareListen(ITcpServer*, SOCKET) override { return HR_IGNORE; }
+  EnHandleResult OnAccept(ITcpServer*, CONNID, UINT_PTR) override { return HR_IGNORE; }
+};
+
+class CTcpClientListener : public ITcpClientListener {
+ public:
+  EnHandleResult OnHandShake(ITcpClient*, CONNID) override { return HR_IGNORE; }
+  EnHandleResult OnSend(ITcpClient*, CONNID, const BYTE*, int) override { return HR_IGNORE; }
+  EnHandleResult OnReceive(ITcpClient*, CONNID, int) override { return HR_IGNORE; }
+  EnHandleResult OnReceive(ITcpClient*, CONNID, const BYTE*, int) override { return HR_IGNORE; }
+  EnHandleResult OnClose(ITcpClient*, CONNID, EnSocketOperation, int) override { return HR_IGNORE; }
+  EnHandleResult OnPrepareConnect(ITcpClient*, CONNID, SOCKET) override { return HR_IGNORE; }
+  EnHandleResult OnConnect(ITcpClient*, CONNID) override { return HR_IGNORE; }
+};
+
+class ITcpServer {
+ public:
+  virtual ~ITcpServer() = default;
+  // Listens on address:port (port 0: an ephemeral port, see GetListenAddress). Any thread.
+  virtual BOOL Start(const char* address, USHORT port) = 0;
+  // Closes every connection (each gets its OnClose) and stops listening. Any thread
+  // but this object's callbacks; no callback runs once it returns.
+  virtual BOOL Stop() = 0;
+  // Queues one whole frame; offset is where in data the frame begins. Any thread.
+  virtual BOOL Send(CONNID connID, const BYTE* data, int length, int offset = 0) = 0;
+  // Closes one connection; its OnClose follows. Any thread but this object's callbacks
+  // is safe; from a callback it is safe too (the close is deferred).
+  virtual BOOL Disconnect(CONNID connID, BOOL force = TRUE) = 0;
+  // Copies the peer's address (NUL-terminated) into address[0..length-1]; length
+  // comes back as the text's length plus one. Any thread.
+  virtual BOOL GetRemoteAddress(CONNID connID, char* address, int& length, USHORT& port) = 0;
+  virtual BOOL GetListenAddress(char* address, int& length, USHORT& port) = 0;
+  virtual int GetLastError() = 0;
+  virtual const char* GetLastErrorDesc() = 0;
+  virtual std::size_t GetConnectionCount() = 0;
+};
+
+class ITcpClient {
+ public:
+  virtual ~ITcpClient() = default;
+  // Begins an asynchronous connect; TRUE only means the attempt began. The outcome
+  // arrives as OnConnect or OnClose (non-zero error). Any thread.
+  virtual BOOL Start(const char* address, USHORT port, BOOL async = TRUE, const char* bindAddress = nullptr) = 0;
+  // Cancels a pending connect or closes the connection. Any thread but this
+  // object's callbacks; no callback runs once it returns.
+  virtual BOOL Stop() = 0;
+  virtual BOOL Send(const BYTE* data, int length, int offset = 0) = 0;
+  virtual BOOL GetLocalAddress(char* address, int& length, USHORT& port) = 0;
+  virtual CONNID GetConnectionID() = 0;
+  virtual int GetLastError() = 0;
+  virtual const char* GetLastErrorDesc() = 0;
+};
+
+ITcpServer* HP_Create_TcpServer(ITcpServerListener* listener);
+void HP_Destroy_TcpServer(ITcpServer* server);
+ITcpClient* HP_Create_TcpClient(ITcpClientListener* listener);
+void HP_Destroy_TcpClient(ITcpClient* client);
