@@ -1,0 +1,5 @@
+#include "common/guidhelper.h"
+
+#include "platform/guid.h"
+
+std::string CGuidHelper::NewGuidString() { return qz::platform::NewGuidText(); }
