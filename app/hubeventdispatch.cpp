@@ -1,0 +1,38 @@
+#include "app/hubeventdispatch.h"
+
+#include <utility>
+
+namespace {
+bool HasMessage(const HubEvent& ev) { return ev.msg && ev.msg->m_pMsg; }
+}  // namespace
+
+void FreeMsgEvent(std::unique_ptr<tagMsgEvent> event) {
+  if (event && event->m_pMsg) event->m_pMsg->ReleaseData();
+}
+
+void DispatchHubEvent(HubEvent ev, IHubEventHandler& handler) {
+  switch (ev.code) {
+    case kEvBoardOnline:
+    case kEvBoardOffline:
+      if (ev.board) handler.OnBoardStateEvent(std::move(ev.board), ev.code == kEvBoardOnline);
+      break;
+    case kEvBoardKey:
+      if (ev.pen) handler.OnBoardKeyEvent(std::move(ev.pen));
+      break;
+    case kEvWorkClientMsg:
+      if (HasMessage(ev)) handler.OnWorkClientMsg(std::move(ev.msg));
+      break;
+    case kEvRemoteConnected:
+    case kEvRemoteClosed:
+      handler.OnRemoteLinkEvent(ev.connId, ev.code == kEvRemoteConnected);
+      break;
+    case kEvRemoteText:
+      if (HasMessage(ev)) handler.OnRemoteMsg(std::move(ev.msg));
+      break;
+    default:
+      // Upstream client events (3 to 6) have no action and unknown codes none
+      // either; whatever they carry is freed with `ev`.
+      break;
+  }
+  FreeMsgEvent(std::move(ev.msg));
+}

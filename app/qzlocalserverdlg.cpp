@@ -1,0 +1,140 @@
+#include "app/qzlocalserverdlg.h"
+
+#include <unistd.h>
+
+#include "app/hubui.h"
+#include "common/log.h"
+#include "platform/modulepath.h"
+
+CQZLocalServerDlg* g_pMainDlg = nullptr;
+
+namespace {
+constexpr const char* kLogFile = "main.log";
+constexpr const char* kLogPattern = "[%D{%m/%d/%y %H:%M:%S,%q} %-5p] - %m%n";
+constexpr int kLogLevel = 10000;  // DEBUG: every statement reaches the file
+}  // namespace
+
+CQZLocalServerDlg::CQZLocalServerDlg(CEventLoop& loop, IHubUi& ui) : m_loop(loop), m_ui(ui) {
+  g_pMainDlg = this;
+}
+
+CQZLocalServerDlg::~CQZLocalServerDlg() {
+  // Nothing may reach a destroyed hub through the global.
+  if (g_pMainDlg == this) g_pMainDlg = nullptr;
+}
+
+std::string CQZLocalServerDlg::BuildModulePath(const std::string& sub, const std::string& file) {
+  return qz::platform::BuildModulePath(sub, file);
+}
+
+// ---- Start-up ---------------------------------------------------------------
+
+bool CQZLocalServerDlg::OnInitDialog() {
+  // The tray icon and its menu belong to the UI, which sets them up itself.
+  LoadSettings();
+  ApplyPathDefaults();
+  ApplyDataLogFlag();
+  StartLogging();
+  InitQuestions();
+  StartBoardLink();
+  StartWorkLink();
+  StartRemoteLink();
+  BuildBlankFrames();
+  InstallRecognitionKeys();
+  return true;
+}
+
+void CQZLocalServerDlg::LoadSettings() {}
+
+void CQZLocalServerDlg::ApplyPathDefaults() {}
+
+void CQZLocalServerDlg::ApplyDataLogFlag() {}
+
+void CQZLocalServerDlg::StartLogging() {
+  InitLog(kLogFile, /*console=*/false, /*internalDebug=*/true, kLogLevel, kLogPattern);
+  QZLOG("LocalServer Start:" << ::getpid());
+}
+
+void CQZLocalServerDlg::InitQuestions() {}
+
+void CQZLocalServerDlg::StartBoardLink() {
+  // Without a listening board server nobody needs the sweep or the sender.
+  if (!StartBoardServer()) return;
+  StartBoardSweepThread();
+  StartSendThread();
+}
+
+void CQZLocalServerDlg::StartWorkLink() {}
+
+void CQZLocalServerDlg::StartRemoteLink() {}
+
+void CQZLocalServerDlg::BuildBlankFrames() {}
+
+void CQZLocalServerDlg::InstallRecognitionKeys() {}
+
+// ---- Shut-down --------------------------------------------------------------
+
+void CQZLocalServerDlg::OnDestroy() {
+  StopThreads();
+  ClearMeetings();
+  StopLinks();
+  // The servers' Stop returns only when none of their callbacks runs any more,
+  // so nothing logs after this point and no fixed wait is needed.
+  QZLOG("LocalServer Stop");
+  ShutdownLog();
+  FinalCleanup();
+}
+
+void CQZLocalServerDlg::StopThreads() {
+  StopMeetingSweepThread();
+  StopBoardSweepThread();
+  StopSendThread();
+  StopRemoteReconnectThread();
+}
+
+void CQZLocalServerDlg::StopLinks() {
+  StopBoardServer();
+  StopWorkServer();
+  StopRemoteClient();
+}
+
+void CQZLocalServerDlg::FinalCleanup() {
+  m_ui.CloseDialogs();
+  ReleaseBoards();
+}
+
+void CQZLocalServerDlg::QuitApp() {
+  m_loop.Quit();
+  m_ui.Quit();
+}
+
+// ---- Posting ----------------------------------------------------------------
+
+namespace {
+// An event on its way to the UI thread. When it never gets there (posted
+// after quit) its message is still freed the way handlers free messages.
+struct PostedEvent {
+  explicit PostedEvent(HubEvent e) : ev(std::move(e)) {}
+  PostedEvent(PostedEvent&&) = default;
+  ~PostedEvent() { FreeMsgEvent(std::move(ev.msg)); }
+  HubEvent ev;
+};
+}  // namespace
+
+void CQZLocalServerDlg::Post(HubEvent ev) {
+  // After quit the loop refuses the task and the payload is freed right here,
+  // on the posting thread.
+  m_loop.PostTask([this, posted = PostedEvent(std::move(ev))]() mutable { OnWorkerEvent(std::move(posted.ev)); });
+}
+
+void CQZLocalServerDlg::OnWorkerEvent(HubEvent ev) { DispatchHubEvent(std::move(ev), *this); }
+
+// ---- Tray actions -----------------------------------------------------------
+
+void CQZLocalServerDlg::ToggleBoardSetDlg() { m_ui.ToggleBoardSetDlg(); }
+void CQZLocalServerDlg::ToggleUserNetDlg() { m_ui.ToggleUserNetDlg(); }
+void CQZLocalServerDlg::ToggleSysSetDlg() { m_ui.ToggleSysSetDlg(); }
+
+void CQZLocalServerDlg::NotifyBoardsRemoved() {
+  m_loop.PostTask([this] { m_ui.BoardsRemoved(); });
+}

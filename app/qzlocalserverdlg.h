@@ -1,0 +1,162 @@
+// The hub: owns the configuration, the network endpoints, the registries and
+// the worker threads, runs the start-up and shut-down sequences and handles
+// every posted event on the UI thread. Plain C++: it reaches the tray and the
+// operator dialogs only through IHubUi.
+//
+// The implementation is split by concern:
+//   qzlocalserverdlg.cpp          construction, start-up, shut-down, quit
+//   qzlocalserverdlg_events.cpp   the posted-event handlers
+//   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
+//   qzlocalserverdlg_seams.cpp    steps of subsystems not wired in yet
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/eventloop.h"
+#include "app/hubeventdispatch.h"
+#include "app/workerthread.h"
+#include "common/hubevents.h"
+
+class IHubUi;
+
+class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
+ public:
+  // Builds the members and publishes g_pMainDlg; starts nothing. The loop and
+  // the UI must outlive the hub. UI thread.
+  CQZLocalServerDlg(CEventLoop& loop, IHubUi& ui);
+  // Clears g_pMainDlg when it still points here. UI thread, after OnDestroy.
+  ~CQZLocalServerDlg() override;
+  CQZLocalServerDlg(const CQZLocalServerDlg&) = delete;
+  CQZLocalServerDlg& operator=(const CQZLocalServerDlg&) = delete;
+
+  // ---- Life cycle --------------------------------------------------------
+  // The start-up sequence: settings, path defaults, logging, then the links
+  // and their threads. Returns true. UI thread, once, before the loop runs.
+  bool OnInitDialog();
+  // The shut-down sequence: threads, meetings, links, logging, final clean-up.
+  // UI thread, once, after the loop ended.
+  void OnDestroy();
+  // Ends the main loop; shut-down follows. Any thread.
+  void QuitApp();
+  // Enter on the menu window ends the program; Escape does nothing. UI thread.
+  void OnOK() { QuitApp(); }
+  void OnCancel() {}
+
+  // ---- UI-thread posting -------------------------------------------------
+  // Hands a network or worker event to the UI thread; after quit the event is
+  // freed at once. Any thread.
+  void Post(HubEvent ev) override;
+  // Runs a task on the UI thread (false, task freed, after quit). Any thread.
+  bool PostTask(LoopTask task) { return m_loop.PostTask(std::move(task)); }
+  // Runs a task on the UI thread once the delay passed; 0 after quit. Any thread.
+  CEventLoop::TimerId RunAfter(CEventLoop::Clock::duration delay, LoopTask task) {
+    return m_loop.RunAfter(delay, std::move(task));
+  }
+  CEventLoop& Loop() { return m_loop; }
+
+  // The WM_USER+121 handler: routes the event by its code. UI thread only.
+  void OnWorkerEvent(HubEvent ev);
+
+  // ---- Tray actions ------------------------------------------------------
+  // UI thread only.
+  void ToggleBoardSetDlg();
+  void ToggleUserNetDlg();
+  void ToggleSysSetDlg();
+  // The board sweep removed boards: tells the board network list on the UI
+  // thread. Any thread.
+  void NotifyBoardsRemoved();
+
+  // ---- Worker threads ----------------------------------------------------
+  // Starters do nothing while the thread's flag is set; stoppers clear the
+  // flag, interrupt the thread's wait and join it, or return at once when the
+  // flag is clear. UI thread only.
+  void StartBoardSweepThread();
+  void StartMeetingSweepThread();
+  void StartRemoteReconnectThread();
+  void StartSendThread();
+  void StopBoardSweepThread();
+  void StopMeetingSweepThread();
+  void StopSendThread();
+  void StopRemoteReconnectThread();
+  // Run flags. Any thread.
+  bool IsBoardSweepRunning() const { return m_boardSweepThread.IsRunning(); }
+  bool IsMeetingSweepRunning() const { return m_meetingSweepThread.IsRunning(); }
+  bool IsRemoteReconnectRunning() const { return m_remoteReconnectThread.IsRunning(); }
+  bool IsSendRunning() const { return m_sendThread.IsRunning(); }
+
+  // The executable's folder with a trailing '/', then `sub` and '/' when `sub`
+  // is not empty, then `file`. Any thread.
+  static std::string BuildModulePath(const std::string& sub, const std::string& file);
+
+  // Sent with recognition requests. UI thread.
+  const std::string& RecgLanguage() const { return m_strRecgLanguage; }
+  const std::string& RecgParam() const { return m_strRecgParam; }
+
+ private:
+  // ---- Start-up steps, in order (qzlocalserverdlg.cpp) --------------------
+  void LoadSettings();          // data/default.ini, created empty when missing
+  void ApplyPathDefaults();     // WorkPath and InputPath beside the executable
+  void ApplyDataLogFlag();      // configuration -> board server's hex logging
+  void StartLogging();          // "main.log" in the working directory
+  void InitQuestions();         // no current meeting; option-letter lists
+  void StartBoardLink();        // board server, then board sweep and send threads
+  void StartWorkLink();         // work server and meeting sweep, State bit 2
+  void StartRemoteLink();       // recognition client and reconnect, State bit 4
+  void BuildBlankFrames();      // the two prebuilt blank text frames
+  void InstallRecognitionKeys();  // key pairs for the HTTP recognition client
+
+  // ---- Shut-down steps (qzlocalserverdlg.cpp) -----------------------------
+  void StopThreads();
+  void StopLinks();
+  void FinalCleanup();
+
+  // ---- Steps of subsystems wired in later (qzlocalserverdlg_seams.cpp) ----
+  bool StartBoardServer();
+  void StartWorkServer();
+  void StartRemoteClient();
+  void StopBoardServer();
+  void StopWorkServer();
+  void StopRemoteClient();
+  void ClearMeetings();
+  void ReleaseBoards();
+  // Thread steps: one pass each, on the thread's own thread.
+  bool SweepBoards();
+  bool SweepMeetings();        // true while some meeting has no owning client
+  bool CheckRemoteLink();      // true when no reconnect attempt was needed
+  bool SendNextQueuedFrame();  // false when the send ring is empty
+
+  // ---- First-level event handlers (qzlocalserverdlg_events.cpp) -----------
+  void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) override;
+  void OnBoardKeyEvent(std::unique_ptr<PenEvent> event) override;
+  void OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) override;
+  void OnRemoteLinkEvent(std::uint32_t connId, bool connected) override;
+  void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override;
+
+  CEventLoop& m_loop;
+  IHubUi& m_ui;
+
+  // Later members, in their owners' order: board registry, meetings and
+  // members, configuration, board server, work server, recognition client,
+  // batch request map, question manager, send ring, current meeting.
+
+  std::string m_strRecgLanguage = "zh_CN";
+  std::string m_strRecgParam;
+  // Set while the meeting sweep works; ClearMeetings waits for it.
+  std::atomic<bool> m_bBusy{false};
+  // Blank text frames at positions 0 and 1 (hex command texts). UI thread.
+  std::string m_strBlankFrame0;
+  std::string m_strBlankFrame1;
+
+  // Declared last so that they are joined before anything they use goes.
+  CWorkerThread m_sendThread{"SendThread"};
+  CWorkerThread m_boardSweepThread{"BoardSweep"};
+  CWorkerThread m_meetingSweepThread{"MeetingSweep"};
+  CWorkerThread m_remoteReconnectThread{"RemoteReconnect"};
+};
+
+// The one hub; set by its constructor. Threads, listeners and dialogs reach
+// the hub through it.
+extern CQZLocalServerDlg* g_pMainDlg;

@@ -1,0 +1,20 @@
+#include "app/qzlocalserverdlg.h"
+
+// Steps of the start-up, the shut-down and the worker threads whose subsystems
+// are not wired into the hub yet. Each moves to its concern's file, with its
+// real body, when that subsystem joins; until then it does nothing, so the
+// hub runs with those links off.
+
+bool CQZLocalServerDlg::StartBoardServer() { return false; }
+void CQZLocalServerDlg::StartWorkServer() {}
+void CQZLocalServerDlg::StartRemoteClient() {}
+void CQZLocalServerDlg::StopBoardServer() {}
+void CQZLocalServerDlg::StopWorkServer() {}
+void CQZLocalServerDlg::StopRemoteClient() {}
+void CQZLocalServerDlg::ClearMeetings() {}
+void CQZLocalServerDlg::ReleaseBoards() {}
+
+bool CQZLocalServerDlg::SweepBoards() { return false; }
+bool CQZLocalServerDlg::SweepMeetings() { return false; }
+bool CQZLocalServerDlg::CheckRemoteLink() { return true; }
+bool CQZLocalServerDlg::SendNextQueuedFrame() { return false; }

@@ -1,0 +1,44 @@
+#include "app/qzlocalserverdlg.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto kBoardSweepPeriod = 60000ms;
+constexpr auto kMeetingSweepOrphanPeriod = 30000ms;  // some meeting lost its client
+constexpr auto kMeetingSweepPeriod = 90000ms;
+constexpr auto kReconnectFirstDelay = 3000ms;
+constexpr auto kReconnectIdlePeriod = 10000ms;  // connected, or no port set
+constexpr auto kReconnectRetryPeriod = 1000ms;
+constexpr auto kSendIdleWait = 50ms;  // the ring is empty
+}  // namespace
+
+void CQZLocalServerDlg::StartBoardSweepThread() {
+  m_boardSweepThread.Start([this] {
+    SweepBoards();
+    return CWorkerThread::Millis(kBoardSweepPeriod);
+  });
+}
+
+void CQZLocalServerDlg::StartMeetingSweepThread() {
+  m_meetingSweepThread.Start([this] {
+    return CWorkerThread::Millis(SweepMeetings() ? kMeetingSweepOrphanPeriod : kMeetingSweepPeriod);
+  });
+}
+
+void CQZLocalServerDlg::StartRemoteReconnectThread() {
+  m_remoteReconnectThread.Start(
+      [this] { return CWorkerThread::Millis(CheckRemoteLink() ? kReconnectIdlePeriod : kReconnectRetryPeriod); },
+      kReconnectFirstDelay);
+}
+
+void CQZLocalServerDlg::StartSendThread() {
+  // Back to back while frames wait; a short nap only when the ring is empty.
+  m_sendThread.Start([this] { return SendNextQueuedFrame() ? CWorkerThread::Millis(0) : CWorkerThread::Millis(kSendIdleWait); });
+}
+
+void CQZLocalServerDlg::StopBoardSweepThread() { m_boardSweepThread.Stop(); }
+void CQZLocalServerDlg::StopMeetingSweepThread() { m_meetingSweepThread.Stop(); }
+void CQZLocalServerDlg::StopSendThread() { m_sendThread.Stop(); }
+void CQZLocalServerDlg::StopRemoteReconnectThread() { m_remoteReconnectThread.Stop(); }

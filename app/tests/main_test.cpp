@@ -1,0 +1,201 @@
+// The program as a whole: each test runs a copy of the built executable in a
+// temporary folder (data/ is resolved beside the executable) with its own lock
+// folder and working directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kDeadline = 60s;  // generous for sanitizer builds
+constexpr auto kPollStep = 10ms;
+
+fs::path BuildDir() {
+  if (const char* dir = std::getenv("QZ_BUILD_DIR"); dir && *dir) return dir;
+  // Run by hand: the tests live in <build>/tests.
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+template <class Pred>
+bool WaitUntil(Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(kPollStep);
+  }
+  return true;
+}
+
+// One copy of the program: <root>/<name>/qzlocalserver, run in <root>/<name>-cwd.
+class Instance {
+ public:
+  Instance(const fs::path& root, const std::string& name, bool withDataFolder)
+      : m_binDir(root / name), m_cwd(root / (name + "-cwd")) {
+    fs::create_directories(m_binDir);
+    fs::create_directories(m_cwd);
+    // A real copy: /proc/self/exe of a symbolic link would point back into
+    // the build tree.
+    fs::copy_file(BuildDir() / "qzlocalserver", m_binDir / "qzlocalserver");
+    if (withDataFolder) fs::create_directory(m_binDir / "data");
+  }
+  ~Instance() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+  }
+
+  void Start() {
+    const std::string exe = (m_binDir / "qzlocalserver").string();
+    const std::string out = (m_cwd / "stdout.txt").string();
+    const std::string cwd = m_cwd.string();
+    m_pid = ::fork();
+    ASSERT_GE(m_pid, 0);
+    if (m_pid == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+      }
+      char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+      ::execv(exe.c_str(), argv);
+      ::_exit(127);
+    }
+  }
+
+  // Exit status once the process ended within the deadline.
+  std::optional<int> WaitExit() {
+    int status = 0;
+    const bool ended = WaitUntil([&] {
+      const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+      return r == m_pid;
+    });
+    if (!ended) return std::nullopt;
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  bool IsRunning() { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+  void Signal(int signo) { ::kill(m_pid, signo); }
+
+  bool WaitLogged(const std::string& text) {
+    return WaitUntil([&] { return Log().find(text) != std::string::npos || !IsRunning(); }) &&
+           Log().find(text) != std::string::npos;
+  }
+  std::string Log() const { return ReadFile(m_cwd / "main.log"); }
+  std::string Output() const { return ReadFile(m_cwd / "stdout.txt"); }
+  const fs::path& BinDir() const { return m_binDir; }
+  const fs::path& Cwd() const { return m_cwd; }
+
+ private:
+  fs::path m_binDir;
+  fs::path m_cwd;
+  pid_t m_pid = -1;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qz_program_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_root = tmpl;
+    fs::create_directory(m_root / "lock");
+    // Children inherit it: every instance of this test shares one lock folder.
+    ::setenv("QZ_INSTANCE_DIR", (m_root / "lock").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("QZ_INSTANCE_DIR");
+    fs::remove_all(m_root);
+  }
+
+  // Starts the instance and waits until it is up (its start line is logged).
+  static void StartAndWait(Instance& instance) {
+    instance.Start();
+    ASSERT_TRUE(instance.WaitLogged("LocalServer Start:")) << instance.Output();
+  }
+  static void StopWith(Instance& instance, int signo) {
+    instance.Signal(signo);
+    const auto status = instance.WaitExit();
+    ASSERT_TRUE(status.has_value()) << "no exit within the deadline";
+    EXPECT_EQ(*status, 0) << instance.Output();
+  }
+
+  fs::path m_root;
+};
+
+TEST_F(ProgramTest, LogLinesFollowThePattern) {
+  Instance a(m_root, "a", true);
+  StartAndWait(a);
+  StopWith(a, SIGTERM);
+  const std::string log = a.Log();
+  const std::regex line(R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d,\d{3} DEBUG\] - .*)");
+  std::istringstream lines(log);
+  std::string l;
+  int count = 0;
+  while (std::getline(lines, l)) {
+    EXPECT_TRUE(std::regex_match(l, line)) << l;
+    ++count;
+  }
+  EXPECT_GE(count, 2);
+  EXPECT_NE(log.find("] - LocalServer Stop\n"), std::string::npos) << "shut-down logs before the log closes";
+  EXPECT_FALSE(fs::exists(a.BinDir() / "main.log")) << "the log goes to the working directory";
+}
+
+TEST_F(ProgramTest, SecondInstanceLeavesAtOnceAndTouchesNothing) {
+  Instance first(m_root, "first", true);
+  StartAndWait(first);
+  EXPECT_TRUE(fs::exists(m_root / "lock" / "QZLocalServerClassApp"));
+
+  Instance second(m_root, "second", true);
+  second.Start();
+  const auto status = second.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(second.Output(), "") << "silently";
+  EXPECT_FALSE(fs::exists(second.Cwd() / "main.log"));
+  EXPECT_TRUE(fs::is_empty(second.BinDir() / "data")) << "no settings file made";
+
+  EXPECT_TRUE(first.IsRunning());
+  StopWith(first, SIGTERM);
+}
+
+TEST_F(ProgramTest, SignalsEndTheProgramCleanlyAndFreeTheLock) {
+  for (int signo : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGINT");
+    const std::string name = signo == SIGTERM ? "term" : "int";
+    Instance first(m_root, name, true);
+    StartAndWait(first);
+    StopWith(first, signo);
+    EXPECT_NE(first.Log().find("LocalServer Stop"), std::string::npos);
+
+    Instance next(m_root, name + "-next", true);
+    StartAndWait(next);  // the lock went with the first process
+    StopWith(next, signo);
+  }
+}
+
+}  // namespace

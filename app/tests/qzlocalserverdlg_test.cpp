@@ -1,0 +1,167 @@
+#include "app/qzlocalserverdlg.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/hubui.h"
+#include "platform/modulepath.h"
+
+namespace {
+
+struct Tracker {
+  std::atomic<bool> released{false};
+  std::atomic<bool> freed{false};
+};
+
+class TrackedMsg : public CQZComMsg {
+ public:
+  explicit TrackedMsg(Tracker& t) : CQZComMsg("m", 16), m_t(t) {}
+  ~TrackedMsg() override { m_t.freed = true; }
+  void ReleaseData() override { m_t.released = true; }
+
+ private:
+  Tracker& m_t;
+};
+
+HubEvent WorkMsg(Tracker& t, std::uint32_t connId = 5) {
+  HubEvent ev;
+  ev.code = kEvWorkClientMsg;
+  ev.msg = std::make_unique<tagMsgEvent>(connId, std::make_unique<TrackedMsg>(t));
+  return ev;
+}
+
+// Records what the hub asks of the UI and on which thread.
+class RecordingUi : public IHubUi {
+ public:
+  void ToggleBoardSetDlg() override { Note("board set-up"); }
+  void ToggleUserNetDlg() override { Note("network list"); }
+  void ToggleSysSetDlg() override { Note("settings"); }
+  void BoardsRemoved() override { Note("boards removed"); }
+  void Quit() override { ++quits; }
+  void CloseDialogs() override { Note("close dialogs"); }
+
+  void Note(const char* what) {
+    calls.push_back(what);
+    threads.push_back(std::this_thread::get_id());
+  }
+  std::vector<std::string> calls;  // UI thread only
+  std::vector<std::thread::id> threads;
+  std::atomic<int> quits{0};
+};
+
+class HubTest : public ::testing::Test {
+ protected:
+  CEventLoop m_loop;
+  RecordingUi m_ui;
+  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+};
+
+TEST_F(HubTest, PublishesItselfUntilDestroyed) {
+  EXPECT_EQ(g_pMainDlg, m_hub.get());
+  m_hub.reset();
+  EXPECT_EQ(g_pMainDlg, nullptr);
+}
+
+TEST_F(HubTest, PostedMessagesAreHandledOnTheLoopAndFreedAfterQuit) {
+  constexpr int kPosters = 4;
+  constexpr int kEach = 50;
+  std::vector<std::unique_ptr<Tracker>> trackers;
+  for (int i = 0; i < kPosters * kEach; ++i) trackers.push_back(std::make_unique<Tracker>());
+
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i) m_hub->Post(WorkMsg(*trackers[p * kEach + i]));
+    });
+  }
+  for (auto& t : posters) t.join();
+  m_hub->QuitApp();
+  EXPECT_EQ(m_ui.quits.load(), 1) << "the UI is told to end its own loop";
+  m_loop.Run();
+  for (const auto& t : trackers) {
+    EXPECT_TRUE(t->released);
+    EXPECT_TRUE(t->freed);
+  }
+
+  Tracker late;
+  m_hub->Post(WorkMsg(late));
+  EXPECT_TRUE(late.released) << "a post after quit frees its message at once";
+  EXPECT_TRUE(late.freed);
+}
+
+TEST_F(HubTest, UiRequestsRunOnTheLoopThread) {
+  std::thread sweeper([&] { m_hub->NotifyBoardsRemoved(); });
+  sweeper.join();
+  m_loop.PostTask([&] {
+    m_hub->ToggleBoardSetDlg();
+    m_hub->ToggleUserNetDlg();
+    m_hub->ToggleSysSetDlg();
+    m_hub->OnCancel();  // Escape does nothing
+    m_hub->OnOK();      // Enter quits
+  });
+  m_loop.Run();
+  EXPECT_EQ(m_ui.calls, (std::vector<std::string>{"boards removed", "board set-up", "network list", "settings"}));
+  for (const auto& id : m_ui.threads) EXPECT_EQ(id, std::this_thread::get_id());
+  EXPECT_EQ(m_ui.quits.load(), 1);
+}
+
+TEST_F(HubTest, ThreadStartersStartOnceAndStoppersJoin) {
+  struct ThreadCase {
+    const char* name;
+    void (CQZLocalServerDlg::*start)();
+    void (CQZLocalServerDlg::*stop)();
+    bool (CQZLocalServerDlg::*running)() const;
+  };
+  const ThreadCase cases[] = {
+      {"board sweep", &CQZLocalServerDlg::StartBoardSweepThread, &CQZLocalServerDlg::StopBoardSweepThread,
+       &CQZLocalServerDlg::IsBoardSweepRunning},
+      {"meeting sweep", &CQZLocalServerDlg::StartMeetingSweepThread, &CQZLocalServerDlg::StopMeetingSweepThread,
+       &CQZLocalServerDlg::IsMeetingSweepRunning},
+      {"reconnect", &CQZLocalServerDlg::StartRemoteReconnectThread,
+       &CQZLocalServerDlg::StopRemoteReconnectThread, &CQZLocalServerDlg::IsRemoteReconnectRunning},
+      {"send", &CQZLocalServerDlg::StartSendThread, &CQZLocalServerDlg::StopSendThread,
+       &CQZLocalServerDlg::IsSendRunning},
+  };
+  CQZLocalServerDlg& hub = *m_hub;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE((hub.*c.running)());
+    (hub.*c.stop)();  // stopping a thread that never ran returns at once
+    (hub.*c.start)();
+    (hub.*c.start)();
+    EXPECT_TRUE((hub.*c.running)());
+    (hub.*c.stop)();  // interrupts the thread's long wait and joins it
+    EXPECT_FALSE((hub.*c.running)());
+    (hub.*c.start)();
+    EXPECT_TRUE((hub.*c.running)()) << "a stopped thread can start again";
+  }
+  m_hub.reset();  // joins whatever still runs
+}
+
+struct PathCase {
+  const char* sub;
+  const char* file;
+  const char* tail;
+};
+
+TEST(HubModulePath, BuildsPathsBesideTheExecutable) {
+  const std::string folder = qz::platform::GetModuleFolder();
+  ASSERT_FALSE(folder.empty());
+  ASSERT_EQ(folder.back(), '/');
+  const PathCase cases[] = {
+      {"data", "default.ini", "data/default.ini"},
+      {"", "", ""},
+      {"input", "", "input/"},
+      {"", "main.log", "main.log"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CQZLocalServerDlg::BuildModulePath(c.sub, c.file), folder + c.tail) << c.sub << "|" << c.file;
+  }
+}
+
+}  // namespace
