@@ -34,7 +34,16 @@ void Put(Packer& pk, std::int32_t v) { pk.pack_int32(v); }
 void Put(Packer& pk, std::uint8_t v) { pk.pack_uint8(v); }
 void Put(Packer& pk, std::uint32_t v) { pk.pack_uint32(v); }
 void Put(Packer& pk, std::uint64_t v) { pk.pack_uint64(v); }
-void Put(Packer& pk, float v) { pk.pack_float(v); }
+// Always the 5-byte float32 form: msgpack-c's own pack_float writes whole-number
+// floats as integers, which peers do not expect.
+void Put(Packer& pk, float v) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const char raw[5] = {static_cast<char>(0xCA), static_cast<char>(bits >> 24),
+                       static_cast<char>(bits >> 16), static_cast<char>(bits >> 8),
+                       static_cast<char>(bits)};
+  pk.pack_str_body(raw, sizeof raw);  // raw bytes, no header
+}
 void Put(Packer& pk, const std::string& s) {
   pk.pack_str(static_cast<std::uint32_t>(s.size()));
   pk.pack_str_body(s.data(), static_cast<std::uint32_t>(s.size()));
