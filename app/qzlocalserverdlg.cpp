@@ -2,7 +2,12 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/hubui.h"
+#include "common/helpers.h"
+#include "common/inifile.h"
 #include "common/log.h"
 #include "platform/modulepath.h"
 
@@ -44,18 +49,36 @@ bool CQZLocalServerDlg::OnInitDialog() {
   return true;
 }
 
-void CQZLocalServerDlg::LoadSettings() {}
+void CQZLocalServerDlg::LoadSettings() {
+  const std::string path = BuildModulePath("data", "default.ini");
+  const std::wstring widePath = Utf8ToWide(path);
+  m_config.SetIniPath(widePath);
+  if (!CIniFile::FileExists(widePath)) {
+    // Only a path where nothing exists gets the empty file: a settings file
+    // that exists but cannot be read is the operator's and is never truncated.
+    std::error_code ec;
+    const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    if (present) {
+      m_strSettingsWarning = "Warning==>default.ini cannot be read, running on defaults:" + path;
+    } else if (!CServerConfig::CreateEmptyFile(widePath)) {
+      // Typically no data folder: none is made, the defaults hold.
+      m_strSettingsWarning = "Warning==>default.ini could not be created, running on defaults:" + path;
+    }
+  }
+  m_config.ReadConfig();
+}
 
-void CQZLocalServerDlg::ApplyPathDefaults() {}
-
-void CQZLocalServerDlg::ApplyDataLogFlag() {}
+void CQZLocalServerDlg::ApplyPathDefaults() {
+  // No folder is created here; the recognition exchange writes into InputPath.
+  if (m_config.GetWorkPath().empty()) m_config.SetWorkPath(Utf8ToWide(BuildModulePath("", "")));
+  if (m_config.GetInputPath().empty()) m_config.SetInputPath(Utf8ToWide(BuildModulePath("input", "")));
+}
 
 void CQZLocalServerDlg::StartLogging() {
   InitLog(kLogFile, /*console=*/false, /*internalDebug=*/true, kLogLevel, kLogPattern);
   QZLOG("LocalServer Start:" << ::getpid());
+  if (!m_strSettingsWarning.empty()) QZLOG(m_strSettingsWarning);
 }
-
-void CQZLocalServerDlg::InitQuestions() {}
 
 void CQZLocalServerDlg::StartBoardLink() {
   // Without a listening board server nobody needs the sweep or the sender.
@@ -64,13 +87,18 @@ void CQZLocalServerDlg::StartBoardLink() {
   StartSendThread();
 }
 
-void CQZLocalServerDlg::StartWorkLink() {}
+void CQZLocalServerDlg::StartWorkLink() {
+  if (!m_config.IsWorkServerOn()) return;
+  StartWorkServer();
+  // The sweep runs even when listening failed.
+  StartMeetingSweepThread();
+}
 
-void CQZLocalServerDlg::StartRemoteLink() {}
-
-void CQZLocalServerDlg::BuildBlankFrames() {}
-
-void CQZLocalServerDlg::InstallRecognitionKeys() {}
+void CQZLocalServerDlg::StartRemoteLink() {
+  if (!m_config.IsRemoteUserOn()) return;
+  StartRemoteClient();
+  StartRemoteReconnectThread();
+}
 
 // ---- Shut-down --------------------------------------------------------------
 
@@ -100,6 +128,7 @@ void CQZLocalServerDlg::StopLinks() {
 
 void CQZLocalServerDlg::FinalCleanup() {
   m_ui.CloseDialogs();
+  m_config.Release();
   ReleaseBoards();
 }
 

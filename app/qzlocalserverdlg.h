@@ -19,6 +19,7 @@
 #include "app/hubeventdispatch.h"
 #include "app/workerthread.h"
 #include "common/hubevents.h"
+#include "common/serverconfig.h"
 
 class IHubUi;
 
@@ -91,12 +92,17 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   // is not empty, then `file`. Any thread.
   static std::string BuildModulePath(const std::string& sub, const std::string& file);
 
+  // The one configuration object (also reachable as g_pServerConfig).
+  CServerConfig& Config() { return m_config; }
+  const CServerConfig& Config() const { return m_config; }
+
   // Sent with recognition requests. UI thread.
   const std::string& RecgLanguage() const { return m_strRecgLanguage; }
   const std::string& RecgParam() const { return m_strRecgParam; }
 
  private:
-  // ---- Start-up steps, in order (qzlocalserverdlg.cpp) --------------------
+  // ---- Start-up steps, in order (qzlocalserverdlg.cpp, or the seams file
+  //      until their subsystem joins) ----------------------------------------
   void LoadSettings();          // data/default.ini, created empty when missing
   void ApplyPathDefaults();     // WorkPath and InputPath beside the executable
   void ApplyDataLogFlag();      // configuration -> board server's hex logging
@@ -139,8 +145,13 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   IHubUi& m_ui;
 
   // Later members, in their owners' order: board registry, meetings and
-  // members, configuration, board server, work server, recognition client,
-  // batch request map, question manager, send ring, current meeting.
+  // members before the configuration; board server, work server,
+  // recognition client, batch request map, question manager after it; then
+  // the send ring and the current meeting.
+  CServerConfig m_config;
+  // What went wrong with default.ini before the log was up; logged by
+  // StartLogging. UI thread.
+  std::string m_strSettingsWarning;
 
   std::string m_strRecgLanguage = "zh_CN";
   std::string m_strRecgParam;

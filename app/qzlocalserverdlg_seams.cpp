@@ -5,6 +5,11 @@
 // real body, when that subsystem joins; until then it does nothing, so the
 // hub runs with those links off.
 
+void CQZLocalServerDlg::ApplyDataLogFlag() {}
+void CQZLocalServerDlg::InitQuestions() {}
+void CQZLocalServerDlg::BuildBlankFrames() {}
+void CQZLocalServerDlg::InstallRecognitionKeys() {}
+
 bool CQZLocalServerDlg::StartBoardServer() { return false; }
 void CQZLocalServerDlg::StartWorkServer() {}
 void CQZLocalServerDlg::StartRemoteClient() {}

@@ -165,6 +165,56 @@ TEST_F(ProgramTest, LogLinesFollowThePattern) {
   EXPECT_FALSE(fs::exists(a.BinDir() / "main.log")) << "the log goes to the working directory";
 }
 
+struct SettingsCase {
+  const char* what;
+  bool dataFolder;
+  const char* iniText;  // nullptr: no default.ini
+  bool unreadable;      // the file exists but cannot be opened
+  bool danglingLink;    // default.ini is a link to nowhere
+  const char* logged;   // nullptr: no settings warning
+};
+
+TEST_F(ProgramTest, SettingsFileIsCreatedEmptyOnlyWhereNothingIsThere) {
+  const SettingsCase cases[] = {
+      {"a missing default.ini is created empty", true, nullptr, false, false, nullptr},
+      {"without a data folder none is made", false, nullptr, false, false, "default.ini could not be created"},
+      {"an existing file is left as it is", true, "[SysInfo]\nState=0\n", false, false, nullptr},
+      {"an unreadable file is never truncated", true, "[SysInfo]\nState=2\n", true, false,
+       "default.ini cannot be read"},
+      {"a dangling link is not followed", true, nullptr, false, true, "default.ini cannot be read"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unreadable && ::geteuid() == 0) continue;  // root reads everything
+    Instance a(m_root, "s" + std::to_string(n++), c.dataFolder);
+    const fs::path ini = a.BinDir() / "data" / "default.ini";
+    if (c.iniText) {
+      std::ofstream(ini) << c.iniText;
+      if (c.unreadable) fs::permissions(ini, fs::perms::owner_write);
+    }
+    if (c.danglingLink) fs::create_symlink(a.BinDir() / "elsewhere.ini", ini);
+    StartAndWait(a);
+    StopWith(a, SIGTERM);
+
+    if (!c.dataFolder) {
+      EXPECT_FALSE(fs::exists(a.BinDir() / "data"));
+    } else if (c.danglingLink) {
+      EXPECT_FALSE(fs::exists(a.BinDir() / "elsewhere.ini"));
+    } else {
+      ASSERT_TRUE(fs::exists(ini));
+      if (c.unreadable) fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(ReadFile(ini), c.iniText ? c.iniText : "") << "nothing is written into the file";
+    }
+    const std::string log = a.Log();
+    if (c.logged) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("default.ini"), std::string::npos) << log;
+    }
+  }
+}
+
 TEST_F(ProgramTest, SecondInstanceLeavesAtOnceAndTouchesNothing) {
   Instance first(m_root, "first", true);
   StartAndWait(first);
