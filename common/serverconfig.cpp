@@ -131,6 +131,8 @@ void CServerConfig::ReadConfig() {
 }
 
 void CServerConfig::ReadKeyInfo() {
+  m_vecAppKeys.clear();
+  m_vecHmacKeys.clear();
   const int count = m_iniFile.GetInt(kKeyInfo, L"Count");
   for (const std::wstring& raw : ReadItems(m_iniFile, kKeyInfo, 0, count)) {
     const std::wstring item = TrimW(raw);

@@ -39,7 +39,7 @@ class CServerConfig {
   const std::wstring& GetIniPath() const { return m_iniFile.GetFileName(); }
   // Reads [SysInfo], [KeyInfo] and the new sections; missing keys keep their defaults.
   void ReadConfig();
-  // Fills the application and HMAC key lists from [KeyInfo] (called by ReadConfig).
+  // Refills the application and HMAC key lists from [KeyInfo] (called by ReadConfig).
   void ReadKeyInfo();
   // Parses [BoardInfo] items into (first, second) pairs; nothing is stored.
   std::vector<std::pair<std::wstring, std::wstring>> ReadBoardInfo() const;

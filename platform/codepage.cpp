@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -96,7 +97,8 @@ class Converter {
     std::string out;
     if (!Ok()) return out;
     iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-    std::vector<char> buf(inLeft * 4 + 16);
+    // Bounded buffer: long inputs go through in chunks (E2BIG).
+    std::vector<char> buf(std::min<std::size_t>(inLeft * 4 + 16, 64 * 1024));
     char* src = const_cast<char*>(in);
     while (inLeft > 0) {
       char* dst = buf.data();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -171,6 +172,9 @@ TEST_F(ServerConfigTest, KeyInfoItems) {
       "Item_7=beyond|count\n");
   EXPECT_EQ(config->GetAppKeys(), (std::vector<std::string>{"abc", "k4 ", "\xD6\xD0"}));
   EXPECT_EQ(config->GetHmacKeys(), (std::vector<std::string>{"def|ghi", " h4", "h5"}));
+  config->ReadConfig();  // reading again refills, never doubles the lists
+  EXPECT_EQ(config->GetAppKeys().size(), 3u);
+  EXPECT_EQ(config->GetHmacKeys().size(), 3u);
 }
 
 TEST_F(ServerConfigTest, KeyInfoCountBoundsTheItems) {
@@ -291,6 +295,29 @@ TEST(ServerConfigCounters, NextIdHandsOutEachValueOnceAcrossThreads) {
   EXPECT_EQ(*all.begin(), 3);
   EXPECT_EQ(*all.rbegin(), 2 + 2 * kPerThread);
   EXPECT_EQ(config.NextSecondId(), 1);
+}
+
+TEST(ServerConfigCommands, GreetingReadsWhileTheOperatorChangesCommands) {
+  CServerConfig config;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const std::string text = config.GetMouseCmd();
+      // Either the default or a complete rebuilt text, never a torn one.
+      EXPECT_TRUE(text == "FEFE1000030000010f0a" || text.size() == 14u) << text;
+      EXPECT_GE(config.GetMouseX(), 0);
+      (void)config.GetHeartbeatCmd();
+      (void)config.GetFilterCmd();
+    }
+  });
+  for (int i = 0; i < 500; ++i) {
+    config.SetMouseCmd(i % 2 == 0, true, i % 256, 255 - i % 256);
+    config.SetHeartbeatCmd(true, i % 2 == 0, 5, 10);
+    config.SetFilterCmd(i % 2 == 0);
+  }
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(config.GetMouseX(), 499 % 256);
 }
 
 TEST(ServerConfigCounters, BoardRangesIgnoreNonPositiveValues) {

@@ -74,6 +74,14 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(GbkToWide("ab\xD6"), L"ab?");  // lead byte cut by the end
 }
 
+TEST(CodePage, LongGbkTextsConvertInChunks) {
+  std::wstring wide;
+  for (int i = 0; i < 40000; ++i) wide += (i % 3 == 0) ? L'\u4E2D' : L'a';
+  const std::string gbk = WideToGbk(wide);
+  EXPECT_EQ(gbk.size(), 40000u + 40000u / 3 + 1);
+  EXPECT_EQ(GbkToWide(gbk), wide);
+}
+
 TEST(CodePage, Utf16BothByteOrders) {
   const std::vector<std::uint8_t> le = {'a', 0, 0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xDC, 'z'};
   EXPECT_EQ(Utf16ToWide(le.data(), le.size(), false), L"a\u4E2D\U0001F600\uFFFD");
