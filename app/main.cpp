@@ -17,6 +17,9 @@ int main() {
   // Before any thread exists, so that every thread inherits the blocked mask
   // and the signals only reach the watcher.
   CSignalWatcher signals({SIGINT, SIGTERM});
+  // A peer or a reader that went away is an error to handle where it happens,
+  // never a reason for the server to die (Windows has no such signal).
+  std::signal(SIGPIPE, SIG_IGN);
 
   CInstanceLock instance(kInstanceName);
   const CInstanceLock::Result lock = instance.Acquire();

@@ -80,6 +80,11 @@ void CQZLocalServerDlg::StartLogging() {
   if (!m_strSettingsWarning.empty()) QZLOG(m_strSettingsWarning);
 }
 
+void CQZLocalServerDlg::InitQuestions() {
+  // The current meeting is cleared here too once the meetings join the hub.
+  m_tmInfoManager.InitOptionLists();
+}
+
 void CQZLocalServerDlg::StartBoardLink() {
   // Without a listening board server nobody needs the sweep or the sender.
   if (!StartBoardServer()) return;

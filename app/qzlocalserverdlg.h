@@ -20,6 +20,7 @@
 #include "app/workerthread.h"
 #include "common/hubevents.h"
 #include "common/serverconfig.h"
+#include "common/tminfomanager.h"
 
 class IHubUi;
 
@@ -95,6 +96,8 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   // The one configuration object (also reachable as g_pServerConfig).
   CServerConfig& Config() { return m_config; }
   const CServerConfig& Config() const { return m_config; }
+  // The question manager. UI thread.
+  CTMInfoManager& TMInfoManager() { return m_tmInfoManager; }
 
   // Sent with recognition requests. UI thread.
   const std::string& RecgLanguage() const { return m_strRecgLanguage; }
@@ -146,9 +149,10 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
 
   // Later members, in their owners' order: board registry, meetings and
   // members before the configuration; board server, work server,
-  // recognition client, batch request map, question manager after it; then
-  // the send ring and the current meeting.
+  // recognition client and batch request map between it and the question
+  // manager; the send ring and the current meeting after that.
   CServerConfig m_config;
+  CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by
   // StartLogging. UI thread.
   std::string m_strSettingsWarning;

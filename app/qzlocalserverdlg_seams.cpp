@@ -6,7 +6,6 @@
 // hub runs with those links off.
 
 void CQZLocalServerDlg::ApplyDataLogFlag() {}
-void CQZLocalServerDlg::InitQuestions() {}
 void CQZLocalServerDlg::BuildBlankFrames() {}
 void CQZLocalServerDlg::InstallRecognitionKeys() {}
 
