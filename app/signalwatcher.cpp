@@ -23,6 +23,11 @@ CSignalWatcher::CSignalWatcher(std::initializer_list<int> signals) {
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
   m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
   m_stopFd = ::eventfd(0, EFD_CLOEXEC);
+  if (m_signalFd < 0 || m_stopFd < 0) {
+    // Nobody could read them: blocked, the signals would be lost for good.
+    // Unblocked, they at least end the process as they do by default.
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  }
 }
 
 CSignalWatcher::~CSignalWatcher() {

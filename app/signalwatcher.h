@@ -12,8 +12,8 @@ class CSignalWatcher {
  public:
   using Handler = std::function<void(int signo)>;
 
-  // Blocks the signals in the calling thread. Call from main before any thread
-  // is created.
+  // Blocks the signals in the calling thread (left unblocked when the
+  // descriptors cannot be made). Call from main before any thread is created.
   explicit CSignalWatcher(std::initializer_list<int> signals);
   // Stops the thread; the signals stay blocked (a late one stays pending and
   // is dropped with the process).
