@@ -1,0 +1,256 @@
+// The work server: the TCP server the teachers' work clients connect to. Owns one
+// record per open connection, turns received frames into messages for the UI
+// thread, runs the connection handlers the hub calls back, one sender thread per
+// data client that pumps the followed boards' pen points, and every send of the
+// work-client link.
+//
+// Threads: the socket layer's threads (accept, receive, close and the detach it
+// causes), the UI thread (Start/Stop, the handlers and the hub's sends) and one
+// sender thread per data client. Locks: the client map has its own mutex; each
+// client record guards its meeting ids and board list with its own mutex; the
+// hub mutex (IWorkHub) guards meetings and members. None of them is held while
+// another is taken, except that a client's mutex may be taken under the hub
+// mutex; no lock is held across a socket call that can block or a join.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/msgframe.h"
+#include "common/msgidmaker.h"
+#include "platform/hpsocket.h"
+
+class CMeetingInfo;
+class CQZComMsg;
+class CQZTMMsg;
+class CQZTMPaperMsg;
+class CJWBoardsDataPacketMsg;
+class CJWInitClientMsg;
+class CJWInitMeetingMsg;
+class CJWBoardsDataPacketReplyMsg;
+class CJWAddDownBoardsMsg;
+class CJWUnitMeetingMsg;
+class CTMBasicInfo;
+class CTMPaperInfo;
+class CWorkServer;
+class IWorkHub;
+struct tagQZBoardInfo;
+struct tagUserBoardInfo;
+struct tagUserAnswerInfo;
+
+// Work-client kinds and record states.
+enum WKClientKind : int { kWKMeetingClient = 3, kWKDataClient = 4 };
+enum WKClientState : int { kWKDetached = 0, kWKRegistered = 2, kWKInitialised = 3 };
+
+// One board that one data client follows. The send index is written by the UI
+// thread (acknowledgements, add boards) and the client's sender thread; the
+// sender only moves it forward from the value it read (compare and exchange).
+struct tagClientBoardInfo {
+  explicit tagClientBoardInfo(const std::shared_ptr<tagQZBoardInfo>& board);
+  tagClientBoardInfo(const tagClientBoardInfo&) = delete;
+  tagClientBoardInfo& operator=(const tagClientBoardInfo&) = delete;
+
+  std::atomic<std::uint32_t> m_dwValue{0};
+  const std::string m_strBoardId;
+  std::atomic<int> m_nSeqBase{-1};   // -1: nothing is sent for the board
+  std::atomic<int> m_nSendIndex{0};  // index of the next point to send
+  const std::weak_ptr<tagQZBoardInfo> m_pBoard;  // the registry owns the record
+};
+
+// One accepted connection. Shared by the map, the handlers that looked it up and
+// (through a plain reference) its sender thread, which is joined before the
+// record can be freed.
+struct WKClientStruct {
+  WKClientStruct(UINT_PTR socket, CONNID connId, std::string address);
+  WKClientStruct(const WKClientStruct&) = delete;
+  WKClientStruct& operator=(const WKClientStruct&) = delete;
+  // Joins a sender that is still running (only reached when nobody stopped it).
+  ~WKClientStruct();
+
+  // ---- followed boards (any thread; take m_mutex) ----------------------------
+  // Follows a board (null: null); replaces an earlier map entry of the same id.
+  std::shared_ptr<tagClientBoardInfo> AddClientBoard(const std::shared_ptr<tagQZBoardInfo>& board);
+  std::shared_ptr<tagClientBoardInfo> FindClientBoard(const std::string& boardId) const;
+  void ClearClientBoards();
+  // The followed boards in the order they were added.
+  std::vector<std::shared_ptr<tagClientBoardInfo>> GetClientBoards() const;
+
+  // ---- meeting ids (any thread; take m_mutex) --------------------------------
+  std::string GetMeetingId() const;
+  void SetMeetingId(const std::string& meetingId);
+  std::string GetParkedMeetingId() const;
+  // Parks the meeting id (a data client whose meeting lost its meeting client).
+  void Park();
+  // Brings a parked or current data client back into the meeting.
+  void Resume(const std::string& meetingId);
+  void ClearMeetingIds();
+
+  const UINT_PTR m_socket;
+  const std::string m_strAddress;
+  std::string m_strNumber;  // set by AddClient before the record is shared
+  const CONNID m_dwConnID;
+  std::atomic<int> m_nKind{0};
+  std::atomic<int> m_nState{kWKDetached};
+
+ private:
+  friend class CWorkServer;
+
+  mutable std::mutex m_mutex;
+  std::string m_strMeetingId;
+  std::string m_strParkedMeetingId;
+  std::vector<std::shared_ptr<tagClientBoardInfo>> m_vecBoards;
+  std::map<std::string, std::shared_ptr<tagClientBoardInfo>> m_mapBoards;
+
+  // Sender thread of a data client: started once, stopped and joined once.
+  bool m_bClosed = false;  // under m_mutex: no sender may start any more
+  std::thread m_sender;    // under m_mutex
+  std::mutex m_wakeMutex;
+  std::condition_variable m_wake;
+
+  // The frame receiver: the connection's socket thread only.
+  std::unique_ptr<CFrameReceiver> m_pReceiver;
+};
+
+class CTcpWorkServerListenerImp : public CTcpServerListener {
+ public:
+  explicit CTcpWorkServerListenerImp(CWorkServer& server) : m_server(server) {}
+  EnHandleResult OnSend(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
+  EnHandleResult OnReceive(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
+  EnHandleResult OnClose(ITcpServer* sender, CONNID connID, EnSocketOperation op, int errorCode) override;
+  EnHandleResult OnShutdown(ITcpServer* sender) override;
+  EnHandleResult OnPrepareListen(ITcpServer* sender, SOCKET listenSocket) override;
+  EnHandleResult OnAccept(ITcpServer* sender, CONNID connID, UINT_PTR clientSocket) override;
+
+  const std::wstring m_strName = L"WORK_SERVER";
+
+ private:
+  CWorkServer& m_server;
+};
+
+class CWorkServer {
+ public:
+  static constexpr int kReceiveChunk = 8192;     // bytes handed to the frame receiver at once
+  static constexpr int kPointsPerPass = 10;      // points of one board per pump pass
+  static constexpr int kBusySleepMs = 5;         // after a pass that sent and drained
+  static constexpr int kIdleSleepMs = 100;       // after a pass that sent nothing
+  static constexpr std::size_t kDataBodyBudget = 16 * 1024;  // body of one type-7 message
+
+  // What one pump pass did.
+  struct PumpResult {
+    bool sent = false;     // at least one message went out (or the pass ended early)
+    bool pending = false;  // some board still has points the pass did not take
+  };
+
+  // hub must outlive the server. Publishes g_pWorkServer. UI thread.
+  explicit CWorkServer(IWorkHub* hub);
+  CWorkServer(const CWorkServer&) = delete;
+  CWorkServer& operator=(const CWorkServer&) = delete;
+  // Stops the server when running. UI thread.
+  ~CWorkServer();
+
+  // Listens on 0.0.0.0:port (0: an ephemeral port). UI thread.
+  bool Start(int port);
+  // Stops listening, ends every sender thread and frees every record; clients are
+  // not detached from their meetings. UI thread, hub mutex not held.
+  void Stop();
+  bool IsRunning() const { return m_bRunning.load(); }
+  // The port the server listens on (0 when not listening). Any thread.
+  USHORT GetListenPort();
+
+  // ---- client records (any thread; the map has its own lock) ------------------
+  void AddClient(std::shared_ptr<WKClientStruct> client);
+  std::shared_ptr<WKClientStruct> FindClient(CONNID connId);
+  // Erases the record, detaches it from its meeting, ends its sender and frees it
+  // (once every holder let go). Socket threads; hub mutex not held.
+  void RemoveClient(CONNID connId);
+  // Forced close; the close arrives later. Any thread.
+  BOOL DisconnectClient(CONNID connId);
+  std::size_t GetClientCount();
+
+  // ---- receiving (the connection's socket thread) -----------------------------
+  std::shared_ptr<WKClientStruct> ParseClientFrames(CONNID connId, const BYTE* data, int length);
+  // Decodes one frame body and posts it (code 7): 1 posted, 0 a type the server
+  // does not take, -1 dropped (failed to decode; logged).
+  int DispatchClientMsg(WKClientStruct& client, const BYTE* body, int length, int type);
+  int DispatchPaperMsg(WKClientStruct& client, const BYTE* body, int length, int type);
+
+  // ---- connection handlers (UI thread, hub mutex not held) --------------------
+  void HandleInitClient(CONNID connId, const CJWInitClientMsg& msg);
+  void HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg);
+  void HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacketReplyMsg& msg);
+  void HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& msg);
+  // Nothing calls it: looks the meeting up and changes nothing.
+  void HandleUnitMeeting(CONNID connId, const CJWUnitMeetingMsg& msg);
+
+  // ---- data clients ------------------------------------------------------------
+  // Body of a data client's sender thread. The sender thread of this client.
+  int ClientSendThread(WKClientStruct& client);
+  // One pass over the client's boards. The sender thread of this client (tests
+  // may call it from their own thread while no sender runs).
+  PumpResult PumpBoardsData(WKClientStruct& client);
+
+  // ---- sends (any thread unless noted; hub mutex not held) --------------------
+  bool SendComMsg(WKClientStruct& client, const CQZComMsg& msg);
+  bool SendDownBoardsDataMsg(WKClientStruct& client, const CJWBoardsDataPacketMsg& msg);
+  bool SendTMPaperPacketMsg(WKClientStruct& client, const CQZTMPaperMsg& msg);
+  // To every meeting client of the meeting. UI thread.
+  void SendInitMembers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<tagUserBoardInfo>& members);
+  void SendUnitMembers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<tagUserBoardInfo>& members);
+  void SendMembersState(const std::shared_ptr<CMeetingInfo>& meeting,
+                        const std::vector<tagUserBoardInfo>& members);
+  void SendPushReply(CONNID connId, const std::string& pushId, int result);
+  void SendRecgResp(CONNID connId, const std::string& boardId, const std::string& text);
+  // The answer card with its questions' blobs to every listed client. UI thread.
+  void SendPaperToClients(const std::vector<CONNID>& connIds, const std::shared_ptr<CMeetingInfo>& meeting,
+                          const CTMPaperInfo* paper);
+  // The answer list (type 130), split over several messages when it does not fit
+  // one frame. UI thread.
+  void SendAnswerInfosBroad(CONNID connId, const std::vector<const tagUserAnswerInfo*>& answers);
+
+  // ---- question messages (UI thread) -------------------------------------------
+  std::unique_ptr<CQZTMMsg> TMInfoToMsg(const CTMBasicInfo& info);
+  std::unique_ptr<CQZTMMsg> GenQZTMMsg(int type, const std::uint8_t* bytes, std::size_t length);
+
+  // A fresh message id: the server's name followed by its counter. Any thread.
+  std::string NextMsgId() { return m_ids.NextMsgId(); }
+  const std::string& GetName() const { return m_ids.OwnerId(); }
+
+  // ---- close path (socket threads, hub mutex not held) -------------------------
+  void DetachMeetingClient(WKClientStruct& client);
+  void DetachDataClient(WKClientStruct& client);
+
+ private:
+  friend class CTcpWorkServerListenerImp;
+  void OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket);
+  void OnCloseClient(CONNID connId, int errorCode);
+  void StartSender(WKClientStruct& client);
+  // Ends the client's sender thread and joins it. Never from that thread.
+  static void StopSender(WKClientStruct& client);
+  // Sends the frame; logs a refusal. Any thread.
+  bool SendFrame(WKClientStruct& client, const std::vector<std::uint8_t>& frame, int type,
+                 const std::uint8_t* logBytes, std::size_t logLength);
+  // Members messages (4, 5) to the meeting's meeting clients.
+  void SendMembersMsg(int type, const std::shared_ptr<CMeetingInfo>& meeting,
+                      const std::vector<tagUserBoardInfo>& members);
+  // The meeting's id and the connections of its meeting clients that have a
+  // record of kind 3, except `except`. Takes the hub mutex.
+  std::vector<std::shared_ptr<WKClientStruct>> MeetingClientsOf(const std::shared_ptr<CMeetingInfo>& meeting,
+                                                                std::string& meetingId, CONNID except = 0);
+
+  CMsgIdMaker m_ids;
+  std::mutex m_mapMutex;
+  std::map<CONNID, std::shared_ptr<WKClientStruct>> m_mapClients;
+  CTcpWorkServerListenerImp m_listener;
+  ITcpServer* m_pServer = nullptr;  // owned; freed by the destructor
+  std::atomic<bool> m_bRunning{false};
+  IWorkHub* m_pHub;
+};
+
+extern CWorkServer* g_pWorkServer;
