@@ -6,18 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/qzcommsg.h"
+#include "common/useranswerinfo.h"
 
 struct tagNameFlagItem {
   std::string m_strText;
   std::uint8_t m_byFlag = 0;
 };
 
-// A member as carried in messages (10 elements). The hub keeps its own state of
-// a member beside this record.
+// A member: the first ten fields travel in messages (in this order); the rest is
+// the hub's own state of the member, never encoded. The hub's member map owns the
+// records; meetings only list them.
 struct tagUserBoardInfo {
   tagUserBoardInfo() = default;
   tagUserBoardInfo(std::string meetingId, std::string userId, std::string boardKey)
@@ -28,6 +31,27 @@ struct tagUserBoardInfo {
   // Linked: the member's board record has given it its number text.
   bool IsLinked() const { return !m_strLinkText.empty(); }
 
+  // A question begins for the member: it becomes the current and the last
+  // question, with nothing browsed.
+  void BeginQuestion(const std::string& questionId, int sequence, int pointCount);
+  // The last-answer summary starts over for that question.
+  void ResetLastAnswer(const std::string& questionId, int sequence);
+  // No current question any more; the question point count takes the value.
+  void CloseQuestion(int value);
+  // Back to answering (input mode 0), no recognised text.
+  void ClearInput();
+  // A fresh answer record for the question, replacing an earlier one for the
+  // same id. The pointer stays valid until that question's record is replaced
+  // or the answers are cleared.
+  tagUserAnswerInfo* AddAnswer(int kind, const std::string& questionId);
+  // The answer record of the question, or null.
+  tagUserAnswerInfo* FindAnswer(const std::string& questionId);
+  void ClearAnswers();
+  // Forgets the link, the meeting, the question state and the answers; value,
+  // user id, board key, current sequence, browsed question and name item stay.
+  void Reset();
+
+  // ---- Wire fields ----
   std::uint32_t m_dwValue = 0;  // connection id of the announcing meeting client
   std::string m_strMeetingId;
   std::string m_strUserId;
@@ -38,6 +62,23 @@ struct tagUserBoardInfo {
   std::int32_t m_nPointCount = 0;
   std::uint64_t m_ullTimeBase = 0;
   tagNameFlagItem m_nameItem;
+
+  // ---- Hub state ----
+  std::string m_strCurQuestionId;
+  int m_nCurQuestionSeq = -1;
+  std::string m_strBrowseQuestionId;  // ended card's question shown by paging
+  int m_nStartPointCount = 0;
+  int m_nQuestionPointCount = 0;
+  int m_nInputMode = 0;  // 0 answering, 1 Wi-Fi name, 2 name recognised, 3 subject
+  std::string m_strRecgText;
+  std::string m_strLastQuestionId;
+  int m_nLastQuestionSeq = 0;
+  std::string m_strLastRightAnswer;
+  std::string m_strLastAnswer;
+  int m_nLastResult = -1;
+  int m_nLastSeconds = 0;
+  // By question id; node-based, so record pointers survive other insertions.
+  std::map<std::string, tagUserAnswerInfo> m_mapAnswers;
 };
 
 struct tagMsgColorOption {
