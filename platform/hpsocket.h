@@ -11,7 +11,21 @@
 //  - Stop/Disconnect are safe from any thread but a callback of the same object;
 //    when Stop returns no callback of that object runs any more;
 //  - a failed client connect arrives as OnClose with a non-zero error code.
+//
+// How it works: every server or client object owns its own io_context and I/O
+// threads (kServerIoThreads for a server, kClientIoThreads for a client),
+// started by Start and joined by Stop, which is what makes "no callback after
+// Stop" hold. Each connection has one strand; every callback of a connection runs
+// on it. Error codes are errno values (0 is an ordinary close: the peer ended the
+// stream, or Disconnect/Stop closed it); GetLastErrorDesc gives their text.
+// Closes that the layer itself decides: a write queue past kMaxWriteQueue closes
+// with (SO_SEND, kErrWriteQueueFull) and is logged; a listener answering HR_ERROR
+// from OnAccept, OnReceive or OnConnect closes with kErrClosedByListener.
+// Disconnect's force flag is not used: a close is always immediate and drops
+// what is still queued.
 #pragma once
+
+#include <cerrno>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +56,12 @@ enum EnSocketOperation {
 };
 
 inline constexpr std::size_t kMaxWriteQueue = 4 * 1024 * 1024;
+inline constexpr int kErrWriteQueueFull = ENOBUFS;
+inline constexpr int kErrClosedByListener = ECONNABORTED;
+inline constexpr int kServerIoThreads = 2;
+// One connection per client: a second thread would only wait on the strand.
+inline constexpr int kClientIoThreads = 1;
+inline constexpr std::size_t kReadChunk = 16 * 1024;
 
 class ITcpServer;
 class ITcpClient;
@@ -133,7 +153,14 @@ class ITcpClient {
   virtual const char* GetLastErrorDesc() = 0;
 };
 
+// The listener must outlive the object. Any thread.
 ITcpServer* HP_Create_TcpServer(ITcpServerListener* listener);
 void HP_Destroy_TcpServer(ITcpServer* server);
 ITcpClient* HP_Create_TcpClient(ITcpClientListener* listener);
 void HP_Destroy_TcpClient(ITcpClient* client);
+
+// The layer's own log lines (a connection closed for a full write queue, accept
+// failures) go to this handler; none is set by default. Any thread; the handler
+// is called on the layer's threads and must not call back into the layer.
+using HP_LogHandler = void (*)(const char* line);
+void HP_SetLogHandler(HP_LogHandler handler);

@@ -1,0 +1,470 @@
+// The socket layer's server and client objects. Each object owns one io_context
+// whose threads live from Start to Stop: Stop closes everything, lets the
+// io_context run out of work and joins its threads, so no handler of the object
+// can run once Stop returns.
+#include "platform/hpsocket.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <asio.hpp>
+
+#include "platform/tcpconnection.h"
+
+namespace hpsock {
+namespace {
+
+using asio::ip::tcp;
+using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+
+const char* ErrorText(int code) {
+  const char* text = strerrordesc_np(code);
+  return text != nullptr ? text : "Unknown error";
+}
+
+// Numeric addresses only: a name lookup would block Start. Empty means any.
+bool ParseAddress(const char* text, asio::ip::address& out) {
+  if (text == nullptr || *text == '\0') {
+    out = asio::ip::address_v4::any();
+    return true;
+  }
+  asio::error_code ec;
+  out = asio::ip::make_address(text, ec);
+  return !ec;
+}
+
+// Per-object error slot read by GetLastError/GetLastErrorDesc; the text is static.
+class LastError {
+ public:
+  BOOL Fail(int code) {
+    code_.store(code, std::memory_order_relaxed);
+    return FALSE;
+  }
+  int code() const { return code_.load(std::memory_order_relaxed); }
+  const char* text() const { return ErrorText(code()); }
+
+ private:
+  std::atomic<int> code_{0};
+};
+
+// Threads of one object's io_context; each marks itself as that object's thread.
+class IoThreads {
+ public:
+  void Start(asio::io_context& io, int count, const void* owner) {
+    io.restart();
+    work_.emplace(asio::make_work_guard(io));
+    for (int i = 0; i < count; ++i) {
+      threads_.emplace_back([&io, owner] {
+        CallbackScope scope(owner);
+        io.run();
+      });
+    }
+  }
+  // Lets the io_context finish what is queued and joins. Not from one of these threads.
+  void Drain() {
+    work_.reset();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  std::optional<WorkGuard> work_;
+  std::vector<std::thread> threads_;
+};
+
+class TcpServer final : public ITcpServer, private ConnectionOwner {
+ public:
+  explicit TcpServer(ITcpServerListener* listener)
+      : listener_(listener), acceptStrand_(asio::make_strand(io_)), acceptor_(io_), retryTimer_(io_) {}
+  ~TcpServer() override { Stop(); }
+  TcpServer(const TcpServer&) = delete;
+  TcpServer& operator=(const TcpServer&) = delete;
+
+  BOOL Start(const char* address, USHORT port) override {
+    std::lock_guard lk(lifeMutex_);
+    if (stopping_) return error_.Fail(EBUSY);
+    if (running_) return error_.Fail(EALREADY);
+    asio::ip::address addr;
+    if (!ParseAddress(address, addr)) return error_.Fail(EINVAL);
+    const tcp::endpoint ep(addr, port);
+    asio::error_code ec;
+    acceptor_.open(ep.protocol(), ec);
+    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(ep, ec);
+    tcp::endpoint bound;
+    if (!ec) bound = acceptor_.local_endpoint(ec);
+    if (ec) return FailStart(ToErrorCode(ec));
+    {
+      std::lock_guard alk(addressMutex_);
+      listenEndpoint_ = bound;
+    }
+    EnHandleResult prepared;
+    {
+      CallbackScope scope(this);
+      prepared = listener_->OnPrepareListen(this, acceptor_.native_handle());
+    }
+    if (prepared == HR_ERROR) return FailStart(ECANCELED);
+    acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return FailStart(ToErrorCode(ec));
+    {
+      std::lock_guard mlk(mapMutex_);
+      accepting_ = true;
+    }
+    asio::post(acceptStrand_, [this] { DoAccept(); });
+    threads_.Start(io_, kServerIoThreads, this);
+    running_ = true;
+    return TRUE;
+  }
+
+  BOOL Stop() override {
+    if (CallbackScope::InsideOf(this)) return error_.Fail(EDEADLK);
+    std::unique_lock lk(lifeMutex_);
+    lifeCv_.wait(lk, [this] { return !stopping_; });
+    if (!running_) return error_.Fail(ENOTCONN);
+    stopping_ = true;
+    lk.unlock();
+
+    std::vector<std::shared_ptr<TcpConnection>> open;
+    {
+      std::lock_guard mlk(mapMutex_);
+      accepting_ = false;  // an accept that completes from now on is dropped unreported
+      for (auto& [id, conn] : connections_) open.push_back(conn);
+    }
+    asio::post(acceptStrand_, [this] {
+      asio::error_code ignored;
+      retryTimer_.cancel();
+      acceptor_.close(ignored);
+    });
+    for (auto& conn : open) conn->RequestClose(SO_CLOSE, 0);
+    open.clear();
+    threads_.Drain();
+    {
+      // Every connection got its OnClose on the way out; nothing can be left.
+      std::lock_guard mlk(mapMutex_);
+      connections_.clear();
+    }
+    {
+      CallbackScope scope(this);
+      listener_->OnShutdown(this);
+    }
+    {
+      std::lock_guard alk(addressMutex_);
+      listenEndpoint_.reset();
+    }
+    lk.lock();
+    running_ = false;
+    stopping_ = false;
+    lifeCv_.notify_all();
+    return TRUE;
+  }
+
+  BOOL Send(CONNID connID, const BYTE* data, int length, int offset) override {
+    if (data == nullptr || length <= 0 || offset < 0) return error_.Fail(EINVAL);
+    auto conn = Find(connID);
+    if (!conn) return error_.Fail(ENOTCONN);
+    switch (conn->Send(data + offset, static_cast<std::size_t>(length))) {
+      case TcpConnection::SendResult::kQueued: return TRUE;
+      case TcpConnection::SendResult::kQueueFull: return error_.Fail(kErrWriteQueueFull);
+      case TcpConnection::SendResult::kNotConnected: break;
+    }
+    return error_.Fail(ENOTCONN);
+  }
+
+  BOOL Disconnect(CONNID connID, BOOL /*force*/) override {
+    auto conn = Find(connID);
+    if (!conn) return error_.Fail(ENOTCONN);
+    conn->RequestClose(SO_CLOSE, 0);
+    return TRUE;
+  }
+
+  BOOL GetRemoteAddress(CONNID connID, char* address, int& length, USHORT& port) override {
+    auto conn = Find(connID);
+    if (!conn) return error_.Fail(ENOTCONN);
+    return FillAddress(conn->remote(), address, length, port) ? TRUE : error_.Fail(ENOBUFS);
+  }
+
+  BOOL GetListenAddress(char* address, int& length, USHORT& port) override {
+    std::lock_guard alk(addressMutex_);
+    if (!listenEndpoint_) return error_.Fail(ENOTCONN);
+    return FillAddress(*listenEndpoint_, address, length, port) ? TRUE : error_.Fail(ENOBUFS);
+  }
+
+  int GetLastError() override { return error_.code(); }
+  const char* GetLastErrorDesc() override { return error_.text(); }
+
+  std::size_t GetConnectionCount() override {
+    std::lock_guard mlk(mapMutex_);
+    return connections_.size();
+  }
+
+ private:
+  ConnectionOwner& AsOwner() { return *this; }
+
+  BOOL FailStart(int code) {
+    asio::error_code ignored;
+    acceptor_.close(ignored);
+    std::lock_guard alk(addressMutex_);
+    listenEndpoint_.reset();
+    return error_.Fail(code != 0 ? code : EIO);
+  }
+
+  std::shared_ptr<TcpConnection> Find(CONNID id) {
+    std::lock_guard mlk(mapMutex_);
+    auto it = connections_.find(id);
+    return it == connections_.end() ? nullptr : it->second;
+  }
+
+  // Accept strand only.
+  void DoAccept() {
+    if (!acceptor_.is_open()) return;
+    acceptor_.async_accept(asio::bind_executor(acceptStrand_, [this](const asio::error_code& ec, tcp::socket s) {
+      OnAccepted(ec, std::move(s));
+    }));
+  }
+
+  void OnAccepted(const asio::error_code& ec, tcp::socket socket) {
+    if (!acceptor_.is_open()) return;
+    if (ec) {
+      if (ec == asio::error::operation_aborted) return;
+      // Out of descriptors and the like: retry shortly instead of spinning.
+      Log("HPSocket Accept Failed: " + std::to_string(ToErrorCode(ec)) + " " + ec.message());
+      retryTimer_.expires_after(std::chrono::milliseconds(100));
+      retryTimer_.async_wait(asio::bind_executor(acceptStrand_, [this](const asio::error_code& tec) {
+        if (!tec) DoAccept();
+      }));
+      return;
+    }
+    asio::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    asio::error_code rec;
+    const tcp::endpoint remote = socket.remote_endpoint(rec);
+    if (!rec) {
+      auto conn = std::make_shared<TcpConnection>(io_, std::move(socket), NextConnectionId(), AsOwner(), true);
+      conn->set_remote(remote);
+      std::lock_guard mlk(mapMutex_);
+      if (accepting_) {
+        connections_.emplace(conn->id(), conn);
+        // Posted under the map lock so that Stop's close is queued behind OnAccept.
+        asio::post(conn->strand(), [this, conn] { AcceptOnStrand(*conn); });
+      }
+    }
+    DoAccept();
+  }
+
+  void AcceptOnStrand(TcpConnection& conn) {
+    if (conn.closed()) return;
+    const auto handle = static_cast<UINT_PTR>(conn.socket().native_handle());
+    if (listener_->OnAccept(this, conn.id(), handle) == HR_ERROR) {
+      conn.Close(SO_ACCEPT, kErrClosedByListener);
+      return;
+    }
+    conn.StartReading();
+  }
+
+  EnHandleResult HandleConnect(TcpConnection&) override { return HR_OK; }
+  EnHandleResult HandleReceive(TcpConnection& conn, const BYTE* data, int length) override {
+    return listener_->OnReceive(this, conn.id(), data, length);
+  }
+  void HandleSend(TcpConnection& conn, const BYTE* data, int length) override {
+    listener_->OnSend(this, conn.id(), data, length);
+  }
+  void HandleClose(TcpConnection& conn, EnSocketOperation op, int errorCode) override {
+    listener_->OnClose(this, conn.id(), op, errorCode);
+    std::lock_guard mlk(mapMutex_);
+    connections_.erase(conn.id());
+  }
+
+  ITcpServerListener* const listener_;
+  LastError error_;
+  asio::io_context io_;  // declared before everything bound to it, destroyed after
+  IoThreads threads_;
+  asio::strand<asio::io_context::executor_type> acceptStrand_;
+  tcp::acceptor acceptor_;       // accept strand only while running; Start's thread otherwise
+  asio::steady_timer retryTimer_;  // accept strand only
+
+  std::mutex lifeMutex_;  // Start/Stop against each other
+  std::condition_variable lifeCv_;
+  bool running_ = false;
+  bool stopping_ = false;
+
+  std::mutex mapMutex_;
+  std::map<CONNID, std::shared_ptr<TcpConnection>> connections_;
+  bool accepting_ = false;
+
+  std::mutex addressMutex_;
+  std::optional<tcp::endpoint> listenEndpoint_;
+};
+
+class TcpClient final : public ITcpClient, private ConnectionOwner {
+ public:
+  explicit TcpClient(ITcpClientListener* listener) : listener_(listener) {}
+  ~TcpClient() override { Stop(); }
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+  // The connect is always asynchronous; async is accepted for the call's shape.
+  BOOL Start(const char* address, USHORT port, BOOL /*async*/, const char* bindAddress) override {
+    std::lock_guard lk(lifeMutex_);
+    if (stopping_) return error_.Fail(EBUSY);
+    {
+      std::lock_guard clk(connMutex_);
+      if (conn_ && !conn_->closed()) return error_.Fail(EALREADY);
+    }
+    asio::ip::address addr;
+    if (address == nullptr || *address == '\0' || !ParseAddress(address, addr)) return error_.Fail(EINVAL);
+    const tcp::endpoint remote(addr, port);
+    asio::error_code ec;
+    tcp::socket socket(io_);
+    socket.open(remote.protocol(), ec);
+    if (!ec && bindAddress != nullptr && *bindAddress != '\0') {
+      asio::ip::address local;
+      if (!ParseAddress(bindAddress, local)) return error_.Fail(EINVAL);
+      socket.bind(tcp::endpoint(local, 0), ec);
+    }
+    if (!ec) socket.set_option(tcp::no_delay(true), ec);
+    if (ec) return error_.Fail(ToErrorCode(ec) != 0 ? ToErrorCode(ec) : EIO);
+
+    const CONNID id = NextConnectionId();
+    const auto handle = socket.native_handle();
+    auto conn = std::make_shared<TcpConnection>(io_, std::move(socket), id, AsOwner(), false);
+    conn->set_remote(remote);
+    EnHandleResult prepared;
+    {
+      CallbackScope scope(this);
+      prepared = listener_->OnPrepareConnect(this, id, handle);
+    }
+    if (prepared == HR_ERROR) return error_.Fail(ECANCELED);
+    {
+      std::lock_guard alk(addressMutex_);
+      localEndpoint_.reset();
+    }
+    connId_.store(id, std::memory_order_relaxed);
+    if (!running_) {
+      threads_.Start(io_, kClientIoThreads, this);
+      running_ = true;
+    }
+    {
+      std::lock_guard clk(connMutex_);
+      conn_ = conn;
+    }
+    asio::post(conn->strand(), [conn, remote] { conn->Connect(remote); });
+    return TRUE;
+  }
+
+  BOOL Stop() override {
+    if (CallbackScope::InsideOf(this)) return error_.Fail(EDEADLK);
+    std::unique_lock lk(lifeMutex_);
+    lifeCv_.wait(lk, [this] { return !stopping_; });
+    if (!running_) return error_.Fail(ENOTCONN);
+    stopping_ = true;
+    lk.unlock();
+
+    std::shared_ptr<TcpConnection> conn;
+    {
+      std::lock_guard clk(connMutex_);
+      conn = conn_;
+    }
+    if (conn) conn->RequestClose(SO_CLOSE, 0);
+    conn.reset();
+    threads_.Drain();
+    {
+      std::lock_guard clk(connMutex_);
+      conn_.reset();
+    }
+    lk.lock();
+    running_ = false;
+    stopping_ = false;
+    lifeCv_.notify_all();
+    return TRUE;
+  }
+
+  BOOL Send(const BYTE* data, int length, int offset) override {
+    if (data == nullptr || length <= 0 || offset < 0) return error_.Fail(EINVAL);
+    std::shared_ptr<TcpConnection> conn;
+    {
+      std::lock_guard clk(connMutex_);
+      conn = conn_;
+    }
+    if (!conn) return error_.Fail(ENOTCONN);
+    switch (conn->Send(data + offset, static_cast<std::size_t>(length))) {
+      case TcpConnection::SendResult::kQueued: return TRUE;
+      case TcpConnection::SendResult::kQueueFull: return error_.Fail(kErrWriteQueueFull);
+      case TcpConnection::SendResult::kNotConnected: break;
+    }
+    return error_.Fail(ENOTCONN);
+  }
+
+  BOOL GetLocalAddress(char* address, int& length, USHORT& port) override {
+    std::lock_guard alk(addressMutex_);
+    if (!localEndpoint_) return error_.Fail(ENOTCONN);
+    return FillAddress(*localEndpoint_, address, length, port) ? TRUE : error_.Fail(ENOBUFS);
+  }
+
+  CONNID GetConnectionID() override { return connId_.load(std::memory_order_relaxed); }
+  int GetLastError() override { return error_.code(); }
+  const char* GetLastErrorDesc() override { return error_.text(); }
+
+ private:
+  ConnectionOwner& AsOwner() { return *this; }
+
+  EnHandleResult HandleConnect(TcpConnection& conn) override {
+    asio::error_code ec;
+    const tcp::endpoint local = conn.socket().local_endpoint(ec);
+    if (!ec) {
+      std::lock_guard alk(addressMutex_);
+      localEndpoint_ = local;
+    }
+    return listener_->OnConnect(this, conn.id());
+  }
+  EnHandleResult HandleReceive(TcpConnection& conn, const BYTE* data, int length) override {
+    return listener_->OnReceive(this, conn.id(), data, length);
+  }
+  void HandleSend(TcpConnection& conn, const BYTE* data, int length) override {
+    listener_->OnSend(this, conn.id(), data, length);
+  }
+  void HandleClose(TcpConnection& conn, EnSocketOperation op, int errorCode) override {
+    listener_->OnClose(this, conn.id(), op, errorCode);
+  }
+
+  ITcpClientListener* const listener_;
+  LastError error_;
+  asio::io_context io_;  // declared before everything bound to it, destroyed after
+  IoThreads threads_;
+
+  std::mutex lifeMutex_;  // Start/Stop against each other
+  std::condition_variable lifeCv_;
+  bool running_ = false;  // the I/O thread runs; it outlives a connection that ended by itself
+  bool stopping_ = false;
+
+  std::mutex connMutex_;
+  std::shared_ptr<TcpConnection> conn_;  // the latest attempt
+  std::atomic<CONNID> connId_{0};
+
+  std::mutex addressMutex_;
+  std::optional<tcp::endpoint> localEndpoint_;
+};
+
+}  // namespace
+}  // namespace hpsock
+
+ITcpServer* HP_Create_TcpServer(ITcpServerListener* listener) {
+  if (listener == nullptr) return nullptr;
+  return std::make_unique<hpsock::TcpServer>(listener).release();
+}
+
+void HP_Destroy_TcpServer(ITcpServer* server) { std::unique_ptr<ITcpServer> owned(server); }
+
+ITcpClient* HP_Create_TcpClient(ITcpClientListener* listener) {
+  if (listener == nullptr) return nullptr;
+  return std::make_unique<hpsock::TcpClient>(listener).release();
+}
+
+void HP_Destroy_TcpClient(ITcpClient* client) { std::unique_ptr<ITcpClient> owned(client); }

@@ -1,0 +1,196 @@
+#include "platform/tcpconnection.h"
+
+#include <cstring>
+#include <utility>
+
+namespace hpsock {
+namespace {
+
+std::atomic<HP_LogHandler> g_logHandler{nullptr};
+thread_local const void* t_callbackOwner = nullptr;
+// asio caps a gathered write at 64 buffers anyway.
+constexpr std::size_t kMaxGather = 64;
+
+}  // namespace
+
+int ToErrorCode(const asio::error_code& ec) {
+  if (!ec || ec == asio::error::eof) return 0;
+  if (ec.category() == asio::system_category()) return ec.value();
+  return EIO;
+}
+
+CONNID NextConnectionId() {
+  static std::atomic<CONNID> next{1};
+  CONNID id;
+  do {
+    id = next.fetch_add(1, std::memory_order_relaxed);
+  } while (id == 0);
+  return id;
+}
+
+void Log(const std::string& line) {
+  if (HP_LogHandler h = g_logHandler.load(std::memory_order_acquire)) h(line.c_str());
+}
+
+BOOL FillAddress(const asio::ip::tcp::endpoint& ep, char* address, int& length, USHORT& port) {
+  asio::ip::address a = ep.address();
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+  const std::string text = a.to_string();
+  const int need = static_cast<int>(text.size()) + 1;
+  port = ep.port();
+  if (address == nullptr || length < need) {
+    length = need;
+    return FALSE;
+  }
+  std::memcpy(address, text.c_str(), text.size() + 1);
+  length = need;
+  return TRUE;
+}
+
+CallbackScope::CallbackScope(const void* owner) : previous_(t_callbackOwner) { t_callbackOwner = owner; }
+CallbackScope::~CallbackScope() { t_callbackOwner = previous_; }
+bool CallbackScope::InsideOf(const void* owner) { return owner != nullptr && t_callbackOwner == owner; }
+
+TcpConnection::TcpConnection(asio::io_context& io, asio::ip::tcp::socket socket, CONNID id, ConnectionOwner& owner,
+                             bool writable)
+    : id_(id), owner_(owner), strand_(asio::make_strand(io)), socket_(std::move(socket)), writable_(writable) {}
+
+TcpConnection::SendResult TcpConnection::Send(const BYTE* data, std::size_t length) {
+  std::size_t held = 0;
+  {
+    std::lock_guard lk(mutex_);
+    if (sendClosed_ || !writable_) return SendResult::kNotConnected;
+    if (queuedBytes_ + length <= kMaxWriteQueue) {
+      queue_.emplace_back(data, data + length);
+      queuedBytes_ += length;
+      if (!writing_) {
+        writing_ = true;
+        asio::post(strand_, [self = shared_from_this()] { self->StartWrite(); });
+      }
+      return SendResult::kQueued;
+    }
+    // The peer stopped reading: drop the connection rather than grow without limit.
+    sendClosed_ = true;
+    held = queuedBytes_;
+    queue_.clear();
+  }
+  Log("HPSocket Send Queue Full: " + std::to_string(id_) + " " + std::to_string(held) + "+" + std::to_string(length));
+  RequestClose(SO_SEND, kErrWriteQueueFull);
+  return SendResult::kQueueFull;
+}
+
+void TcpConnection::RequestClose(EnSocketOperation op, int errorCode) {
+  asio::post(strand_, [self = shared_from_this(), op, errorCode] { self->Close(op, errorCode); });
+}
+
+void TcpConnection::StartReading() { DoRead(); }
+
+void TcpConnection::DoRead() {
+  socket_.async_read_some(asio::buffer(readBuf_),
+                          asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& ec,
+                                                                                   std::size_t n) {
+                            self->OnRead(ec, n);
+                          }));
+}
+
+void TcpConnection::OnRead(const asio::error_code& ec, std::size_t n) {
+  if (closed_) return;
+  if (ec) {
+    Close(SO_RECEIVE, ToErrorCode(ec));
+    return;
+  }
+  if (owner_.HandleReceive(*this, readBuf_.data(), static_cast<int>(n)) == HR_ERROR) {
+    Close(SO_RECEIVE, kErrClosedByListener);
+    return;
+  }
+  DoRead();
+}
+
+void TcpConnection::Connect(const asio::ip::tcp::endpoint& ep) {
+  if (closed_) return;
+  socket_.async_connect(ep, asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& ec) {
+                          self->OnConnected(ec);
+                        }));
+}
+
+void TcpConnection::OnConnected(const asio::error_code& ec) {
+  if (closed_) return;
+  if (ec) {
+    const int code = ToErrorCode(ec);
+    Close(SO_CONNECT, code != 0 ? code : ECONNREFUSED);
+    return;
+  }
+  {
+    std::lock_guard lk(mutex_);
+    writable_ = true;
+  }
+  if (owner_.HandleConnect(*this) == HR_ERROR) {
+    Close(SO_CONNECT, kErrClosedByListener);
+    return;
+  }
+  DoRead();
+}
+
+void TcpConnection::StartWrite() {
+  if (closed_) return;
+  std::vector<asio::const_buffer> buffers;
+  {
+    std::lock_guard lk(mutex_);
+    while (!queue_.empty() && inFlight_.size() < kMaxGather) {
+      inFlight_.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    if (inFlight_.empty()) {
+      writing_ = false;
+      return;
+    }
+  }
+  buffers.reserve(inFlight_.size());
+  for (const auto& frame : inFlight_) buffers.emplace_back(asio::buffer(frame));
+  asio::async_write(socket_, buffers,
+                    asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                      self->OnWrite(ec);
+                    }));
+}
+
+void TcpConnection::OnWrite(const asio::error_code& ec) {
+  if (closed_) return;
+  if (ec) {
+    const int code = ToErrorCode(ec);
+    Close(SO_SEND, code != 0 ? code : EPIPE);
+    return;
+  }
+  std::size_t sent = 0;
+  for (const auto& frame : inFlight_) {
+    sent += frame.size();
+    owner_.HandleSend(*this, frame.data(), static_cast<int>(frame.size()));
+  }
+  inFlight_.clear();
+  {
+    std::lock_guard lk(mutex_);
+    queuedBytes_ -= sent;
+    if (queue_.empty()) {
+      writing_ = false;
+      return;
+    }
+  }
+  StartWrite();
+}
+
+void TcpConnection::Close(EnSocketOperation op, int errorCode) {
+  if (closed_) return;
+  closed_ = true;
+  closedFlag_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lk(mutex_);
+    sendClosed_ = true;
+    queue_.clear();
+  }
+  asio::error_code ignored;
+  socket_.close(ignored);
+  owner_.HandleClose(*this, op, errorCode);
+}
+
+}  // namespace hpsock
+
+void HP_SetLogHandler(HP_LogHandler handler) { hpsock::g_logHandler.store(handler, std::memory_order_release); }

@@ -1,0 +1,915 @@
+// The socket layer over real loopback sockets: simulated peers are plain POSIX
+// sockets, so what the layer puts on the wire is checked independently of it.
+#include "platform/hpsocket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(30);
+
+std::string Pattern(std::size_t n, std::uint32_t seed) {
+  std::string s(n, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
+
+// A port nobody listens on: bound for a moment, then released.
+USHORT ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A simulated peer on a blocking POSIX socket; every wait has the deadline.
+class RawPeer {
+ public:
+  RawPeer() = default;
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+  ~RawPeer() { Close(); }
+
+  bool Connect(USHORT port, int receiveBuffer = 0) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  USHORT LocalPort() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
+  bool SendAll(const char* p, std::size_t n) {
+    while (n > 0) {
+      const ssize_t k = ::send(fd_, p, n, MSG_NOSIGNAL);
+      if (k <= 0) return false;
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+    return true;
+  }
+  // Sends in pieces of random size, as TCP peers do.
+  bool SendInPieces(const std::string& data, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> piece(1, 3000);
+    for (std::size_t at = 0; at < data.size();) {
+      const std::size_t n = std::min(piece(rng), data.size() - at);
+      if (!SendAll(data.data() + at, n)) return false;
+      at += n;
+    }
+    return true;
+  }
+  // Reads until n bytes arrived, the stream ended or the deadline passed.
+  std::string Read(std::size_t n) {
+    std::string out;
+    char buf[65536];
+    const auto end = Clock::now() + kDeadline;
+    while (out.size() < n && Wait(end)) {
+      const ssize_t k = ::recv(fd_, buf, std::min(sizeof buf, n - out.size()), 0);
+      if (k <= 0) break;
+      out.append(buf, static_cast<std::size_t>(k));
+    }
+    return out;
+  }
+  // True when the other side closed (end of stream or reset) before the deadline.
+  bool WaitClosed() {
+    char buf[65536];
+    const auto end = Clock::now() + kDeadline;
+    while (Wait(end)) {
+      const ssize_t k = ::recv(fd_, buf, sizeof buf, 0);
+      if (k <= 0) return true;
+    }
+    return false;
+  }
+  void Reset() {
+    linger l{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    Close();
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  bool Wait(Clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(left)) > 0;
+  }
+  int fd_ = -1;
+};
+
+// What one listener saw, checked against the layer's guarantees as it happens.
+class Recorder {
+ public:
+  struct Close {
+    int op;
+    int error;
+  };
+
+  template <class Pred>
+  bool WaitFor(Pred pred) {
+    std::unique_lock lk(mu_);
+    return cv_.wait_for(lk, kDeadline, [&] { return pred(); });
+  }
+  template <class F>
+  auto With(F f) {
+    std::lock_guard lk(mu_);
+    return f();
+  }
+  // Set by the test once Stop returned: any callback after that is a fault.
+  void MarkStopped() { stopped_.store(true); }
+  void ClearStopped() { stopped_.store(false); }
+
+  // Guarantee violations seen so far, as text; empty when none.
+  std::string Faults() {
+    std::lock_guard lk(mu_);
+    return faults_;
+  }
+
+  std::map<CONNID, std::string> received;
+  std::map<CONNID, int> accepts;
+  std::map<CONNID, int> connects;
+  std::map<CONNID, std::vector<Close>> closes;
+  std::map<USHORT, CONNID> idByPeerPort;
+  std::vector<CONNID> ids;  // in the order they were first seen
+  std::map<CONNID, std::size_t> sentBytes;
+  int shutdowns = 0;
+
+ protected:
+  // Brackets every callback: overlap on a connection and calls after Stop are faults.
+  class Scope {
+   public:
+    Scope(Recorder& r, CONNID id) : r_(r) {
+      if (r_.stopped_.load()) r_.Fault("callback after Stop returned");
+      if (id != 0) {
+        std::lock_guard lk(r_.mu_);
+        active_ = &r_.active_[id];
+      }
+      if (active_ != nullptr && active_->fetch_add(1) != 0) r_.Fault("callbacks of one connection overlap");
+    }
+    ~Scope() {
+      if (active_ != nullptr) active_->fetch_sub(1);
+      r_.cv_.notify_all();
+    }
+
+   private:
+    Recorder& r_;
+    std::atomic<int>* active_ = nullptr;
+  };
+
+  void Fault(const std::string& what) {
+    std::lock_guard lk(fmu_);
+    if (faults_.find(what) == std::string::npos) faults_ += what + "; ";
+  }
+  void SeeId(CONNID id) {
+    if (id == 0) Fault("connection id 0");
+    if (received.count(id) == 0 && accepts.count(id) == 0 && connects.count(id) == 0 && closes.count(id) == 0)
+      ids.push_back(id);
+  }
+  void RecordReceive(CONNID id, const BYTE* data, int length, bool mustBeAccepted) {
+    if (mustBeAccepted && accepts.count(id) == 0) Fault("OnReceive before OnAccept");
+    if (closes.count(id) != 0) Fault("OnReceive after OnClose");
+    received[id].append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+  }
+  void RecordClose(CONNID id, EnSocketOperation op, int error) {
+    if (closes.count(id) != 0) Fault("second OnClose");
+    closes[id].push_back({op, error});
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::atomic<bool> stopped_{false};
+  std::map<CONNID, std::atomic<int>> active_;  // looked up under mu_; nodes never move
+
+ private:
+  std::mutex fmu_;
+  std::string faults_;
+};
+
+class ServerProbe : public CTcpServerListener, public Recorder {
+ public:
+  // Optional behaviour; called on the socket thread, outside the recorder's lock.
+  std::function<EnHandleResult(ITcpServer*, CONNID)> onAccept;
+  std::function<EnHandleResult(ITcpServer*, CONNID, const BYTE*, int)> onReceive;
+  std::function<void(ITcpServer*)> onPrepareListen;
+  USHORT portSeenInPrepare = 0;
+
+  EnHandleResult OnPrepareListen(ITcpServer* s, SOCKET) override {
+    char addr[50];
+    int len = sizeof addr;
+    s->GetListenAddress(addr, len, portSeenInPrepare);
+    return HR_OK;
+  }
+  EnHandleResult OnAccept(ITcpServer* s, CONNID id, UINT_PTR) override {
+    Scope scope(*this, id);
+    char addr[50];
+    int len = sizeof addr;
+    USHORT port = 0;
+    const bool known = s->GetRemoteAddress(id, addr, len, port) == TRUE;
+    {
+      std::lock_guard lk(mu_);
+      SeeId(id);
+      if (accepts[id]++ != 0) Fault("second OnAccept");
+      if (!known) Fault("GetRemoteAddress failed in OnAccept");
+      idByPeerPort[port] = id;
+    }
+    return onAccept ? onAccept(s, id) : HR_OK;
+  }
+  EnHandleResult OnReceive(ITcpServer* s, CONNID id, const BYTE* data, int length) override {
+    Scope scope(*this, id);
+    {
+      std::lock_guard lk(mu_);
+      if (disconnected_.count(id) != 0) Fault("OnReceive after Disconnect from a callback");
+      RecordReceive(id, data, length, true);
+    }
+    return onReceive ? onReceive(s, id, data, length) : HR_OK;
+  }
+  EnHandleResult OnSend(ITcpServer*, CONNID id, const BYTE*, int length) override {
+    Scope scope(*this, id);
+    std::lock_guard lk(mu_);
+    sentBytes[id] += static_cast<std::size_t>(length);
+    return HR_OK;
+  }
+  EnHandleResult OnClose(ITcpServer*, CONNID id, EnSocketOperation op, int error) override {
+    Scope scope(*this, id);
+    std::lock_guard lk(mu_);
+    if (accepts.count(id) == 0) Fault("OnClose without OnAccept");
+    RecordClose(id, op, error);
+    return HR_OK;
+  }
+  EnHandleResult OnShutdown(ITcpServer*) override {
+    Scope scope(*this, 0);
+    std::lock_guard lk(mu_);
+    ++shutdowns;
+    return HR_OK;
+  }
+  // For onReceive handlers that disconnect: any later OnReceive is a fault.
+  void NoteDisconnected(CONNID id) {
+    std::lock_guard lk(mu_);
+    disconnected_.insert(id);
+  }
+  CONNID IdOf(const RawPeer& peer) {
+    CONNID id = 0;
+    WaitFor([&] {
+      auto it = idByPeerPort.find(peer.LocalPort());
+      if (it != idByPeerPort.end()) id = it->second;
+      return id != 0;
+    });
+    return id;
+  }
+
+ private:
+  std::set<CONNID> disconnected_;
+};
+
+class ClientProbe : public CTcpClientListener, public Recorder {
+ public:
+  std::string localAddress;
+  USHORT localPort = 0;
+
+  EnHandleResult OnConnect(ITcpClient* c, CONNID id) override {
+    Scope scope(*this, id);
+    char addr[50];
+    int len = sizeof addr;
+    USHORT port = 0;
+    const bool ok = c->GetLocalAddress(addr, len, port) == TRUE;
+    std::lock_guard lk(mu_);
+    SeeId(id);
+    if (connects[id]++ != 0) Fault("second OnConnect");
+    if (closes.count(id) != 0) Fault("OnConnect after OnClose");
+    if (ok) {
+      localAddress = addr;
+      localPort = port;
+    }
+    return HR_OK;
+  }
+  EnHandleResult OnReceive(ITcpClient*, CONNID id, const BYTE* data, int length) override {
+    Scope scope(*this, id);
+    std::lock_guard lk(mu_);
+    if (connects.count(id) == 0) Fault("OnReceive before OnConnect");
+    RecordReceive(id, data, length, false);
+    return HR_OK;
+  }
+  EnHandleResult OnSend(ITcpClient*, CONNID id, const BYTE*, int length) override {
+    Scope scope(*this, id);
+    std::lock_guard lk(mu_);
+    sentBytes[id] += static_cast<std::size_t>(length);
+    return HR_OK;
+  }
+  EnHandleResult OnClose(ITcpClient*, CONNID id, EnSocketOperation op, int error) override {
+    Scope scope(*this, id);
+    std::lock_guard lk(mu_);
+    SeeId(id);
+    RecordClose(id, op, error);
+    return HR_OK;
+  }
+};
+
+struct ServerDeleter {
+  void operator()(ITcpServer* s) const { HP_Destroy_TcpServer(s); }
+};
+struct ClientDeleter {
+  void operator()(ITcpClient* c) const { HP_Destroy_TcpClient(c); }
+};
+using ServerPtr = std::unique_ptr<ITcpServer, ServerDeleter>;
+using ClientPtr = std::unique_ptr<ITcpClient, ClientDeleter>;
+
+// A started server on an ephemeral loopback port.
+struct ServerFixture {
+  ServerProbe probe;
+  ServerPtr server{HP_Create_TcpServer(&probe)};
+  USHORT port = 0;
+
+  void Start() {
+    ASSERT_EQ(server->Start("127.0.0.1", 0), TRUE) << server->GetLastErrorDesc();
+    char addr[50];
+    int len = sizeof addr;
+    ASSERT_EQ(server->GetListenAddress(addr, len, port), TRUE);
+  }
+};
+
+// ---------------------------------------------------------------- server
+
+TEST(HpSocketServer, ListensOnEphemeralPortAndReportsAddresses) {
+  ServerFixture f;
+  f.Start();
+  char addr[50];
+  int len = sizeof addr;
+  USHORT port = 0;
+  ASSERT_EQ(f.server->GetListenAddress(addr, len, port), TRUE);
+  EXPECT_STREQ(addr, "127.0.0.1");
+  EXPECT_EQ(len, 10);
+  EXPECT_NE(port, 0);
+  EXPECT_EQ(f.probe.portSeenInPrepare, port) << "OnPrepareListen sees the real port";
+
+  RawPeer peer;
+  ASSERT_TRUE(peer.Connect(port));
+  const CONNID id = f.probe.IdOf(peer);
+  ASSERT_NE(id, 0u);
+  len = sizeof addr;
+  ASSERT_EQ(f.server->GetRemoteAddress(id, addr, len, port), TRUE);
+  EXPECT_STREQ(addr, "127.0.0.1");
+  EXPECT_EQ(port, peer.LocalPort());
+
+  int small = 4;
+  EXPECT_EQ(f.server->GetRemoteAddress(id, addr, small, port), FALSE);
+  EXPECT_EQ(small, 10) << "a short buffer learns the length it needs";
+  EXPECT_EQ(f.server->GetRemoteAddress(id + 100000, addr, len, port), FALSE);
+  EXPECT_EQ(f.server->GetConnectionCount(), 1u);
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
+TEST(HpSocketServer, StartFailuresAreReported) {
+  ServerFixture running;
+  running.Start();
+  struct Case {
+    const char* what;
+    const char* address;
+    bool portOfRunningServer;
+    bool onRunningObject;
+    int error;
+  } cases[] = {
+      {"a port another server listens on", "127.0.0.1", true, false, EADDRINUSE},
+      {"an address that is not numeric", "no.such.host", false, false, EINVAL},
+      {"a second Start of a running server", "127.0.0.1", false, true, EALREADY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerProbe probe;
+    ServerPtr other(HP_Create_TcpServer(&probe));
+    ITcpServer* target = c.onRunningObject ? running.server.get() : other.get();
+    EXPECT_EQ(target->Start(c.address, c.portOfRunningServer ? running.port : 0), FALSE);
+    EXPECT_EQ(target->GetLastError(), c.error);
+    EXPECT_GT(std::strlen(target->GetLastErrorDesc()), 0u);
+    EXPECT_EQ(other->Stop(), FALSE) << "Stop of a server that never started is harmless";
+  }
+  // The failed attempts left the running server alone.
+  RawPeer peer;
+  ASSERT_TRUE(peer.Connect(running.port));
+  EXPECT_NE(running.probe.IdOf(peer), 0u);
+}
+
+TEST(HpSocketServer, ReceivesConcurrentStreamsInOrderPerConnection) {
+  ServerFixture f;
+  f.Start();
+  constexpr int kPeers = 4;
+  constexpr std::size_t kBytes = 1 << 20;
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  std::vector<std::string> data;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<RawPeer>());
+    ASSERT_TRUE(peers.back()->Connect(f.port));
+    data.push_back(Pattern(kBytes, static_cast<std::uint32_t>(i + 1)));
+  }
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kPeers; ++i)
+    senders.emplace_back([&, i] { EXPECT_TRUE(peers[i]->SendInPieces(data[i], static_cast<std::uint32_t>(i))); });
+  for (auto& t : senders) t.join();
+
+  for (int i = 0; i < kPeers; ++i) {
+    const CONNID id = f.probe.IdOf(*peers[i]);
+    ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.received[id].size() >= kBytes; })) << "peer " << i;
+    EXPECT_TRUE(f.probe.With([&] { return f.probe.received[id] == data[i]; })) << "peer " << i << " bytes differ";
+  }
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
+TEST(HpSocketServer, SendKeepsFrameOrderFromAnyThreadAndFromCallbacks) {
+  // Frames sent from the test thread and echoes sent from OnReceive reach two peers intact.
+  ServerFixture f;
+  f.probe.onReceive = [](ITcpServer* s, CONNID id, const BYTE* data, int length) {
+    return s->Send(id, data, length) == TRUE ? HR_OK : HR_ERROR;
+  };
+  f.Start();
+  RawPeer pushed;
+  RawPeer echoed;
+  ASSERT_TRUE(pushed.Connect(f.port));
+  ASSERT_TRUE(echoed.Connect(f.port));
+  const CONNID pushedId = f.probe.IdOf(pushed);
+
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> size(1, 700);
+  std::string expected;
+  const std::string source = Pattern(1 << 16, 99);
+  for (int i = 0; i < 8000; ++i) {  // below the queue bound: the peer reads only later
+    const int n = size(rng);
+    const int offset = i % 1000;
+    ASSERT_EQ(f.server->Send(pushedId, Bytes(source), n, offset), TRUE);
+    expected.append(source, static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+  }
+  const std::string echo = Pattern(1 << 20, 5);
+  std::thread writer([&] { EXPECT_TRUE(echoed.SendInPieces(echo, 3)); });
+  const std::string back = echoed.Read(echo.size());
+  writer.join();
+  EXPECT_TRUE(back == echo) << "echo of " << back.size() << " bytes differs";
+  const std::string got = pushed.Read(expected.size());
+  EXPECT_TRUE(got == expected) << "pushed stream of " << got.size() << " bytes differs";
+  EXPECT_TRUE(f.probe.WaitFor([&] { return f.probe.sentBytes[pushedId] == expected.size(); }))
+      << "OnSend reports every sent frame";
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
+TEST(HpSocketServer, EveryConnectionClosesExactlyOnce) {
+  enum class How { kPeerCloses, kPeerResets, kDisconnect, kDisconnectInReceive, kRejectAccept, kReceiveError };
+  struct Case {
+    const char* what;
+    How how;
+    int op;
+    int error;  // -1: any non-zero
+  } cases[] = {
+      {"the peer closes: an ordinary close", How::kPeerCloses, SO_RECEIVE, 0},
+      {"the peer resets: a failed close", How::kPeerResets, SO_RECEIVE, -1},
+      {"Disconnect from the test thread", How::kDisconnect, SO_CLOSE, 0},
+      {"Disconnect from inside OnReceive is deferred", How::kDisconnectInReceive, SO_CLOSE, 0},
+      {"OnAccept answering HR_ERROR", How::kRejectAccept, SO_ACCEPT, kErrClosedByListener},
+      {"OnReceive answering HR_ERROR", How::kReceiveError, SO_RECEIVE, kErrClosedByListener},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerFixture f;
+    if (c.how == How::kRejectAccept) f.probe.onAccept = [](ITcpServer*, CONNID) { return HR_ERROR; };
+    if (c.how == How::kReceiveError) f.probe.onReceive = [](ITcpServer*, CONNID, const BYTE*, int) { return HR_ERROR; };
+    if (c.how == How::kDisconnectInReceive) {
+      f.probe.onReceive = [&f](ITcpServer* s, CONNID id, const BYTE*, int) {
+        f.probe.NoteDisconnected(id);
+        EXPECT_EQ(s->Disconnect(id), TRUE);
+        return HR_OK;
+      };
+    }
+    f.Start();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(f.port));
+    const CONNID id = f.probe.IdOf(peer);
+    ASSERT_NE(id, 0u);
+    switch (c.how) {
+      case How::kPeerCloses: peer.Close(); break;
+      case How::kPeerResets: peer.Reset(); break;
+      case How::kDisconnect: EXPECT_EQ(f.server->Disconnect(id), TRUE); break;
+      case How::kRejectAccept: break;
+      case How::kDisconnectInReceive:
+      case How::kReceiveError:
+        // Many small writes, so that more data is pending when the first chunk is handled.
+        for (int i = 0; i < 200; ++i) peer.SendAll("x", 1);
+        break;
+    }
+    ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.closes.count(id) != 0; }));
+    if (peer.fd() >= 0) {
+      EXPECT_TRUE(peer.WaitClosed()) << "the peer sees the close";
+    }
+    EXPECT_TRUE(f.probe.WaitFor([&] { return f.server->GetConnectionCount() == 0; }));
+    EXPECT_EQ(f.server->Send(id, reinterpret_cast<const BYTE*>("x"), 1), FALSE);
+    EXPECT_EQ(f.server->Disconnect(id), FALSE);
+    f.server->Stop();
+    f.probe.With([&] {
+      ASSERT_EQ(f.probe.closes[id].size(), 1u);
+      EXPECT_EQ(f.probe.closes[id][0].op, c.op);
+      if (c.error < 0) {
+        EXPECT_NE(f.probe.closes[id][0].error, 0);
+      } else {
+        EXPECT_EQ(f.probe.closes[id][0].error, c.error);
+      }
+      if (c.how == How::kRejectAccept) {
+        EXPECT_EQ(f.probe.received.count(id), 0u);
+      }
+    });
+    EXPECT_EQ(f.probe.Faults(), "");
+  }
+}
+
+TEST(HpSocketServer, StopFromAnotherThreadWhileDataFlows) {
+  ServerFixture f;
+  // Each received chunk is answered, so data flows both ways until Stop.
+  f.probe.onReceive = [](ITcpServer* s, CONNID id, const BYTE* data, int length) {
+    s->Send(id, data, std::min(length, 512));
+    return HR_OK;
+  };
+  f.Start();
+  constexpr int kPeers = 6;
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<RawPeer>());
+    ASSERT_TRUE(peers.back()->Connect(f.port));
+  }
+  std::vector<CONNID> ids;
+  for (auto& p : peers) ids.push_back(f.probe.IdOf(*p));
+
+  std::atomic<bool> pushing{true};
+  std::thread pusher([&] {  // Send from a thread of its own, racing Stop
+    const std::string frame = Pattern(1000, 1);
+    while (pushing.load()) {
+      for (CONNID id : ids) f.server->Send(id, Bytes(frame), static_cast<int>(frame.size()));
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::thread> peerThreads;
+  for (auto& p : peers) {
+    peerThreads.emplace_back([&p] {
+      const std::string chunk = Pattern(4096, 2);
+      char buf[65536];
+      const auto end = Clock::now() + kDeadline;
+      while (Clock::now() < end) {
+        pollfd pf{p->fd(), POLLIN | POLLOUT, 0};
+        if (::poll(&pf, 1, 1000) <= 0) continue;
+        if (pf.revents & (POLLIN | POLLHUP | POLLERR)) {
+          if (::recv(p->fd(), buf, sizeof buf, MSG_DONTWAIT) == 0) return;
+          if (pf.revents & (POLLHUP | POLLERR)) return;
+        }
+        if ((pf.revents & POLLOUT) && ::send(p->fd(), chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 &&
+            errno != EAGAIN)
+          return;
+      }
+      ADD_FAILURE() << "peer never saw the close";
+    });
+  }
+  ASSERT_TRUE(f.probe.WaitFor([&] {
+    // A connection the pusher outran may have closed at the queue bound: that is fine here.
+    for (CONNID id : ids)
+      if (f.probe.received[id].size() < (64u << 10) && f.probe.closes.count(id) == 0) return false;
+    return true;
+  }));
+
+  std::thread stopper([&] {
+    EXPECT_EQ(f.server->Stop(), TRUE);
+    f.probe.MarkStopped();
+  });
+  stopper.join();
+  const std::size_t countAfterStop = f.server->GetConnectionCount();
+  pushing = false;
+  pusher.join();
+  for (auto& t : peerThreads) t.join();
+
+  EXPECT_EQ(countAfterStop, 0u);
+  f.probe.With([&] {
+    EXPECT_EQ(f.probe.shutdowns, 1);
+    for (CONNID id : f.probe.ids) {
+      ASSERT_EQ(f.probe.closes[id].size(), 1u) << "connection " << id;
+    }
+  });
+  EXPECT_EQ(f.probe.Faults(), "");
+  EXPECT_EQ(f.server->Stop(), FALSE) << "a second Stop is harmless";
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
+TEST(HpSocketServer, RestartsAfterStopAndStopsWhenDestroyed) {
+  ServerFixture f;
+  f.Start();
+  RawPeer first;
+  ASSERT_TRUE(first.Connect(f.port));
+  const CONNID firstId = f.probe.IdOf(first);
+  ASSERT_EQ(f.server->Stop(), TRUE);
+  EXPECT_TRUE(first.WaitClosed());
+  char addr[50];
+  int len = sizeof addr;
+  USHORT port = 0;
+  EXPECT_EQ(f.server->GetListenAddress(addr, len, port), FALSE) << "no listen address while stopped";
+
+  f.Start();
+  RawPeer second;
+  RawPeer third;
+  ASSERT_TRUE(second.Connect(f.port));
+  ASSERT_TRUE(third.Connect(f.port));
+  const CONNID secondId = f.probe.IdOf(second);
+  const CONNID thirdId = f.probe.IdOf(third);
+  ASSERT_TRUE(second.SendAll("hello", 5));
+  ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.received[secondId] == "hello"; }));
+  EXPECT_GT(secondId, firstId) << "ids keep counting across restarts";
+
+  f.server.reset();  // destroying a started server stops it
+  f.probe.MarkStopped();
+  EXPECT_TRUE(second.WaitClosed());
+  EXPECT_TRUE(third.WaitClosed());
+  f.probe.With([&] {
+    EXPECT_EQ(f.probe.shutdowns, 2);
+    EXPECT_EQ(f.probe.closes[secondId].size(), 1u);
+    EXPECT_EQ(f.probe.closes[thirdId].size(), 1u);
+  });
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
+TEST(HpSocketServer, StopFromOwnCallbackIsRefused) {
+  ServerFixture f;
+  std::atomic<int> stopResult{-1};
+  std::atomic<int> stopError{0};
+  f.probe.onReceive = [&](ITcpServer* s, CONNID id, const BYTE*, int) {
+    stopResult = s->Stop();
+    stopError = s->GetLastError();
+    s->Send(id, reinterpret_cast<const BYTE*>("ok"), 2);
+    return HR_OK;
+  };
+  f.Start();
+  RawPeer peer;
+  ASSERT_TRUE(peer.Connect(f.port));
+  ASSERT_TRUE(peer.SendAll("?", 1));
+  EXPECT_EQ(peer.Read(2), "ok") << "the server still serves";
+  EXPECT_EQ(stopResult.load(), FALSE);
+  EXPECT_EQ(stopError.load(), EDEADLK);
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
+std::mutex g_logMutex;
+std::vector<std::string> g_logLines;
+void CaptureLog(const char* line) {
+  std::lock_guard lk(g_logMutex);
+  g_logLines.emplace_back(line);
+}
+
+TEST(HpSocketServer, PeerThatNeverReadsIsClosedAtTheQueueBound) {
+  HP_SetLogHandler(&CaptureLog);
+  ServerFixture f;
+  f.Start();
+  RawPeer stalled;
+  ASSERT_TRUE(stalled.Connect(f.port, 4096));
+  const CONNID id = f.probe.IdOf(stalled);
+  const std::string frame = Pattern(64 << 10, 3);
+  // Kernel buffers take some megabytes first; after that the queue must hit the bound.
+  bool refused = false;
+  const auto end = Clock::now() + kDeadline;
+  for (int i = 0; i < 4096 && !refused && Clock::now() < end; ++i)
+    refused = f.server->Send(id, Bytes(frame), static_cast<int>(frame.size())) == FALSE;
+  ASSERT_TRUE(refused) << "Send never refused a peer that does not read";
+  EXPECT_EQ(f.server->GetLastError(), kErrWriteQueueFull);
+  ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.closes.count(id) != 0; }));
+  f.probe.With([&] {
+    ASSERT_EQ(f.probe.closes[id].size(), 1u);
+    EXPECT_EQ(f.probe.closes[id][0].op, SO_SEND);
+    EXPECT_EQ(f.probe.closes[id][0].error, kErrWriteQueueFull);
+  });
+  EXPECT_EQ(f.server->Send(id, Bytes(frame), 10), FALSE);
+  HP_SetLogHandler(nullptr);
+  {
+    std::lock_guard lk(g_logMutex);
+    ASSERT_EQ(g_logLines.size(), 1u);
+    EXPECT_NE(g_logLines[0].find(std::to_string(id)), std::string::npos) << g_logLines[0];
+    g_logLines.clear();
+  }
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
+// ---------------------------------------------------------------- client
+
+struct EchoServer {
+  ServerFixture f;
+  EchoServer() {
+    f.probe.onReceive = [](ITcpServer* s, CONNID id, const BYTE* data, int length) {
+      s->Send(id, data, length);
+      return HR_OK;
+    };
+    f.Start();
+  }
+};
+
+TEST(HpSocketClient, ConnectsExchangesInOrderAndStops) {
+  EchoServer echo;
+  ClientProbe probe;
+  ClientPtr client(HP_Create_TcpClient(&probe));
+  EXPECT_EQ(client->GetConnectionID(), 0u);
+  ASSERT_EQ(client->Start("127.0.0.1", echo.f.port), TRUE) << client->GetLastErrorDesc();
+  const CONNID id = client->GetConnectionID();
+  ASSERT_TRUE(probe.WaitFor([&] { return probe.connects.count(id) != 0; }));
+
+  ASSERT_TRUE(echo.f.probe.WaitFor([&] { return !echo.f.probe.ids.empty(); }));
+  const CONNID serverId = echo.f.probe.With([&] { return echo.f.probe.ids[0]; });
+  char addr[50];
+  int len = sizeof addr;
+  USHORT port = 0;
+  ASSERT_EQ(echo.f.server->GetRemoteAddress(serverId, addr, len, port), TRUE);
+  probe.With([&] {
+    EXPECT_EQ(probe.localAddress, "127.0.0.1");
+    EXPECT_EQ(probe.localPort, port) << "GetLocalAddress in OnConnect names the client's end";
+  });
+
+  const std::string data = Pattern(1 << 20, 11);
+  std::mt19937 rng(1);
+  std::uniform_int_distribution<std::size_t> size(1, 2000);
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t n = std::min(size(rng), data.size() - at);
+    ASSERT_EQ(client->Send(Bytes(data), static_cast<int>(n), static_cast<int>(at)), TRUE);
+    at += n;
+  }
+  ASSERT_TRUE(probe.WaitFor([&] { return probe.received[id].size() >= data.size(); }));
+  EXPECT_TRUE(probe.With([&] { return probe.received[id] == data; }));
+  EXPECT_EQ(client->Start("127.0.0.1", echo.f.port), FALSE) << "one connection at a time";
+  EXPECT_EQ(client->GetLastError(), EALREADY);
+
+  ASSERT_EQ(client->Stop(), TRUE);
+  probe.MarkStopped();
+  probe.With([&] {
+    ASSERT_EQ(probe.closes[id].size(), 1u);
+    EXPECT_EQ(probe.closes[id][0].op, SO_CLOSE);
+    EXPECT_EQ(probe.closes[id][0].error, 0);
+  });
+  EXPECT_EQ(client->Send(Bytes(data), 1), FALSE);
+  EXPECT_EQ(client->Stop(), FALSE) << "a second Stop is harmless";
+  EXPECT_TRUE(echo.f.probe.WaitFor([&] { return echo.f.probe.closes.count(serverId) != 0; }));
+  EXPECT_EQ(probe.Faults(), "");
+}
+
+TEST(HpSocketClient, FailedConnectArrivesAsOnClose) {
+  ClientProbe probe;
+  ClientPtr client(HP_Create_TcpClient(&probe));
+  const BYTE byte = 1;
+  ASSERT_EQ(client->Start("127.0.0.1", ClosedPort()), TRUE) << "the attempt began";
+  const CONNID id = client->GetConnectionID();
+  EXPECT_NE(id, 0u);
+  ASSERT_TRUE(probe.WaitFor([&] { return probe.closes.count(id) != 0; }));
+  probe.With([&] {
+    EXPECT_EQ(probe.connects.count(id), 0u);
+    ASSERT_EQ(probe.closes[id].size(), 1u);
+    EXPECT_EQ(probe.closes[id][0].op, SO_CONNECT);
+    EXPECT_EQ(probe.closes[id][0].error, ECONNREFUSED);
+  });
+  EXPECT_EQ(client->Send(&byte, 1), FALSE);
+
+  EXPECT_EQ(client->Start("not-an-address", 80), FALSE);
+  EXPECT_EQ(client->GetLastError(), EINVAL);
+  EXPECT_GT(std::strlen(client->GetLastErrorDesc()), 0u);
+  EXPECT_EQ(probe.Faults(), "");
+}
+
+TEST(HpSocketClient, StopRightAfterStartLeavesNoCallbackBehind) {
+  EchoServer echo;
+  const USHORT refused = ClosedPort();
+  ClientProbe probe;
+  ClientPtr client(HP_Create_TcpClient(&probe));
+  std::vector<CONNID> started;
+  for (int i = 0; i < 40; ++i) {
+    probe.ClearStopped();
+    ASSERT_EQ(client->Start("127.0.0.1", i % 2 == 0 ? echo.f.port : refused), TRUE);
+    const CONNID id = client->GetConnectionID();
+    started.push_back(id);
+    if (i % 4 == 0) {
+      const BYTE b = 'x';
+      client->Send(&b, 1);  // may or may not be connected yet; must not matter
+    }
+    ASSERT_EQ(client->Stop(), TRUE);
+    probe.MarkStopped();
+    // Every attempt that began ends with one OnClose, before Stop returns.
+    probe.With([&] { EXPECT_EQ(probe.closes[id].size(), 1u) << "attempt " << i; });
+  }
+  EXPECT_EQ(std::set<CONNID>(started.begin(), started.end()).size(), started.size());
+  EXPECT_TRUE(echo.f.probe.WaitFor([&] { return echo.f.server->GetConnectionCount() == 0; }));
+  EXPECT_EQ(probe.Faults(), "");
+  EXPECT_EQ(echo.f.probe.Faults(), "");
+}
+
+TEST(HpSocketClient, StartsAgainWithTheSameObject) {
+  enum class End { kStop, kServerDisconnects, kRefused };
+  struct Case {
+    const char* what;
+    End end;
+  } cases[] = {
+      {"after Stop", End::kStop},
+      {"after the server dropped the link, without Stop", End::kServerDisconnects},
+      {"after a refused attempt", End::kRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EchoServer echo;
+    ClientProbe probe;
+    ClientPtr client(HP_Create_TcpClient(&probe));
+    ASSERT_EQ(client->Start("127.0.0.1", c.end == End::kRefused ? ClosedPort() : echo.f.port), TRUE);
+    const CONNID first = client->GetConnectionID();
+    switch (c.end) {
+      case End::kStop:
+        ASSERT_TRUE(probe.WaitFor([&] { return probe.connects.count(first) != 0; }));
+        ASSERT_EQ(client->Stop(), TRUE);
+        break;
+      case End::kServerDisconnects: {
+        ASSERT_TRUE(probe.WaitFor([&] { return probe.connects.count(first) != 0; }));
+        const CONNID serverId = echo.f.probe.With([&] { return echo.f.probe.ids.at(0); });
+        ASSERT_EQ(echo.f.server->Disconnect(serverId), TRUE);
+        break;
+      }
+      case End::kRefused: break;
+    }
+    ASSERT_TRUE(probe.WaitFor([&] { return probe.closes.count(first) != 0; }));
+
+    ASSERT_EQ(client->Start("127.0.0.1", echo.f.port), TRUE) << client->GetLastErrorDesc();
+    const CONNID second = client->GetConnectionID();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(probe.WaitFor([&] { return probe.connects.count(second) != 0; }));
+    ASSERT_EQ(client->Send(reinterpret_cast<const BYTE*>("again"), 5), TRUE);
+    EXPECT_TRUE(probe.WaitFor([&] { return probe.received[second] == "again"; }));
+    ASSERT_EQ(client->Stop(), TRUE);
+    probe.MarkStopped();
+    probe.With([&] {
+      EXPECT_EQ(probe.closes[first].size(), 1u);
+      EXPECT_EQ(probe.closes[second].size(), 1u);
+    });
+    EXPECT_EQ(probe.Faults(), "");
+  }
+}
+
+// ---------------------------------------------------------------- ids
+
+TEST(HpSocketIds, UniqueAndNonZeroAcrossServersAndClients) {
+  EchoServer a;
+  EchoServer b;
+  constexpr int kClients = 12;
+  std::vector<std::unique_ptr<ClientProbe>> probes;
+  std::vector<ClientPtr> clients;
+  for (int i = 0; i < kClients; ++i) {
+    probes.push_back(std::make_unique<ClientProbe>());
+    clients.emplace_back(HP_Create_TcpClient(probes.back().get()));
+    ASSERT_EQ(clients.back()->Start("127.0.0.1", (i % 2 ? a : b).f.port), TRUE);
+  }
+  std::set<CONNID> seen;
+  for (int i = 0; i < kClients; ++i) {
+    const CONNID id = clients[i]->GetConnectionID();
+    ASSERT_TRUE(probes[i]->WaitFor([&] { return probes[i]->connects.count(id) != 0; }));
+    seen.insert(id);
+  }
+  ASSERT_TRUE(a.f.probe.WaitFor([&] { return a.f.probe.ids.size() == kClients / 2; }));
+  ASSERT_TRUE(b.f.probe.WaitFor([&] { return b.f.probe.ids.size() == kClients / 2; }));
+  for (auto* s : {&a, &b})
+    s->f.probe.With([&] { seen.insert(s->f.probe.ids.begin(), s->f.probe.ids.end()); });
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kClients)) << "no id appears twice";
+  EXPECT_EQ(seen.count(0), 0u);
+}
+
+}  // namespace
