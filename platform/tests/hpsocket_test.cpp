@@ -151,10 +151,17 @@ class Recorder {
     int error;
   };
 
+  // Woken by every callback; also re-checks now and then for conditions that the
+  // layer changes after a callback returned (the connection count, say).
   template <class Pred>
   bool WaitFor(Pred pred) {
+    const auto end = Clock::now() + kDeadline;
     std::unique_lock lk(mu_);
-    return cv_.wait_for(lk, kDeadline, [&] { return pred(); });
+    while (!pred()) {
+      if (Clock::now() >= end) return false;
+      cv_.wait_for(lk, std::chrono::milliseconds(20));
+    }
+    return true;
   }
   template <class F>
   auto With(F f) {
@@ -861,6 +868,7 @@ TEST(HpSocketClient, StartsAgainWithTheSameObject) {
         break;
       case End::kServerDisconnects: {
         ASSERT_TRUE(probe.WaitFor([&] { return probe.connects.count(first) != 0; }));
+        ASSERT_TRUE(echo.f.probe.WaitFor([&] { return !echo.f.probe.ids.empty(); }));
         const CONNID serverId = echo.f.probe.With([&] { return echo.f.probe.ids.at(0); });
         ASSERT_EQ(echo.f.server->Disconnect(serverId), TRUE);
         break;
