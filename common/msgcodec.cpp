@@ -1,6 +1,8 @@
 #include "common/msgcodec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -10,18 +12,26 @@
 
 namespace {
 
-// Growable output for msgpack's packer: appends to the caller's vector.
+// Growable output for msgpack's packer: appends to the caller's vector, which is
+// grown in steps and cut to the written length when the sink goes away, so that
+// the many small writes of a body are plain copies.
 class CByteSink {
  public:
-  explicit CByteSink(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit CByteSink(std::vector<std::uint8_t>& out) : out_(out), used_(out.size()) {}
+  ~CByteSink() { out_.resize(used_); }
+  CByteSink(const CByteSink&) = delete;
+  CByteSink& operator=(const CByteSink&) = delete;
+
   void write(const char* p, std::size_t n) {
-    const std::size_t at = out_.size();
-    out_.resize(at + n);
-    std::memcpy(out_.data() + at, p, n);
+    if (n == 0) return;  // an empty bin may come with no pointer at all
+    if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n + 256));
+    std::memcpy(out_.data() + used_, p, n);
+    used_ += n;
   }
 
  private:
   std::vector<std::uint8_t>& out_;
+  std::size_t used_;
 };
 
 using Packer = msgpack::packer<CByteSink>;
@@ -81,7 +91,18 @@ bool Get(const Object& o, std::uint64_t& v) { return GetUnsigned(o, v); }
 bool Get(const Object& o, float& v) {
   switch (o.type) {
     case msgpack::type::FLOAT32:
-    case msgpack::type::FLOAT64: v = static_cast<float>(o.via.f64); return true;
+    case msgpack::type::FLOAT64: {
+      // A double beyond float's range becomes an infinity instead of undefined behaviour.
+      const double d = o.via.f64;
+      if (d > std::numeric_limits<float>::max()) {
+        v = std::numeric_limits<float>::infinity();
+      } else if (d < std::numeric_limits<float>::lowest()) {
+        v = -std::numeric_limits<float>::infinity();
+      } else {
+        v = static_cast<float>(d);
+      }
+      return true;
+    }
     case msgpack::type::POSITIVE_INTEGER: v = static_cast<float>(o.via.u64); return true;
     case msgpack::type::NEGATIVE_INTEGER: v = static_cast<float>(o.via.i64); return true;
     default: return false;

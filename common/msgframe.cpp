@@ -1,6 +1,7 @@
 #include "common/msgframe.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/jwmsg.h"
@@ -59,12 +60,24 @@ bool AppendRawTail(const CQZComMsg& msg, std::vector<std::uint8_t>& frame) {
 
 }  // namespace
 
+static_assert(std::endian::native == std::endian::little, "the checksum sums little-endian pieces");
+
 std::uint16_t OnesComplementSum(const std::uint8_t* bytes, std::size_t length) {
+  // The ones'-complement sum does not depend on byte order: sum the bytes as
+  // native little-endian 32-bit pieces, fold, and swap the two bytes at the end.
   std::uint64_t sum = 0;
   std::size_t i = 0;
-  for (; i + 1 < length; i += 2) sum += (static_cast<std::uint32_t>(bytes[i]) << 8) | bytes[i + 1];
-  if (i < length) sum += static_cast<std::uint32_t>(bytes[i]) << 8;
-  return Fold(sum);
+  for (; i + 4 <= length; i += 4) {
+    std::uint32_t piece;
+    std::memcpy(&piece, bytes + i, sizeof piece);
+    sum += piece;
+  }
+  for (; i + 1 < length; i += 2) sum += bytes[i] | (static_cast<std::uint32_t>(bytes[i + 1]) << 8);
+  if (i < length) sum += bytes[i];  // the odd last byte is a high byte in wire order
+  while (sum >> 16) sum = (sum >> 16) + (sum & 0xFFFF);
+  const std::uint16_t le = static_cast<std::uint16_t>(sum);
+  const std::uint16_t be = static_cast<std::uint16_t>((le >> 8) | (le << 8));
+  return static_cast<std::uint16_t>(~be);
 }
 
 std::uint16_t OnesComplementSumLE(const std::uint8_t* bytes, long length) {

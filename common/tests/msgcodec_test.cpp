@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/helpers.h"
+#include "fuzz/msgfuzzcheck.h"
 
 namespace {
 
@@ -578,6 +579,20 @@ TEST(MsgCodec, ConstructorDefaults) {
   EXPECT_EQ(CJWDataPacketMsg("a").m_nType, -1);
   std::unique_ptr<CQZComMsg> base = std::make_unique<CQZTMPaperMsg>("a");
   base->ReleaseData();  // destroyed as its own class through the base
+}
+
+// Inputs the fuzzer found, run through the same check: receiver, decoders and a
+// stable second encoding, with the sanitizers watching.
+TEST(MsgCodec, FuzzFindings) {
+  const char* const cases[] = {
+      // An empty bin packed with no data pointer.
+      "9a01a0a0a08701006020000005bda0fefd062300dcbb92b11688b90bcd20630000"
+      "69a0a00000003176 06ebaafefd120c00c7069595ea24763300400000",
+  };
+  for (const char* hex : cases) {
+    const Bytes input = Hex(hex);
+    EXPECT_TRUE(qzfuzz::RunCase(input.data(), input.size())) << hex;
+  }
 }
 
 }  // namespace

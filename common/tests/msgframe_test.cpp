@@ -29,6 +29,30 @@ TEST(MsgFrame, ChecksumWorkedValues) {
   EXPECT_FALSE(VerifyChecksum(flipped.data(), flipped.size()));
 }
 
+// The word-at-a-time sum against the byte-pair rule, over every alignment.
+TEST(MsgFrame, ChecksumMatchesTheBytePairRule) {
+  auto reference = [](const Bytes& b) {
+    std::uint32_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 1 < b.size(); i += 2) sum += b[i] * 256u + b[i + 1];
+    if (i < b.size()) sum += b[i] * 256u;
+    sum = (sum >> 16) + (sum & 0xFFFF);
+    sum += sum >> 16;
+    return static_cast<std::uint16_t>(~sum & 0xFFFF);
+  };
+  std::uint32_t x = 12345;
+  for (std::size_t len = 0; len < 300; ++len) {
+    Bytes b(len);
+    for (auto& v : b) {
+      x = x * 1103515245u + 12345u;
+      v = static_cast<std::uint8_t>(x >> 24);
+    }
+    EXPECT_EQ(OnesComplementSum(b.data(), b.size()), reference(b)) << len;
+    Bytes ones(len, 0xFF);
+    EXPECT_EQ(OnesComplementSum(ones.data(), ones.size()), reference(ones)) << len;
+  }
+}
+
 TEST(MsgFrame, WritesPlainAndRawTailFrames) {
   const Bytes body = {0x92, 0xA0, 0x01};
   EXPECT_EQ(ToHex(BuildFrame(3, body.data(), body.size())), "fefd0303006c5f92a001");
