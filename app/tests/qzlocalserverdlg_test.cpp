@@ -143,6 +143,21 @@ TEST_F(HubTest, ThreadStartersStartOnceAndStoppersJoin) {
   m_hub.reset();  // joins whatever still runs
 }
 
+TEST_F(HubTest, ShutDownStopsEveryWorkerThread) {
+  m_hub->StartMeetingSweepThread();
+  m_hub->StartBoardSweepThread();
+  m_hub->StartSendThread();
+  m_hub->StartRemoteReconnectThread();
+  m_hub->QuitApp();
+  m_loop.Run();
+  m_hub->OnDestroy();
+  EXPECT_FALSE(m_hub->IsMeetingSweepRunning());
+  EXPECT_FALSE(m_hub->IsBoardSweepRunning());
+  EXPECT_FALSE(m_hub->IsSendRunning());
+  EXPECT_FALSE(m_hub->IsRemoteReconnectRunning());
+  EXPECT_EQ(m_ui.calls, std::vector<std::string>{"close dialogs"}) << "the dialogs go in the final clean-up";
+}
+
 struct PathCase {
   const char* sub;
   const char* file;
