@@ -1,0 +1,102 @@
+#include "net/boardcmd.h"
+
+#include <cstdio>
+#include <random>
+
+namespace boardcmd {
+
+std::string MakeCmdText(int cmd, const std::uint8_t* payload, int length) {
+  char head[16];
+  std::snprintf(head, sizeof head, "FEFE%02x%04x0000", cmd & 0xFF, static_cast<unsigned>(length) & 0xFFFFu);
+  return head + ToHex(payload, length);
+}
+
+std::vector<std::uint8_t> MakeCmdFrame(int cmd, const std::uint8_t* payload, int length) {
+  const int n = (payload != nullptr && length > 0) ? length : 0;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(7 + n), 0);
+  out[0] = 0xFE;
+  out[1] = 0xFE;
+  out[2] = static_cast<std::uint8_t>(cmd);
+  out[3] = static_cast<std::uint8_t>((length >> 8) & 0xFF);
+  out[4] = static_cast<std::uint8_t>(length & 0xFF);
+  for (int i = 0; i < n; ++i) {
+    out[static_cast<std::size_t>(7 + i)] = payload[i];
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> MakeCmdFrame(int cmd, const std::string& payload) {
+  return MakeCmdFrame(cmd, reinterpret_cast<const std::uint8_t*>(payload.data()), static_cast<int>(payload.size()));
+}
+
+std::vector<std::uint8_t> MakeModeSizeFrame(int mode, int xRange, int yRange, int pressureRange, int nextSeq,
+                                            int apply) {
+  auto be = [](int v, std::uint8_t* out) {
+    out[0] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    out[1] = static_cast<std::uint8_t>(v & 0xFF);
+  };
+  std::uint8_t payload[13] = {};
+  payload[0] = static_cast<std::uint8_t>(mode);
+  be(xRange, payload + 1);
+  be(yRange, payload + 3);
+  be(pressureRange, payload + 5);
+  be(nextSeq, payload + 7);
+  payload[11] = static_cast<std::uint8_t>(apply);
+  return MakeCmdFrame(kCmdModeSize, payload, 13);
+}
+
+std::vector<std::uint8_t> MakePenFrame(int kind, int sub, int x, int y, int p, int bitsA, int bitsB) {
+  return {0xFD,
+          0xFE,
+          static_cast<std::uint8_t>((kind & 3) | ((bitsA & 0x3F) << 2)),
+          static_cast<std::uint8_t>((sub & 0x0F) | ((bitsB & 0x0F) << 4)),
+          static_cast<std::uint8_t>(x & 0xFF),
+          static_cast<std::uint8_t>((x >> 8) & 0xFF),
+          static_cast<std::uint8_t>(y & 0xFF),
+          static_cast<std::uint8_t>((y >> 8) & 0xFF),
+          static_cast<std::uint8_t>(p & 0xFF),
+          static_cast<std::uint8_t>((p >> 8) & 0xFF)};
+}
+
+std::vector<std::uint8_t> MakeKeyFrame(int sub, int hardKey, int softKey, int p) {
+  return MakePenFrame(kKindKey, sub, (hardKey & 0xFF) | ((softKey & 0xFF) << 8), 0, p);
+}
+
+std::vector<std::uint8_t> MakeCounterFrame(std::uint32_t counter) {
+  return MakePenFrame(kKindCounter, 0, 0, static_cast<int>(counter & 0xFFFF), static_cast<int>(counter >> 16));
+}
+
+std::string ToHex(const std::uint8_t* data, int length) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  if (data == nullptr || length <= 0) {
+    return out;
+  }
+  out.resize(static_cast<std::size_t>(length) * 2);
+  for (int i = 0; i < length; ++i) {
+    out[2 * i] = kDigits[data[i] >> 4];
+    out[2 * i + 1] = kDigits[data[i] & 0x0F];
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& text) {
+  auto nibble = [](char c) {
+    const int u = (c >= 'a' && c <= 'z') ? c - 32 : c;
+    return u > '9' ? u - 55 : u - 48;
+  };
+  std::vector<std::uint8_t> out(text.size() / 2);
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    out[i / 2] = static_cast<std::uint8_t>((nibble(text[i]) << 4) | (nibble(text[i + 1]) & 0x0F));
+  }
+  return out;
+}
+
+std::string NewOwnerName() {
+  std::random_device rd;
+  char text[8];
+  std::snprintf(text, sizeof text, "%06x", static_cast<unsigned>(rd()) & 0xFFFFFFu);
+  return text;
+}
+
+}  // namespace boardcmd

@@ -1,0 +1,62 @@
+// The hub's board registry: every board that identified itself since start, in
+// order of creation and by id, with the online, offline, look-up and sweep rules.
+//
+// Not locked by itself: every method runs with the hub's mutex held by the caller
+// (the hub posts the events the results ask for after releasing it).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/qzboardinfo.h"
+
+class CBoardRegistry {
+ public:
+  static constexpr int kPaletteSize = 16;
+  static constexpr int kMissesToDrop = 5;
+
+  CBoardRegistry() = default;
+  CBoardRegistry(const CBoardRegistry&) = delete;
+  CBoardRegistry& operator=(const CBoardRegistry&) = delete;
+
+  // The colour of palette entry i (red in the low byte).
+  static std::uint32_t PaletteColor(int index);
+
+  // A board identified itself. Creates the record when missing; the record (a
+  // dropped one included) goes online on the connection. Never null.
+  std::shared_ptr<tagQZBoardInfo> Online(std::uint32_t connId, const std::string& boardId, int mode,
+                                         bool keepFrameValue);
+  // As Online, but a known frame value (0 or more) is kept and a missing one takes
+  // the given value. A dropped record is revived too.
+  std::shared_ptr<tagQZBoardInfo> OnlineWithSeq(std::uint32_t connId, const std::string& boardId, int mode,
+                                                int frameValue);
+  // The record goes offline when the connection is its current one; returns it
+  // then (to be posted), otherwise null.
+  std::shared_ptr<tagQZBoardInfo> Offline(std::uint32_t connId, const std::string& boardId);
+
+  std::shared_ptr<tagQZBoardInfo> Find(const std::string& boardId) const;
+  std::shared_ptr<tagQZBoardInfo> FindOnline(const std::string& boardId) const;  // state 2 only
+  std::shared_ptr<tagQZBoardInfo> FindLive(const std::string& boardId) const;    // states 0, 1, 2
+  std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const;
+  std::size_t Size() const { return m_vecBoards.size(); }
+
+  // One pass of the board sweep: offline boards without a member count misses and
+  // are dropped at the fifth; records dropped before this pass are removed. Returns
+  // how many records were removed.
+  int Sweep(const std::function<bool(const std::string& boardId)>& hasMember);
+
+  // Empties the registry (shut-down); holders of records keep theirs.
+  void Clear();
+
+ private:
+  std::shared_ptr<tagQZBoardInfo> Create(const std::string& boardId);
+  static void GoOnline(tagQZBoardInfo& board, std::uint32_t connId, int mode);
+
+  std::vector<std::shared_ptr<tagQZBoardInfo>> m_vecBoards;
+  std::map<std::string, std::shared_ptr<tagQZBoardInfo>> m_mapBoards;
+  int m_nPaletteIndex = -1;
+};

@@ -1,0 +1,172 @@
+// The record of one writing board: identity, link state, pen state, every point it
+// sent since the record was created, and the stroke texts kept for recognition.
+//
+// Lifetime: held in std::shared_ptr by the hub's registry, posted events, dialogs,
+// data clients (weak) and jobs; the sweep only removes the registry's reference.
+//
+// Threads: the board's socket thread is the one writer of points and of the receive
+// side (under m_recvMutex). Points are read without a lock by any thread for
+// indexes below GetPointCount(). Stroke lists and recording flags take m_mutex.
+// Scalars that several threads read are atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/qzdatapacket.h"
+
+// The drawing views' dirty area.
+struct tagBoardRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// Board record states.
+enum QZBoardState : int {
+  kBoardNew = 0,
+  kBoardOffline = 1,
+  kBoardOnline = 2,
+  kBoardDropped = 3,
+};
+
+// A copy of the stroke texts, taken under the record's lock.
+struct tagStrokeLists {
+  std::vector<std::string> x;
+  std::vector<std::string> y;
+  std::vector<std::string> p;
+};
+
+struct tagQZBoardInfo {
+  static constexpr int kIdMax = 63;          // longest board id or strength text kept
+  static constexpr int kRecvBufSize = 4096;
+
+  // Builds a record with one empty block; the id is cut to kIdMax bytes.
+  explicit tagQZBoardInfo(std::string boardId);
+  tagQZBoardInfo(const tagQZBoardInfo&) = delete;
+  tagQZBoardInfo& operator=(const tagQZBoardInfo&) = delete;
+  ~tagQZBoardInfo();
+
+  // ---- points -------------------------------------------------------------
+  // Number of stored points; every index below it is readable. Any thread.
+  int GetPointCount() const { return m_nPointCount.load(std::memory_order_acquire); }
+  // Point i, 0 <= i < GetPointCount(). Any thread; the point never moves.
+  tagQZDataPacket* GetPoint(int index) const;
+  // The slot the next point is written into (default values). The writer thread only
+  // (the board's socket thread, holding m_recvMutex), followed by AddPoint.
+  tagQZDataPacket* NextPointSlot();
+  // Publishes the slot NextPointSlot gave; returns its index. Same thread as above.
+  int AddPoint(tagQZDataPacket* slot);
+
+  // ---- strokes (m_mutex) -----------------------------------------------------
+  // Appends the x, y and p texts of the stroke from the stroke start to the last
+  // point. Any thread; takes m_mutex.
+  void BuildStrokeStrings(int xScale, int yScale, int indexScale);
+  void ResetStroke();
+  void StartRecording();
+  void ResumeRecording();
+  void StopRecording();
+  void MarkSubmitted();
+  bool IsRecording() const;
+  bool IsStrokeReady() const;
+  bool IsWaiting() const;
+  int GetStrokeFirstIndex() const;
+  int GetStrokeEndIndex() const;
+  tagStrokeLists GetStrokeLists() const;
+  // Called by the pen decoder after each point while recording: status 2 marks the
+  // stroke start, status 4 closes the stroke. Socket thread.
+  void OnRecordedPoint(int status, int index, int indexScale);
+
+  // ---- test accounting ------------------------------------------------------
+  void SetTestMode(bool on);
+
+  // ---- texts (m_mutex) ------------------------------------------------------
+  std::string GetStrengthText() const;
+  void SetStrengthText(std::string text);  // cut to kIdMax bytes
+  std::string GetUpstreamId() const;
+  void SetUpstreamId(std::string id);
+
+  // Frees the points and the stroke texts; only when no other thread reads the
+  // record's points any more (shut-down).
+  void Release();
+
+  // ---- fields ----------------------------------------------------------------
+  const std::string m_strBoardId;
+  std::atomic<std::uint32_t> m_dwConnID{0};
+  std::string m_strNumber;   // set once, before the record is shared
+  std::atomic<int> m_nMisses{0};
+  std::atomic<bool> m_bLFlag{false};
+  std::atomic<int> m_nState{kBoardNew};
+  std::atomic<int> m_nMode{-1};
+  std::atomic<int> m_nConnections{0};
+
+  // Receive side: the board's socket thread under m_recvMutex.
+  std::mutex m_recvMutex;
+  int m_nRecvLen = 0;
+  std::uint8_t m_recvBuf[kRecvBufSize] = {};
+  bool m_bPenDown = false;
+  int m_nLastStatus = kPenOut;
+  int m_nLastX = 0;
+  int m_nLastY = 0;
+
+  std::atomic<int> m_nHardKey{0};
+  std::atomic<int> m_nSoftKey{0};
+  std::atomic<bool> m_bTestFlag{false};
+  std::atomic<int> m_nTestExpected{0};
+  std::atomic<int> m_nTestReceived{0};
+  std::atomic<bool> m_bShowStrength{false};
+  std::atomic<int> m_nFrameValue{-1};
+
+  // Drawing views' state (their threads and the UI thread).
+  std::atomic<bool> m_bDrawing{false};
+  std::atomic<int> m_nPenWidth{3};
+  std::uint32_t m_dwColor = 0;  // COLORREF-style, red in the low byte; fixed at creation
+  std::atomic<int> m_nPacketBase{0};
+  std::atomic<int> m_nDrawPos{0};
+  tagBoardRect m_rcDirty;
+  int m_nLastDrawX = 0;
+  int m_nLastDrawY = 0;
+  bool m_bDrawPending = false;
+  std::vector<const tagQZDataPacket*> m_vecDrawPoints;
+
+  // Upstream clients' state.
+  std::atomic<int> m_nUpTimeOffset{0};
+  std::atomic<int> m_nUpSeqBase{-1};
+  std::atomic<int> m_nUploadPos{0};
+
+  int m_nJoinTime = 0;  // ms from the start tick to creation; set once, before sharing
+
+ private:
+  struct BlockDir {
+    int capacity = 0;
+    std::unique_ptr<tagQZDataBlock*[]> blocks;
+  };
+
+  std::atomic<int> m_nPointCount{0};
+  // The writer owns the blocks and every directory it ever published; readers go
+  // through m_pDir, which only grows, so a stale directory still holds their block.
+  std::vector<std::unique_ptr<tagQZDataBlock>> m_vecBlocks;
+  std::vector<std::unique_ptr<BlockDir>> m_vecDirs;
+  std::atomic<BlockDir*> m_pDir{nullptr};
+
+  mutable std::mutex m_mutex;
+  std::string m_strStrength;
+  std::string m_strUpstreamId;
+  int m_nStrokeFirst = 0;
+  int m_nStrokeEnd = 0;
+  int m_nStrokeStart = 0;
+  bool m_bStrokeReady = false;
+  bool m_bRecording = false;
+  bool m_bWaiting = false;
+  std::vector<std::string> m_vecStrokeX;
+  std::vector<std::string> m_vecStrokeY;
+  std::vector<std::string> m_vecStrokeP;
+
+  void AppendBlock();
+  void BuildStrokeStringsLocked(int xScale, int yScale, int indexScale);
+};

@@ -1,0 +1,130 @@
+// The board server: the TCP server writing boards connect to. Owns one connection
+// record per open connection, parses the boards' frames into their registry
+// records, reports boards that go away to the hub and sends command frames.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/hpsocket.h"
+
+class IBoardHub;
+class IEventSink;
+class CWFServer;
+struct tagQZBoardInfo;
+
+// One open connection. Touched by its connection's callbacks (which never overlap)
+// and freed by whoever removes it from the server's map.
+struct WFClientStruct {
+  static constexpr int kBufSize = 2048;
+
+  WFClientStruct(UINT_PTR socket, CONNID connId, std::string address)
+      : m_socket(socket), m_dwConnID(connId), m_strAddress(std::move(address)) {}
+  WFClientStruct(const WFClientStruct&) = delete;
+  WFClientStruct& operator=(const WFClientStruct&) = delete;
+
+  UINT_PTR m_socket = 0;
+  CONNID m_dwConnID = 0;
+  std::string m_strAddress;
+  std::string m_strBoardId;  // empty until the board identified itself
+  int m_nMode = 0;
+  bool m_bIdentified = false;
+  int m_nBuffered = 0;
+  int m_nSeq = -2;           // next sequence less 1 from a mode-and-size command; -2 none
+  std::uint8_t m_buf[kBufSize] = {};
+  // The record this connection feeds once identified.
+  std::shared_ptr<tagQZBoardInfo> m_pBoard;
+};
+
+class CTcpWFServerListenerImp : public CTcpServerListener {
+ public:
+  explicit CTcpWFServerListenerImp(CWFServer& server) : m_server(server) {}
+  EnHandleResult OnSend(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
+  EnHandleResult OnReceive(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
+  EnHandleResult OnClose(ITcpServer* sender, CONNID connID, EnSocketOperation op, int errorCode) override;
+  EnHandleResult OnShutdown(ITcpServer* sender) override;
+  EnHandleResult OnPrepareListen(ITcpServer* sender, SOCKET listenSocket) override;
+  EnHandleResult OnAccept(ITcpServer* sender, CONNID connID, UINT_PTR clientSocket) override;
+
+  const std::wstring m_strName = L"Wiff_SERVER";
+
+ private:
+  CWFServer& m_server;
+};
+
+class CWFServer {
+ public:
+  static constexpr int kChunk = 1024;           // bytes handed to a parser at once
+  static constexpr int kIdentifyTailMax = 100;  // a tail this long is dropped before identification
+  static constexpr int kBoardTailMax = 1020;    // and after it
+
+  // hub and events must outlive the server. Publishes g_pWFServer. UI thread.
+  CWFServer(IBoardHub* hub, IEventSink* events);
+  CWFServer(const CWFServer&) = delete;
+  CWFServer& operator=(const CWFServer&) = delete;
+  // Stops the server when running. UI thread.
+  ~CWFServer();
+
+  // Listens on 0.0.0.0:port (0: an ephemeral port). UI thread.
+  bool Start(int port);
+  // Closes every connection and reports each identified board offline once;
+  // returns after every callback of this server ended. UI thread.
+  void Stop();
+  bool IsRunning() const { return m_bRunning.load(); }
+  // The port the server listens on (0 when not listening). Any thread.
+  USHORT GetListenPort();
+
+  // Sends a board command text to a connection that has a record. Any thread.
+  void SendCmd(CONNID connId, const std::string& cmd);
+  // Sends hexadecimal text as bytes; empty or odd-length texts send nothing. Any thread.
+  void SendData(CONNID connId, const std::string& hex);
+  void SendCmd58(CONNID connId, int value);
+  void SendCmd61(CONNID connId, int mode, int value);
+
+  // Hexadecimal logging of every byte received and sent. Any thread.
+  void SetDataLog(bool on) { m_bDataLog.store(on); }
+  bool GetDataLog() const { return m_bDataLog.load(); }
+
+  // Connection records. Any thread (the map has its own lock).
+  void AddClient(std::shared_ptr<WFClientStruct> client);
+  void RemoveClient(CONNID connId);
+  std::shared_ptr<WFClientStruct> FindClient(CONNID connId);
+  std::size_t GetClientCount();
+  // Hands received bytes to the connection's parser. The connection's socket thread.
+  void DispatchBoardData(CONNID connId, const BYTE* data, int length);
+
+  BOOL DisconnectClient(CONNID connId);
+  std::string MakeSeqId();
+  static bool CheckFrameSum(const BYTE* data, int length);
+
+  // ---- board frames (the connection's socket thread) --------------------------
+  void ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, int length);
+  void ParseBoardFrames(WFClientStruct& client, const BYTE* data, int length);
+  // Decodes one 10-byte pen frame at buf[offset]; returns 10. Holds the record's
+  // receive lock.
+  int ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offset, int length);
+  int HandleBoardCmd(tagQZBoardInfo& board, const BYTE* payload, int length, int cmd);
+
+ private:
+  friend class CTcpWFServerListenerImp;
+  void OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket);
+  void OnCloseClient(CONNID connId, int errorCode);
+  void Identify(WFClientStruct& client, std::string boardId);
+
+  std::string m_strName;
+  std::atomic<int> m_nSeq{0};
+  std::mutex m_mapMutex;
+  std::map<CONNID, std::shared_ptr<WFClientStruct>> m_mapClients;
+  CTcpWFServerListenerImp m_listener;
+  ITcpServer* m_pServer = nullptr;  // owned; freed by the destructor
+  std::atomic<bool> m_bRunning{false};
+  std::atomic<bool> m_bDataLog{false};
+  IBoardHub* m_pHub;
+  IEventSink* m_pEvents;
+};
+
+extern CWFServer* g_pWFServer;

@@ -1,0 +1,338 @@
+// The board server's two frame parsers and the pen-frame decoder.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/hubevents.h"
+#include "common/log.h"
+#include "net/boardconfig.h"
+#include "net/boardcmd.h"
+#include "net/boardhub.h"
+#include "net/qzboardinfo.h"
+#include "net/wfserver.h"
+
+namespace {
+constexpr int kPenFrameLen = 10;
+constexpr int kCmdHeadLen = 7;
+constexpr int kJumpMax = 1500;
+
+int Le16(const BYTE* p) { return p[0] | (p[1] << 8); }
+int Be16(const BYTE* p) { return (p[0] << 8) | p[1]; }
+std::uint32_t Le32(const BYTE* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool IsCmdHead(const BYTE* p) { return p[0] == 0xFE && p[1] == 0xFE && p[2] != 0; }
+bool IsPenHead(const BYTE* p) { return p[0] == 0xFD && p[1] == 0xFE; }
+
+// A payload read as text up to its first zero byte, at most 63 bytes.
+std::string PayloadText(const BYTE* payload, int length) {
+  int n = 0;
+  while (n < length && n < tagQZBoardInfo::kIdMax && payload[n] != 0) {
+    ++n;
+  }
+  return std::string(reinterpret_cast<const char*>(payload), static_cast<std::size_t>(n));
+}
+}  // namespace
+
+void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, int length) {
+  if (length <= 0) {
+    return;
+  }
+  if (client.m_nBuffered + length > WFClientStruct::kBufSize) {
+    client.m_nBuffered = 0;  // cannot happen with 1024-byte chunks; keep the buffer sound anyway
+    if (length > WFClientStruct::kBufSize) {
+      data += length - WFClientStruct::kBufSize;
+      length = WFClientStruct::kBufSize;
+    }
+  }
+  BYTE* buf = client.m_buf;
+  std::memcpy(buf + client.m_nBuffered, data, static_cast<std::size_t>(length));
+  const int total = client.m_nBuffered + length;
+  int pos = 0;
+  int consumed = 0;
+  while (pos + kPenFrameLen <= total) {
+    const BYTE* f = buf + pos;
+    if (!IsCmdHead(f)) {
+      ++pos;
+      continue;
+    }
+    const int cmd = f[2];
+    const int n = Be16(f + 3);
+    if (pos + kCmdHeadLen + n > total) {
+      break;
+    }
+    const BYTE* payload = f + kCmdHeadLen;
+    if (cmd == boardcmd::kCmdBoardId) {
+      pos += kCmdHeadLen + n;
+      consumed = pos;
+      std::string boardId = PayloadText(payload, n);
+      if (boardId.empty()) {
+        continue;  // an empty id names no board
+      }
+      Identify(client, std::move(boardId));
+      // The bytes behind the identifying frame belong to the board parser.
+      const int rest = total - consumed;
+      client.m_nBuffered = 0;
+      if (rest > 0) {
+        ParseBoardFrames(client, buf + consumed, rest);
+      }
+      return;
+    }
+    if (cmd == boardcmd::kCmdModeSize && n == 13) {
+      const int mode = payload[0];
+      const int xRange = Be16(payload + 1);
+      const int yRange = Be16(payload + 3);
+      const int pRange = Be16(payload + 5);
+      const int nextSeq = Be16(payload + 7);
+      if (payload[11] <= 1) {
+        if (mode >= 3 && mode <= 5) {
+          client.m_nMode = mode;
+          client.m_nSeq = nextSeq - 1;
+        }
+        boardcfg::SetRanges(xRange, yRange, pRange);
+      }
+      pos += kCmdHeadLen + n;
+      consumed = pos;
+      continue;
+    }
+    if (cmd == boardcmd::kCmdReply) {
+      pos += kCmdHeadLen + n;
+      consumed = pos;
+      continue;
+    }
+    ++pos;
+  }
+  int rest = total - consumed;
+  if (rest >= kIdentifyTailMax) {
+    rest = 0;
+  } else if (rest > 0 && consumed > 0) {
+    std::memmove(buf, buf + consumed, static_cast<std::size_t>(rest));
+  }
+  client.m_nBuffered = rest;
+}
+
+void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
+  client.m_strBoardId = boardId;
+  client.m_bIdentified = true;
+  std::shared_ptr<tagQZBoardInfo> board;
+  if (m_pHub != nullptr) {
+    board = client.m_nSeq == -2 ? m_pHub->BoardOnline(client.m_dwConnID, boardId, client.m_nMode, false)
+                                : m_pHub->BoardOnlineWithSeq(client.m_dwConnID, boardId, client.m_nMode, client.m_nSeq);
+  }
+  if (board) {
+    // Whatever an earlier connection left half-received is not this stream's.
+    std::lock_guard<std::mutex> lock(board->m_recvMutex);
+    board->m_nRecvLen = 0;
+  }
+  client.m_pBoard = std::move(board);
+}
+
+void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int length) {
+  std::shared_ptr<tagQZBoardInfo> board = client.m_pBoard;
+  if (!board && m_pHub != nullptr) {
+    board = m_pHub->FindBoard(client.m_strBoardId);
+  }
+  if (!board || length <= 0) {
+    return;
+  }
+  std::lock_guard<std::mutex> lock(board->m_recvMutex);
+  // A newer connection of the same board owns the record now.
+  if (board->m_dwConnID.load() != client.m_dwConnID) {
+    return;
+  }
+  if (board->m_nRecvLen + length > tagQZBoardInfo::kRecvBufSize) {
+    board->m_nRecvLen = 0;
+    if (length > tagQZBoardInfo::kRecvBufSize) {
+      data += length - tagQZBoardInfo::kRecvBufSize;
+      length = tagQZBoardInfo::kRecvBufSize;
+    }
+  }
+  BYTE* buf = board->m_recvBuf;
+  std::memcpy(buf + board->m_nRecvLen, data, static_cast<std::size_t>(length));
+  const int total = board->m_nRecvLen + length;
+  int pos = 0;
+  int consumed = 0;
+  while (pos + kPenFrameLen <= total) {
+    const BYTE* f = buf + pos;
+    if (IsPenHead(f)) {
+      const int end = pos + kPenFrameLen;
+      const bool taken = end == total ||
+                         (end + 2 <= total && ((buf[end] == 0xFD && buf[end + 1] == 0xFE) ||
+                                               (buf[end] == 0xFE && buf[end + 1] == 0xFE)));
+      if (taken) {
+        ProcessFDFEData(*board, buf, pos, kPenFrameLen);
+        pos = end;
+        consumed = pos;
+        continue;
+      }
+      ++pos;
+      continue;
+    }
+    if (IsCmdHead(f)) {
+      const int n = Be16(f + 3);
+      if (pos + kCmdHeadLen + n > total) {
+        break;
+      }
+      HandleBoardCmd(*board, f + kCmdHeadLen, n, f[2]);
+      pos += kCmdHeadLen + n;
+      consumed = pos;
+      continue;
+    }
+    ++pos;
+  }
+  int rest = total - consumed;
+  if (rest >= kBoardTailMax) {
+    rest = 0;
+  } else if (rest > 0 && consumed > 0) {
+    std::memmove(buf, buf + consumed, static_cast<std::size_t>(rest));
+  }
+  board->m_nRecvLen = rest;
+}
+
+int CWFServer::HandleBoardCmd(tagQZBoardInfo& board, const BYTE* payload, int length, int cmd) {
+  switch (cmd) {
+    case boardcmd::kCmdReply:
+      if (boardcfg::ReplyTo0E()) {
+        SendCmd(board.m_dwConnID.load(), boardcfg::Reply0ECmd());
+      }
+      break;
+    case boardcmd::kCmdLFlag:
+      if (length == 1) {
+        board.m_bLFlag.store(payload[0] != 0);
+      }
+      break;
+    case boardcmd::kCmdStrength:
+      board.SetStrengthText(PayloadText(payload, length));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offset, int length) {
+  const BYTE* f = buf + offset;
+  const int kind = f[2] & 3;
+  const int sub = f[3] & 0x0F;
+  int status = kPenNone;
+  int x = 0;
+  int y = 0;
+  float pressure = 0.0f;
+  int p = 0;
+  int hardKey = 0;
+  int softKey = 0;
+
+  switch (kind) {
+    case boardcmd::kKindKey:
+      status = sub == 1 ? kPenKeyDown : kPenKeyOther;
+      hardKey = f[4];
+      softKey = f[5];
+      p = Le16(f + 8);
+      pressure = static_cast<float>(p);
+      break;
+    case boardcmd::kKindCounter: {
+      const std::uint32_t counter = Le32(f + 6);
+      board.m_nTestReceived.store(static_cast<int>(counter));
+      const int expected = board.m_nTestExpected.fetch_add(1) + 1;
+      if (!board.m_bTestFlag.load()) {
+        return length;
+      }
+      if (static_cast<int>(counter) != expected) {
+        QZLOG("Error Test==>ProcessFDFEData:" << board.m_strBoardId << static_cast<int>(counter) << "  " << expected);
+      }
+      status = kPenCounter;
+      pressure = static_cast<float>(counter);
+      break;
+    }
+    case boardcmd::kKindPos:
+      if (sub > boardcmd::kSubRange) {
+        return length;
+      }
+      x = Le16(f + 4);
+      y = Le16(f + 6);
+      p = Le16(f + 8);
+      pressure = static_cast<float>(p);
+      if (sub == boardcmd::kSubTouch) {
+        if (board.m_bPenDown) {
+          status = kPenMove;
+        } else if (x > 0 && y > 0) {
+          board.m_bPenDown = true;
+          status = kPenDown;
+        } else {
+          // A touch without a position cannot start a stroke; it yields no point.
+          QZLOG("Error QZPenStatus Down:" << board.m_nLastX << ":" << board.m_nLastY << ":" << x << ":" << y);
+          return length;
+        }
+      } else if (!board.m_bPenDown) {
+        status = sub == boardcmd::kSubRange ? kPenHover : kPenOut;
+      } else {
+        board.m_bPenDown = false;
+        status = kPenUp;
+      }
+      break;
+    default:
+      return length;
+  }
+
+  if ((status == kPenHover || status == kPenMove) && std::abs(x - board.m_nLastX) < boardcfg::DedupX() &&
+      std::abs(y - board.m_nLastY) < boardcfg::DedupY()) {
+    return length;
+  }
+
+  tagQZDataPacket* pt = board.NextPointSlot();
+  if (pt == nullptr) {
+    return length;
+  }
+  pt->m_byBitsA = static_cast<std::uint8_t>(f[2] >> 2);
+  pt->m_byBitsB = static_cast<std::uint8_t>(f[3] >> 4);
+  pt->m_byHardKey = static_cast<std::uint8_t>(hardKey);
+  pt->m_bySoftKey = static_cast<std::uint8_t>(softKey);
+  if ((status == kPenMove || status == kPenUp) &&
+      (std::abs(x - board.m_nLastX) > kJumpMax || std::abs(y - board.m_nLastY) > kJumpMax || x < 1 || y < 1)) {
+    QZLOG("Error QZPenStatus:" << status << ":" << board.m_nLastX << ":" << board.m_nLastY << ":" << x << ":" << y);
+    x = board.m_nLastX;
+    y = board.m_nLastY;
+  }
+  const int yRange = boardcfg::YRange();
+  const int xRange = boardcfg::XRange();
+  pt->m_nFlipY = yRange - y;
+  pt->m_nX = x;
+  pt->m_fNormFlipY = static_cast<float>(pt->m_nFlipY) / static_cast<float>(yRange);
+  pt->m_fNormX = static_cast<float>(x) / static_cast<float>(xRange);
+  pt->m_fPressure = pressure;
+  pt->m_byStatus = static_cast<std::uint8_t>(status);
+  pt->m_nTime = static_cast<int>(boardcfg::TickNow() - boardcfg::StartTick() - static_cast<std::uint32_t>(board.m_nJoinTime));
+
+  board.m_nLastStatus = status;
+  if (status == kPenKeyDown || status == kPenKeyOther) {
+    board.m_nHardKey.store(hardKey);
+    board.m_nSoftKey.store(softKey);
+  } else if (status != kPenCounter) {
+    // A counter frame carries no position: it must not move the pen.
+    board.m_nLastX = x;
+    board.m_nLastY = y;
+  }
+  const int index = board.AddPoint(pt);
+  if (status != kPenCounter) {
+    board.m_nFrameValue.store(p);
+  }
+
+  if ((status == kPenKeyDown || status == kPenKeyOther) && m_pEvents != nullptr) {
+    auto pen = std::make_unique<PenEvent>(board.m_strBoardId);
+    pen->m_nStatus = status;
+    pen->m_nHardKey = hardKey;
+    pen->m_nSoftKey = softKey;
+    pen->m_nPointIndex = index;
+    HubEvent ev;
+    ev.code = kEvBoardKey;
+    ev.pen = std::move(pen);
+    m_pEvents->Post(std::move(ev));
+  }
+  if (status == kPenDown || status == kPenUp) {
+    board.OnRecordedPoint(status, index, boardcfg::IndexScale());
+  }
+  return length;
+}
