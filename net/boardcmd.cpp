@@ -1,14 +1,19 @@
 #include "net/boardcmd.h"
 
 #include <cstdio>
-#include <random>
+
+#include "common/helpers.h"
 
 namespace boardcmd {
 
 std::string MakeCmdText(int cmd, const std::uint8_t* payload, int length) {
   char head[16];
   std::snprintf(head, sizeof head, "FEFE%02x%04x0000", cmd & 0xFF, static_cast<unsigned>(length) & 0xFFFFu);
-  return head + ToHex(payload, length);
+  std::string text = head;
+  if (payload != nullptr && length > 0) {
+    text += BytesToHex(payload, static_cast<std::size_t>(length));
+  }
+  return text;
 }
 
 std::vector<std::uint8_t> MakeCmdFrame(int cmd, const std::uint8_t* payload, int length) {
@@ -64,39 +69,6 @@ std::vector<std::uint8_t> MakeKeyFrame(int sub, int hardKey, int softKey, int p)
 
 std::vector<std::uint8_t> MakeCounterFrame(std::uint32_t counter) {
   return MakePenFrame(kKindCounter, 0, 0, static_cast<int>(counter & 0xFFFF), static_cast<int>(counter >> 16));
-}
-
-std::string ToHex(const std::uint8_t* data, int length) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  if (data == nullptr || length <= 0) {
-    return out;
-  }
-  out.resize(static_cast<std::size_t>(length) * 2);
-  for (int i = 0; i < length; ++i) {
-    out[2 * i] = kDigits[data[i] >> 4];
-    out[2 * i + 1] = kDigits[data[i] & 0x0F];
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> FromHex(const std::string& text) {
-  auto nibble = [](char c) {
-    const int u = (c >= 'a' && c <= 'z') ? c - 32 : c;
-    return u > '9' ? u - 55 : u - 48;
-  };
-  std::vector<std::uint8_t> out(text.size() / 2);
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    out[i / 2] = static_cast<std::uint8_t>((nibble(text[i]) << 4) | (nibble(text[i + 1]) & 0x0F));
-  }
-  return out;
-}
-
-std::string NewOwnerName() {
-  std::random_device rd;
-  char text[8];
-  std::snprintf(text, sizeof text, "%06x", static_cast<unsigned>(rd()) & 0xFFFFFFu);
-  return text;
 }
 
 }  // namespace boardcmd

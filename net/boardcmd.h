@@ -35,11 +35,5 @@ std::vector<std::uint8_t> MakePenFrame(int kind, int sub, int x, int y, int p, i
 std::vector<std::uint8_t> MakeKeyFrame(int sub, int hardKey, int softKey, int p);
 std::vector<std::uint8_t> MakeCounterFrame(std::uint32_t counter);
 
-// Lower-case hexadecimal pairs.
-std::string ToHex(const std::uint8_t* data, int length);
-// Hexadecimal text to bytes, pairs read case-insensitively.
-std::vector<std::uint8_t> FromHex(const std::string& text);
-// The last six characters of a fresh lower-case GUID text.
-std::string NewOwnerName();
 
 }  // namespace boardcmd

@@ -1,7 +1,8 @@
 #include "net/boardconfig.h"
 
 #include <atomic>
-#include <ctime>
+
+#include "platform/clock.h"
 
 // Placeholder values until the configuration object is in the tree.
 namespace {
@@ -9,13 +10,7 @@ std::atomic<int> g_xRange{50800};
 std::atomic<int> g_yRange{30480};
 std::atomic<int> g_pRange{8192};
 std::atomic<int> g_nextId{0};
-std::uint32_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                                    static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
-}
-const std::uint32_t g_startTick = MonotonicMs();
+const std::uint32_t g_startTick = GetTickCount();
 }  // namespace
 
 namespace boardcfg {
@@ -32,6 +27,6 @@ int IndexScale() { return 1000000; }
 bool ReplyTo0E() { return true; }
 std::string Reply0ECmd() { return "FEFE0F00000000"; }
 int NextId() { return g_nextId.fetch_add(1) + 1; }
-std::uint32_t TickNow() { return MonotonicMs(); }
+std::uint32_t TickNow() { return GetTickCount(); }
 std::uint32_t StartTick() { return g_startTick; }
 }  // namespace boardcfg

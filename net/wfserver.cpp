@@ -5,7 +5,8 @@
 
 #include "common/hubevents.h"
 #include "common/log.h"
-#include "net/boardcmd.h"
+#include "common/guidhelper.h"
+#include "common/helpers.h"
 #include "net/boardhub.h"
 #include "net/qzboardinfo.h"
 
@@ -15,14 +16,14 @@ CWFServer* g_pWFServer = nullptr;
 
 EnHandleResult CTcpWFServerListenerImp::OnSend(ITcpServer*, CONNID connID, const BYTE* data, int length) {
   if (m_server.GetDataLog()) {
-    QZLOG("WFServer Sender:" << connID << " " << boardcmd::ToHex(data, length));
+    QZLOG("WFServer Sender:" << connID << " " << BytesToHex(data, length > 0 ? static_cast<std::size_t>(length) : 0));
   }
   return HR_OK;
 }
 
 EnHandleResult CTcpWFServerListenerImp::OnReceive(ITcpServer*, CONNID connID, const BYTE* data, int length) {
   if (m_server.GetDataLog()) {
-    QZLOG("WFServer Receiver:" << connID << " " << boardcmd::ToHex(data, length) << " " << length);
+    QZLOG("WFServer Receiver:" << connID << " " << BytesToHex(data, length > 0 ? static_cast<std::size_t>(length) : 0) << " " << length);
   }
   for (int done = 0; done < length; done += CWFServer::kChunk) {
     const int n = length - done < CWFServer::kChunk ? length - done : CWFServer::kChunk;
@@ -54,7 +55,7 @@ EnHandleResult CTcpWFServerListenerImp::OnAccept(ITcpServer* sender, CONNID conn
 // ---- server --------------------------------------------------------------------
 
 CWFServer::CWFServer(IBoardHub* hub, IEventSink* events)
-    : m_strName(boardcmd::NewOwnerName()), m_listener(*this), m_pHub(hub), m_pEvents(events) {
+    : m_strName(CGuidHelper::NewGuidString().substr(30)), m_listener(*this), m_pHub(hub), m_pEvents(events) {
   m_pServer = HP_Create_TcpServer(&m_listener);
   g_pWFServer = this;
 }
@@ -202,7 +203,10 @@ void CWFServer::SendData(CONNID connId, const std::string& hex) {
   if (hex.empty() || hex.size() % 2 != 0) {
     return;
   }
-  std::vector<BYTE> bytes = boardcmd::FromHex(hex);
+  std::vector<BYTE> bytes = HexToBytes(hex);
+  if (bytes.empty()) {
+    return;  // not hexadecimal: nothing meaningful to send
+  }
   m_pServer->Send(connId, bytes.data(), static_cast<int>(bytes.size()), 0);
 }
 

@@ -53,7 +53,9 @@ void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, in
   const int total = client.m_nBuffered + length;
   int pos = 0;
   int consumed = 0;
-  while (pos + kPenFrameLen <= total) {
+  // Command frames can be shorter than pen frames: a 7-byte frame at the end of
+  // the data is complete and must not wait for bytes that may never come.
+  while (pos + kCmdHeadLen <= total) {
     const BYTE* f = buf + pos;
     if (!IsCmdHead(f)) {
       ++pos;
@@ -155,10 +157,13 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
   const int total = board->m_nRecvLen + length;
   int pos = 0;
   int consumed = 0;
-  while (pos + kPenFrameLen <= total) {
+  while (pos + kCmdHeadLen <= total) {
     const BYTE* f = buf + pos;
     if (IsPenHead(f)) {
       const int end = pos + kPenFrameLen;
+      if (end > total) {
+        break;  // the rest of this pen frame is still on its way
+      }
       const bool taken = end == total ||
                          (end + 2 <= total && ((buf[end] == 0xFD && buf[end + 1] == 0xFE) ||
                                                (buf[end] == 0xFE && buf[end + 1] == 0xFE)));

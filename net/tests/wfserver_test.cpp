@@ -1,0 +1,194 @@
+// The board server over real loopback sockets with simulated boards.
+#include "net/wfserver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "net/boardcmd.h"
+#include "net/qzboardinfo.h"
+#include "tools/boardsim.h"
+#include "tools/testboardhub.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace boardcmd;
+constexpr auto kDeadline = 10s;
+
+class BoardServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start(0));
+    port = server.GetListenPort();
+    ASSERT_NE(port, 0);
+  }
+
+  std::unique_ptr<CBoardSimulator> Board(const std::string& id) {
+    auto sim = std::make_unique<CBoardSimulator>();
+    EXPECT_TRUE(sim->Connect("127.0.0.1", port));
+    if (!id.empty()) {
+      EXPECT_TRUE(sim->Identify(id));
+      EXPECT_TRUE(WaitOnline(id));
+    }
+    return sim;
+  }
+  bool WaitOnline(const std::string& id) {
+    return hub.WaitFor(
+        [&](const auto& ev) {
+          for (const auto& e : ev) {
+            if (e.code == kEvBoardOnline && e.boardId == id) return true;
+          }
+          return false;
+        },
+        kDeadline);
+  }
+  bool WaitPoints(const std::string& id, int n) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < end) {
+      auto b = hub.FindBoard(id);
+      if (b && b->GetPointCount() >= n) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+
+  CTestBoardHub hub;
+  CWFServer server{&hub, &hub};
+  USHORT port = 0;
+};
+
+TEST_F(BoardServer, StartTwiceAndStopTwiceAreHarmless) {
+  EXPECT_TRUE(server.Start(0));
+  EXPECT_EQ(server.GetListenPort(), port);
+  server.Stop();
+  server.Stop();
+  EXPECT_FALSE(server.IsRunning());
+}
+
+TEST_F(BoardServer, ABoardStreamsPointsAndKeysAndNothingIsSentToIt) {
+  auto sim = Board("B1");
+  EXPECT_EQ(sim->StreamStroke(50, 0, 1000, 1000, 40, 40), 50);
+  ASSERT_TRUE(sim->SendKey(2, 0, 9));
+  ASSERT_TRUE(WaitPoints("B1", 51));
+  EXPECT_TRUE(hub.WaitFor([](const auto& ev) { return !ev.empty() && ev.back().code == kEvBoardKey; }, kDeadline));
+  auto b = hub.FindBoard("B1");
+  EXPECT_EQ(b->GetPoint(0)->m_byStatus, kPenDown);
+  EXPECT_EQ(b->GetPoint(49)->m_byStatus, kPenUp);
+  EXPECT_EQ(b->GetPoint(50)->m_byStatus, kPenKeyDown);
+  // The server greets nobody by itself; the one frame a board gets unasked is
+  // the answer to its command 0x0E.
+  ASSERT_TRUE(sim->Send(MakeCmdFrame(kCmdReply, "")));
+  ASSERT_TRUE(sim->WaitForFrames(1, kDeadline));
+  EXPECT_EQ(sim->Received().front(), (std::vector<std::uint8_t>{0xFE, 0xFE, 0x0F, 0, 0, 0, 0}));
+  EXPECT_EQ(sim->Received().size(), 1u);
+}
+
+TEST_F(BoardServer, CommandsReachOnlyKnownConnectionsAsWholeFrames) {
+  auto sim = Board("B1");
+  const CONNID conn = hub.FindBoard("B1")->m_dwConnID.load();
+  server.SendCmd(conn + 1000, "FEFE0F00000000");  // nobody there
+  server.SendCmd(conn, "FEFE0F0000000");          // odd length
+  server.SendCmd(conn, "");
+  server.SendCmd(conn, "FEFEzz");                  // not hexadecimal
+  server.SendCmd58(conn, 0x1234);
+  server.SendCmd61(conn, 3, 0xABCD);
+  ASSERT_TRUE(sim->WaitForFrames(2, kDeadline));
+  auto frames = sim->Received();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], (std::vector<std::uint8_t>{0xFE, 0xFE, 0x58, 0, 2, 0, 0, 0x12, 0x34}));
+  EXPECT_EQ(frames[1], (std::vector<std::uint8_t>{0xFE, 0xFE, 0x61, 0, 5, 0, 0, 3, 0xAB, 0xCD, 0, 0}));
+}
+
+TEST_F(BoardServer, ClosingAndStoppingReportEachBoardOfflineOnce) {
+  auto leaving = Board("L1");
+  std::vector<std::unique_ptr<CBoardSimulator>> staying;
+  for (int i = 0; i < 4; ++i) {
+    staying.push_back(Board("S" + std::to_string(i)));
+  }
+  auto anonymous = Board("");  // never identifies
+  leaving->Close();
+  ASSERT_TRUE(hub.WaitFor([](const auto& ev) {
+    for (const auto& e : ev) if (e.code == kEvBoardOffline && e.boardId == "L1") return true;
+    return false;
+  }, kDeadline));
+  server.Stop();
+  EXPECT_EQ(server.GetClientCount(), 0u);
+  EXPECT_EQ(hub.CountEvents(kEvBoardOffline), 5u);
+  for (int i = 0; i < 4; ++i) {
+    const std::string id = "S" + std::to_string(i);
+    EXPECT_EQ(hub.CountEvents(kEvBoardOffline, id), 1u) << id;
+    EXPECT_EQ(hub.FindBoard(id)->m_nState.load(), kBoardOffline);
+    EXPECT_TRUE(staying[static_cast<std::size_t>(i)]->WaitClosed(kDeadline));
+  }
+  EXPECT_TRUE(anonymous->WaitClosed(kDeadline));
+}
+
+TEST_F(BoardServer, AGarbageSenderDoesNotDisturbOtherBoards) {
+  auto noisy = Board("N1");
+  auto quiet = Board("Q1");
+  std::thread noise([&] {
+    std::vector<std::uint8_t> junk(4096);
+    for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<std::uint8_t>(i * 7 + 0xF0);
+    for (int i = 0; i < 64; ++i) noisy->Send(junk);
+  });
+  EXPECT_EQ(quiet->StreamStroke(400, 0, 100, 100, 50, 0), 400);
+  noise.join();
+  ASSERT_TRUE(WaitPoints("Q1", 400));
+  auto q = hub.FindBoard("Q1");
+  EXPECT_EQ(q->GetPointCount(), 400);
+  auto n = hub.FindBoard("N1");
+  std::lock_guard<std::mutex> lock(n->m_recvMutex);
+  EXPECT_LT(n->m_nRecvLen, CWFServer::kBoardTailMax);
+}
+
+// Boards come and go while a sweep and a reader walk the registry and the points.
+TEST_F(BoardServer, BoardsStreamWhileTheRegistryIsSweptAndRead) {
+  std::atomic<bool> done{false};
+  std::thread sweeper([&] {
+    while (!done.load()) {
+      hub.Sweep();
+      std::this_thread::yield();
+    }
+  });
+  std::thread reader([&] {
+    long sum = 0;
+    while (!done.load()) {
+      for (const auto& b : hub.GetBoards()) {
+        const int n = b->GetPointCount();
+        for (int i = n > 20 ? n - 20 : 0; i < n; ++i) sum += b->GetPoint(i)->m_nX;
+        sum += b->m_nState.load() + static_cast<long>(b->GetStrengthText().size());
+      }
+    }
+    EXPECT_GE(sum, 0);
+  });
+  std::vector<std::thread> boards;
+  for (int t = 0; t < 4; ++t) {
+    boards.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        CBoardSimulator sim;
+        if (!sim.Connect("127.0.0.1", port)) return;
+        sim.Identify("C" + std::to_string(t));
+        sim.Send(MakeCmdFrame(kCmdStrength, "-5" + std::to_string(round)));
+        sim.StreamStroke(200, 0, 100, 100, 40, 0);
+        sim.Close();
+      }
+    });
+  }
+  for (auto& th : boards) th.join();
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (server.GetClientCount() != 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(server.GetClientCount(), 0u);
+  done.store(true);
+  sweeper.join();
+  reader.join();
+  server.Stop();
+}
+
+}  // namespace
