@@ -2,31 +2,33 @@
 
 #include <atomic>
 
+#include "common/globals.h"
+#include "common/serverconfig.h"
 #include "platform/clock.h"
 
-// Placeholder values until the configuration object is in the tree.
+// Without a configuration object (tools that run a board server alone) the
+// documented defaults apply.
 namespace {
-std::atomic<int> g_xRange{50800};
-std::atomic<int> g_yRange{30480};
-std::atomic<int> g_pRange{8192};
-std::atomic<int> g_nextId{0};
-const std::uint32_t g_startTick = GetTickCount();
+std::atomic<int> g_fallbackId{0};
+const std::uint32_t g_fallbackStartTick = GetTickCount();
 }  // namespace
 
 namespace boardcfg {
-int XRange() { return g_xRange.load(std::memory_order_relaxed); }
-int YRange() { return g_yRange.load(std::memory_order_relaxed); }
+int XRange() { return g_pServerConfig != nullptr ? g_pServerConfig->GetBoardXRange() : 50800; }
+int YRange() { return g_pServerConfig != nullptr ? g_pServerConfig->GetBoardYRange() : 30480; }
 void SetRanges(int xRange, int yRange, int pressureRange) {
-  if (xRange > 0) g_xRange.store(xRange, std::memory_order_relaxed);
-  if (yRange > 0) g_yRange.store(yRange, std::memory_order_relaxed);
-  if (pressureRange > 0) g_pRange.store(pressureRange, std::memory_order_relaxed);
+  if (g_pServerConfig != nullptr) {
+    g_pServerConfig->SetBoardRange(xRange, yRange, pressureRange);
+  }
 }
-int DedupX() { return 36; }
-int DedupY() { return 30; }
-int IndexScale() { return 1000000; }
-bool ReplyTo0E() { return true; }
-std::string Reply0ECmd() { return "FEFE0F00000000"; }
-int NextId() { return g_nextId.fetch_add(1) + 1; }
+int DedupX() { return g_pServerConfig != nullptr ? g_pServerConfig->GetMouseX() : 36; }
+int DedupY() { return g_pServerConfig != nullptr ? g_pServerConfig->GetMouseY() : 30; }
+int IndexScale() { return g_pServerConfig != nullptr ? g_pServerConfig->GetStrokeIndexScale() : 1000000; }
+bool ReplyTo0E() { return g_pServerConfig == nullptr || g_pServerConfig->IsReply0EOn(); }
+std::string Reply0ECmd() {
+  return g_pServerConfig != nullptr ? g_pServerConfig->GetCmd0EReply() : std::string(CServerConfig::kCmd0EReply);
+}
+int NextId() { return g_pServerConfig != nullptr ? g_pServerConfig->NextId() : g_fallbackId.fetch_add(1) + 1; }
 std::uint32_t TickNow() { return GetTickCount(); }
-std::uint32_t StartTick() { return g_startTick; }
+std::uint32_t StartTick() { return g_pServerConfig != nullptr ? g_pServerConfig->GetStartTick() : g_fallbackStartTick; }
 }  // namespace boardcfg

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/serverconfig.h"
 #include "net/boardcmd.h"
 #include "net/boardconfig.h"
 #include "net/qzboardinfo.h"
@@ -27,8 +28,6 @@ Bytes Pos(int sub, int x, int y, int p = 100) { return MakePenFrame(kKindPos, su
 
 class BoardFrames : public ::testing::Test {
  protected:
-  void TearDown() override { boardcfg::SetRanges(50800, 30480, 8192); }
-
   WFClientStruct& NewClient(CONNID id) {
     clients.push_back(std::make_unique<WFClientStruct>(0, id, "127.0.0.1"));
     return *clients.back();
@@ -41,6 +40,7 @@ class BoardFrames : public ::testing::Test {
     }
   }
 
+  CServerConfig config;  // board ranges and distances start at their defaults
   CTestBoardHub hub;
   CWFServer server{&hub, &hub};
   std::vector<std::unique_ptr<WFClientStruct>> clients;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/serverconfig.h"
 #include "net/boardcmd.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
@@ -57,6 +58,7 @@ class BoardServer : public ::testing::Test {
     return false;
   }
 
+  CServerConfig config;
   CTestBoardHub hub;
   CWFServer server{&hub, &hub};
   USHORT port = 0;
