@@ -9,6 +9,7 @@
 #include "common/helpers.h"
 #include "common/inifile.h"
 #include "common/log.h"
+#include "common/serverconfig.h"
 #include "platform/modulepath.h"
 
 CQZLocalServerDlg* g_pMainDlg = nullptr;

@@ -7,13 +7,16 @@
 //   qzlocalserverdlg.cpp          construction, start-up, shut-down, quit
 //   qzlocalserverdlg_events.cpp   the posted-event handlers
 //   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
+//   qzlocalserverdlg_boards.cpp   board registry, board server, board events
 //   qzlocalserverdlg_seams.cpp    steps of subsystems not wired in yet
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
@@ -21,10 +24,13 @@
 #include "common/hubevents.h"
 #include "common/serverconfig.h"
 #include "common/tminfomanager.h"
+#include "net/boardhub.h"
+#include "net/boardregistry.h"
+#include "net/wfserver.h"
 
 class IHubUi;
 
-class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
+class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHubEventHandler {
  public:
   // Builds the members and publishes g_pMainDlg; starts nothing. The loop and
   // the UI must outlive the hub. UI thread.
@@ -98,6 +104,30 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   const CServerConfig& Config() const { return m_config; }
   // The question manager. UI thread.
   CTMInfoManager& TMInfoManager() { return m_tmInfoManager; }
+  // ---- Board registry (qzlocalserverdlg_boards.cpp) -----------------------
+  // A board identified itself on a connection; the record goes online (created
+  // when missing, revived when dropped) and code 0 is posted. The board server's
+  // socket threads.
+  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
+                                              bool keepFrameValue) override;
+  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
+                                                     int frameValue) override;
+  // The board's current connection ended: offline, code 1 posted. Socket threads
+  // and the board server's Stop.
+  void BoardOffline(std::uint32_t connId, std::string boardId) override;
+  // Finders and a copy of the board list, in creation order. Any thread.
+  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) override;
+  std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId);
+  std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId);
+  std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards();
+  // Tells the board's meeting that it came or went. UI thread only.
+  void ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& board, bool online);
+  // The greeting of a board that came online. UI thread only.
+  void GreetBoard(const std::shared_ptr<tagQZBoardInfo>& board);
+  // One pass of the board sweep; returns true. The board-sweep thread (any thread).
+  bool SweepBoards();
+  // The board server, for the direct sends. Any thread.
+  CWFServer& WFServer() { return m_wfServer; }
 
   // Sent with recognition requests. UI thread.
   const std::string& RecgLanguage() const { return m_strRecgLanguage; }
@@ -132,7 +162,6 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   void ClearMeetings();
   void ReleaseBoards();
   // Thread steps: one pass each, on the thread's own thread.
-  bool SweepBoards();
   bool SweepMeetings();        // true while some meeting has no owning client
   bool CheckRemoteLink();      // true when no reconnect attempt was needed
   bool SendNextQueuedFrame();  // false when the send ring is empty
@@ -147,15 +176,22 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   CEventLoop& m_loop;
   IHubUi& m_ui;
 
-  // Later members, in their owners' order: board registry, meetings and
-  // members before the configuration; board server, work server,
-  // recognition client and batch request map between it and the question
-  // manager; the send ring and the current meeting after that.
+  // Later members, in their owners' order: meetings and members before the
+  // configuration; work server, recognition client and batch request map
+  // between the board server and the question manager; the send ring and the
+  // current meeting after that.
+  // The hub mutex: the board registry (and the meetings and members that join
+  // it). Never held across a sleep, a send or a call into a server.
+  mutable std::mutex m_hubMutex;
+  CBoardRegistry m_boards;  // under m_hubMutex
   CServerConfig m_config;
   CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by
   // StartLogging. UI thread.
   std::string m_strSettingsWarning;
+  // After the registry and the configuration: its Stop in the destructor reports
+  // boards offline, and its parsers read the configuration.
+  CWFServer m_wfServer{this, this};
 
   std::string m_strRecgLanguage = "zh_CN";
   std::string m_strRecgParam;
@@ -164,6 +200,12 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   // Blank text frames at positions 0 and 1 (hex command texts). UI thread.
   std::string m_strBlankFrame0;
   std::string m_strBlankFrame1;
+
+  // ---- Board link (qzlocalserverdlg_boards.cpp) ---------------------------
+  // Whether a board is some meeting's member. Caller holds m_hubMutex.
+  bool BoardHasMemberLocked(const std::string& boardId) const;
+  // Key routing to the member's mode, answer and feedback keys. UI thread.
+  void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
 
   // Declared last so that they are joined before anything they use goes.
   CWorkerThread m_sendThread{"SendThread"};

@@ -5,20 +5,15 @@
 // real body, when that subsystem joins; until then it does nothing, so the
 // hub runs with those links off.
 
-void CQZLocalServerDlg::ApplyDataLogFlag() {}
 void CQZLocalServerDlg::BuildBlankFrames() {}
 void CQZLocalServerDlg::InstallRecognitionKeys() {}
 
-bool CQZLocalServerDlg::StartBoardServer() { return false; }
 void CQZLocalServerDlg::StartWorkServer() {}
 void CQZLocalServerDlg::StartRemoteClient() {}
-void CQZLocalServerDlg::StopBoardServer() {}
 void CQZLocalServerDlg::StopWorkServer() {}
 void CQZLocalServerDlg::StopRemoteClient() {}
 void CQZLocalServerDlg::ClearMeetings() {}
-void CQZLocalServerDlg::ReleaseBoards() {}
 
-bool CQZLocalServerDlg::SweepBoards() { return false; }
 bool CQZLocalServerDlg::SweepMeetings() { return false; }
 bool CQZLocalServerDlg::CheckRemoteLink() { return true; }
 bool CQZLocalServerDlg::SendNextQueuedFrame() { return false; }
