@@ -10,7 +10,6 @@
 
 #include "app/hubui.h"
 #include "app/qzlocalserverdlg.h"
-#include "common/serverconfig.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
 
@@ -41,7 +40,6 @@ class HubBoards : public ::testing::Test {
     return true;
   }
 
-  CServerConfig m_config;
   CEventLoop m_loop;
   CountingUi m_ui;
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
