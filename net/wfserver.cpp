@@ -64,6 +64,9 @@ CWFServer::~CWFServer() {
   Stop();
   HP_Destroy_TcpServer(m_pServer);
   m_pServer = nullptr;
+  if (g_pWFServer == this) {
+    g_pWFServer = nullptr;
+  }
 }
 
 bool CWFServer::Start(int port) {

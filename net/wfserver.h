@@ -127,4 +127,5 @@ class CWFServer {
   IEventSink* m_pEvents;
 };
 
+// The board server; set by its constructor, cleared by its destructor.
 extern CWFServer* g_pWFServer;
