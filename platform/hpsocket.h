@@ -118,42 +118,64 @@ class CTcpClientListener : public ITcpClientListener {
 class ITcpServer {
  public:
   virtual ~ITcpServer() = default;
-  // Listens on address:port (port 0: an ephemeral port, see GetListenAddress). Any thread.
+  // Listens on address:port ("0.0.0.0", "::" or a numeric address; port 0: an
+  // ephemeral port, see GetListenAddress). OnPrepareListen runs inside, on the
+  // caller's thread. FALSE when already started (EALREADY) or on a socket error
+  // (e.g. EADDRINUSE); GetLastError tells which. Any thread.
   virtual BOOL Start(const char* address, USHORT port) = 0;
-  // Closes every connection (each gets its OnClose) and stops listening. Any thread
-  // but this object's callbacks; no callback runs once it returns.
+  // Closes every connection (each gets its OnClose), stops listening, joins the
+  // I/O threads, then calls OnShutdown. No callback runs once it returns; Start may
+  // follow. FALSE, harmlessly, when not started. Any thread but this object's
+  // callbacks (from there: FALSE with EDEADLK).
   virtual BOOL Stop() = 0;
-  // Queues one whole frame; offset is where in data the frame begins. Any thread.
+  // Copies one whole frame (data[offset..offset+length-1]) into the connection's
+  // write queue. FALSE for an unknown or closing connection, or when the queue would
+  // pass kMaxWriteQueue (the connection is then closed). Any thread.
   virtual BOOL Send(CONNID connID, const BYTE* data, int length, int offset = 0) = 0;
-  // Closes one connection; its OnClose follows. Any thread but this object's callbacks
-  // is safe; from a callback it is safe too (the close is deferred).
+  // Closes one connection at once, dropping what is still queued; its OnClose
+  // (SO_CLOSE, 0) follows on the connection's strand. FALSE for an unknown id.
+  // Any thread, callbacks included (the close runs after the calling callback).
   virtual BOOL Disconnect(CONNID connID, BOOL force = TRUE) = 0;
   // Copies the peer's address (NUL-terminated) into address[0..length-1]; length
-  // comes back as the text's length plus one. Any thread.
+  // comes back as the text's length plus one, also when the buffer is too short
+  // (then FALSE). Valid from OnAccept to the end of OnClose. Any thread.
   virtual BOOL GetRemoteAddress(CONNID connID, char* address, int& length, USHORT& port) = 0;
+  // The bound address and real port, from OnPrepareListen until Stop. Any thread.
   virtual BOOL GetListenAddress(char* address, int& length, USHORT& port) = 0;
+  // The errno value of this object's last failed call, and its text. Any thread.
   virtual int GetLastError() = 0;
   virtual const char* GetLastErrorDesc() = 0;
+  // Open connections, those whose OnClose is running included. Any thread.
   virtual std::size_t GetConnectionCount() = 0;
 };
 
 class ITcpClient {
  public:
   virtual ~ITcpClient() = default;
-  // Begins an asynchronous connect; TRUE only means the attempt began. The outcome
-  // arrives as OnConnect or OnClose (non-zero error). Any thread.
+  // Begins an asynchronous connect to a numeric address (async is always taken as
+  // TRUE); TRUE only means the attempt began. The outcome arrives as OnConnect or
+  // OnClose (SO_CONNECT, non-zero error). Every attempt that began ends with exactly
+  // one OnClose. FALSE (EALREADY) while the previous attempt is pending or
+  // connected; once its close began, Start may follow without Stop. OnPrepareConnect
+  // runs inside, on the caller's thread. Any thread, this client's callbacks included.
   virtual BOOL Start(const char* address, USHORT port, BOOL async = TRUE, const char* bindAddress = nullptr) = 0;
-  // Cancels a pending connect or closes the connection. Any thread but this
-  // object's callbacks; no callback runs once it returns.
+  // Cancels a pending connect or closes the connection (OnClose (SO_CLOSE, 0)
+  // arrives before it returns), then joins the I/O thread. No callback runs once it
+  // returns; Start may follow. FALSE, harmlessly, when not started. Any thread but
+  // this object's callbacks (from there: FALSE with EDEADLK).
   virtual BOOL Stop() = 0;
+  // Like ITcpServer::Send; FALSE (ENOTCONN) until OnConnect began. Any thread.
   virtual BOOL Send(const BYTE* data, int length, int offset = 0) = 0;
+  // The local end of the latest connection, from OnConnect on. Any thread.
   virtual BOOL GetLocalAddress(char* address, int& length, USHORT& port) = 0;
+  // Id of the latest attempt (0 before the first Start). Any thread.
   virtual CONNID GetConnectionID() = 0;
   virtual int GetLastError() = 0;
   virtual const char* GetLastErrorDesc() = 0;
 };
 
-// The listener must outlive the object. Any thread.
+// The listener must outlive the object. Destroying a started object stops it
+// first; never destroy an object from one of its own callbacks. Any thread.
 ITcpServer* HP_Create_TcpServer(ITcpServerListener* listener);
 void HP_Destroy_TcpServer(ITcpServer* server);
 ITcpClient* HP_Create_TcpClient(ITcpClientListener* listener);

@@ -502,7 +502,15 @@ TEST(HpSocketServer, SendKeepsFrameOrderFromAnyThreadAndFromCallbacks) {
 }
 
 TEST(HpSocketServer, EveryConnectionClosesExactlyOnce) {
-  enum class How { kPeerCloses, kPeerResets, kDisconnect, kDisconnectInReceive, kRejectAccept, kReceiveError };
+  enum class How {
+    kPeerCloses,
+    kPeerResets,
+    kDisconnect,
+    kDisconnectTwiceThenStop,
+    kDisconnectInReceive,
+    kRejectAccept,
+    kReceiveError
+  };
   struct Case {
     const char* what;
     How how;
@@ -512,6 +520,7 @@ TEST(HpSocketServer, EveryConnectionClosesExactlyOnce) {
       {"the peer closes: an ordinary close", How::kPeerCloses, SO_RECEIVE, 0},
       {"the peer resets: a failed close", How::kPeerResets, SO_RECEIVE, -1},
       {"Disconnect from the test thread", How::kDisconnect, SO_CLOSE, 0},
+      {"Disconnect twice and Stop at once: still one close", How::kDisconnectTwiceThenStop, SO_CLOSE, 0},
       {"Disconnect from inside OnReceive is deferred", How::kDisconnectInReceive, SO_CLOSE, 0},
       {"OnAccept answering HR_ERROR", How::kRejectAccept, SO_ACCEPT, kErrClosedByListener},
       {"OnReceive answering HR_ERROR", How::kReceiveError, SO_RECEIVE, kErrClosedByListener},
@@ -537,6 +546,11 @@ TEST(HpSocketServer, EveryConnectionClosesExactlyOnce) {
       case How::kPeerCloses: peer.Close(); break;
       case How::kPeerResets: peer.Reset(); break;
       case How::kDisconnect: EXPECT_EQ(f.server->Disconnect(id), TRUE); break;
+      case How::kDisconnectTwiceThenStop:
+        EXPECT_EQ(f.server->Disconnect(id), TRUE);
+        f.server->Disconnect(id);
+        EXPECT_EQ(f.server->Stop(), TRUE);
+        break;
       case How::kRejectAccept: break;
       case How::kDisconnectInReceive:
       case How::kReceiveError:
