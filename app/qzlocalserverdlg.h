@@ -8,6 +8,8 @@
 //   qzlocalserverdlg_events.cpp   the posted-event handlers
 //   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
 //   qzlocalserverdlg_boards.cpp   board registry, board server, board events
+//   qzlocalserverdlg_sends.cpp    send ring, direct sends, greeting, send tests
+//   qzlocalserverdlg_texts.cpp    text frames and the question frames
 //   qzlocalserverdlg_seams.cpp    steps of subsystems not wired in yet
 #pragma once
 
@@ -18,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/boardsends.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
+#include "app/sendring.h"
 #include "app/workerthread.h"
 #include "common/hubevents.h"
 #include "common/serverconfig.h"
@@ -29,6 +33,8 @@
 #include "net/wfserver.h"
 
 class IHubUi;
+class CJWPushMsg;
+struct tagUserAnswerInfo;
 
 class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHubEventHandler {
  public:
@@ -129,6 +135,47 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // The board server, for the direct sends. Any thread.
   CWFServer& WFServer() { return m_wfServer; }
 
+  // ---- Board sends (qzlocalserverdlg_sends.cpp) ----------------------------
+  // Queues a frame for the send thread; an empty frame is ignored and a full
+  // ring drops the new frame and logs it. Never blocks. UI thread.
+  void SendToBoard(std::uint32_t connId, int length, const std::string& frame);
+  // The send thread's step for one popped item. The send thread.
+  void SendQueuedFrame(const tagSendItem* item);
+  // Direct sends to the board's current connection; nothing for a null board.
+  // Any thread.
+  void SendCmdToBoard(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd);
+  void SendCStringCmdToBoard(const std::shared_ptr<tagQZBoardInfo>& board, const std::wstring& cmd);
+  void QueryBoardStrength(const std::shared_ptr<tagQZBoardInfo>& board);
+  void SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd);
+  // To every mode-3 board of the registry. Any thread.
+  void BroadcastCmd(const std::string& cmd);
+  // The system settings dialog's switches: store, then broadcast. UI thread.
+  void SetFilter(bool on);
+  void SetHeartbeat(bool heartbeat, bool restart);
+  void SetMouse(bool pointerOn, bool hoverOn, int x, int y);
+  void SetDataLog(bool on);
+  // Send tests: the network list's per-board test on a thread of its own, the
+  // settings dialog's stress test on the UI thread's timers, and the stop that
+  // ends both and clears every board's test mode. UI thread.
+  void StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, int count, int interval);
+  void RunSendTest(int count, int interval);
+  void StopSendTest();
+  CSendRing& SendRing() { return m_sendRing; }
+
+  // ---- Board texts (qzlocalserverdlg_texts.cpp) ----------------------------
+  // Text frames and the question frames; see app/textframe.h. Any thread for
+  // BuildTextFrame, UI thread for the rest.
+  static std::string BuildTextFrame(const CJWPushMsg& msg);
+  void ShowQuestionPrompt(const CTMBasicInfo* question, int total, std::string& body, std::string& header);
+  void ShowAnswerState(const CTMBasicInfo* question, const tagUserAnswerInfo* answer, bool ended, int total,
+                       std::string& body, std::string& header);
+  // Judges the answer into the record; builds the result frames when show is set.
+  void ShowQuestionResult(const CTMBasicInfo* question, tagUserAnswerInfo* answer, int total, bool show,
+                          std::string& body, std::string& header);
+  // Queues the blank frame of the middle area and/or of the bottom line.
+  void SendBlankFrames(const std::shared_ptr<tagQZBoardInfo>& board, bool middle, bool bottom);
+  const std::string& BlankFrame(int position) const { return position == 0 ? m_strBlankFrame0 : m_strBlankFrame1; }
+
   // Sent with recognition requests. UI thread.
   const std::string& RecgLanguage() const { return m_strRecgLanguage; }
   const std::string& RecgParam() const { return m_strRecgParam; }
@@ -206,6 +253,15 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   bool BoardHasMemberLocked(const std::string& boardId) const;
   // Key routing to the member's mode, answer and feedback keys. UI thread.
   void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
+
+  // ---- Board sends (qzlocalserverdlg_sends.cpp) ----------------------------
+  void GreetStep(std::uint32_t connId, std::vector<std::string> cmds, std::size_t next);
+  void SendTestThread(tagSendTestJob& job, const CSendTestJobs::Sleep& sleep);
+  void StressStep(std::string cmd, std::vector<std::shared_ptr<tagQZBoardInfo>> boards, std::size_t next,
+                  int generation);
+  CSendRing m_sendRing;          // UI thread fills, the send thread drains
+  std::atomic<int> m_nStressGeneration{0};  // a stop makes pending stress steps stale
+  CSendTestJobs m_sendTests;     // joined before the board server goes
 
   // Declared last so that they are joined before anything they use goes.
   CWorkerThread m_sendThread{"SendThread"};

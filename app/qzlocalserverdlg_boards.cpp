@@ -111,12 +111,6 @@ void CQZLocalServerDlg::OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board,
   ReportBoardState(board, online);
 }
 
-void CQZLocalServerDlg::GreetBoard(const std::shared_ptr<tagQZBoardInfo>& board) {
-  // The greeting (frame number, heartbeat, pointer or filter command) joins with
-  // the direct board sends.
-  (void)board;
-}
-
 void CQZLocalServerDlg::ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& board, bool online) {
   // The member's board state and the message to its meeting's clients join with
   // the meetings; without meetings there is nobody to tell.

@@ -5,7 +5,6 @@
 // real body, when that subsystem joins; until then it does nothing, so the
 // hub runs with those links off.
 
-void CQZLocalServerDlg::BuildBlankFrames() {}
 void CQZLocalServerDlg::InstallRecognitionKeys() {}
 
 void CQZLocalServerDlg::StartWorkServer() {}
@@ -16,4 +15,3 @@ void CQZLocalServerDlg::ClearMeetings() {}
 
 bool CQZLocalServerDlg::SweepMeetings() { return false; }
 bool CQZLocalServerDlg::CheckRemoteLink() { return true; }
-bool CQZLocalServerDlg::SendNextQueuedFrame() { return false; }

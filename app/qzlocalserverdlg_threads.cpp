@@ -40,5 +40,9 @@ void CQZLocalServerDlg::StartSendThread() {
 
 void CQZLocalServerDlg::StopBoardSweepThread() { m_boardSweepThread.Stop(); }
 void CQZLocalServerDlg::StopMeetingSweepThread() { m_meetingSweepThread.Stop(); }
-void CQZLocalServerDlg::StopSendThread() { m_sendThread.Stop(); }
+void CQZLocalServerDlg::StopSendThread() {
+  m_sendThread.Stop();
+  // The send tests' threads send directly; they end with the sender.
+  m_sendTests.StopAll();
+}
 void CQZLocalServerDlg::StopRemoteReconnectThread() { m_remoteReconnectThread.Stop(); }

@@ -1,0 +1,350 @@
+// The hub's board sends over loopback with simulated boards: greetings of
+// boards coming online together, the queued road, direct sends, broadcasts and
+// the send tests; and the greeting's command texts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/boardsends.h"
+#include "app/hubui.h"
+#include "app/qzlocalserverdlg.h"
+#include "app/textframe.h"
+#include "common/helpers.h"
+#include "common/jwmsg.h"
+#include "common/tmbasicinfo.h"
+#include "common/useranswerinfo.h"
+#include "net/qzboardinfo.h"
+#include "tools/boardsim.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kDeadline = 20s;  // generous for sanitizer builds
+constexpr auto kMinObservedGap = 50ms;  // the hub's gap is 100 ms; see the greeting test
+
+const char* const kPointer = "FEFE1000030000010f0a";
+const char* const kHeartbeat = "FEFE0B00030000010A03";
+const char* const kFilter = "FEFE1300070000010B9A08340519";
+
+// ---- The greeting's commands ---------------------------------------------------
+
+TEST(BoardGreeting, SendsTheFrameNumberHeartbeatAndTheModesCommand) {
+  struct Case {
+    const char* what;
+    int state, mode, frameValue;
+    bool flag;
+    const char* pointer;
+    std::vector<std::string> cmds;
+  } cases[] = {
+      {"mode 4 with the flag: filter third", 2, 4, 41, true, kPointer,
+       {"FEFE580002000000" "2A", kHeartbeat, kFilter}},
+      {"mode 5 with the flag: pointer third", 2, 5, 0x1233, true, kPointer,
+       {"FEFE5800020000" "1234", kHeartbeat, kPointer}},
+      {"mode 3 without the flag: two commands", 2, 3, 7, false, kPointer, {"FEFE5800020000" "0008", kHeartbeat}},
+      {"no frame yet starts at 0", 2, 3, -1, false, kPointer, {"FEFE5800020000" "0000", kHeartbeat}},
+      {"65535 wraps to 0", 2, 4, 65535, false, kPointer, {"FEFE5800020000" "0000", kHeartbeat}},
+      {"upper-case digits", 2, 3, 0xABBA, false, kPointer, {"FEFE5800020000" "ABBB", kHeartbeat}},
+      {"offline board: nothing", 1, 3, 0, true, kPointer, {}},
+      {"unknown mode: nothing", 2, 6, 0, true, kPointer, {}},
+      {"mode not yet known: nothing", 2, -1, 0, true, kPointer, {}},
+      {"no pointer command: nothing", 2, 3, 0, true, "", {}},
+  };
+  for (const auto& c : cases) {
+    tagGreetingInput in;
+    in.state = c.state;
+    in.mode = c.mode;
+    in.frameValue = c.frameValue;
+    in.greetingFlag = c.flag;
+    in.pointerCmd = c.pointer;
+    in.heartbeatCmd = kHeartbeat;
+    in.filterCmd = kFilter;
+    EXPECT_EQ(BuildGreeting(in), c.cmds) << c.what;
+  }
+}
+
+// ---- The hub over loopback -------------------------------------------------------
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) { return BytesToHexUpper(bytes.data(), bytes.size()); }
+
+// Frames a simulated board received, as upper-case hexadecimal text, with the
+// time each was first seen by the poller.
+struct Seen {
+  std::string hex;
+  Clock::time_point at;
+};
+
+class HubSends : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_hub->WFServer().Start(0));
+    m_port = m_hub->WFServer().GetListenPort();
+    m_loopThread = std::thread([this] { m_loop.Run(); });
+  }
+  void TearDown() override {
+    m_hub->QuitApp();
+    if (m_loopThread.joinable()) m_loopThread.join();
+    m_hub->OnDestroy();
+  }
+
+  // Runs fn on the UI thread and waits for it.
+  void OnUi(std::function<void()> fn) {
+    std::promise<void> done;
+    m_hub->PostTask([&] {
+      fn();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
+
+  std::unique_ptr<CBoardSimulator> Board(const std::string& id, int mode, bool identify = true) {
+    auto sim = std::make_unique<CBoardSimulator>();
+    EXPECT_TRUE(sim->Connect("127.0.0.1", m_port));
+    if (identify) {
+      EXPECT_TRUE(sim->Identify(id, mode));
+    }
+    return sim;
+  }
+
+  std::shared_ptr<tagQZBoardInfo> Online(const std::string& id) {
+    const auto end = Clock::now() + kDeadline;
+    while (Clock::now() < end) {
+      if (auto board = m_hub->FindOnlineBoard(id)) return board;
+      std::this_thread::sleep_for(2ms);
+    }
+    return nullptr;
+  }
+
+  static std::vector<std::string> Frames(const CBoardSimulator& sim) {
+    std::vector<std::string> out;
+    for (const auto& f : sim.Received()) out.push_back(Hex(f));
+    return out;
+  }
+
+  CEventLoop m_loop;
+  CHeadlessUi m_ui;
+  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  std::uint16_t m_port = 0;
+  std::thread m_loopThread;
+};
+
+TEST_F(HubSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced) {
+  const int modes[] = {3, 4, 5, 4, 3, 5};
+  constexpr std::size_t kBoards = std::size(modes);
+  std::vector<std::unique_ptr<CBoardSimulator>> sims;
+  for (std::size_t i = 0; i < kBoards; ++i) sims.push_back(Board("", 0, false));
+  // One waiter per board notes when each frame arrived; the simulator wakes
+  // it as soon as its reader has the frame.
+  std::vector<std::vector<Seen>> seen(kBoards);
+  std::vector<std::thread> waiters;
+  for (std::size_t i = 0; i < kBoards; ++i) {
+    waiters.emplace_back([&, i] {
+      for (std::size_t n = 1; n <= 3; ++n) {
+        if (!sims[i]->WaitForFrames(n, kDeadline)) return;
+        const auto at = Clock::now();
+        const auto frames = sims[i]->Received();
+        while (seen[i].size() < std::min<std::size_t>(n, frames.size())) seen[i].push_back({Hex(frames[seen[i].size()]), at});
+      }
+    });
+  }
+  for (std::size_t i = 0; i < kBoards; ++i) EXPECT_TRUE(sims[i]->Identify("G" + std::to_string(i), modes[i]));
+  for (auto& w : waiters) w.join();
+
+  Clock::time_point lastFirst{}, firstLast = Clock::time_point::max();
+  for (std::size_t i = 0; i < kBoards; ++i) {
+    const std::string third = modes[i] == 4 ? kFilter : kPointer;
+    ASSERT_EQ(seen[i].size(), 3u) << "board " << i;
+    EXPECT_EQ(seen[i][0].hex, "FEFE58000200000000") << "board " << i;
+    EXPECT_EQ(seen[i][1].hex, kHeartbeat) << "board " << i;
+    EXPECT_EQ(seen[i][2].hex, Hex(HexToBytes(third))) << "board " << i;
+    // The server waits at least 100 ms between the commands of one greeting
+    // (timers only run late). What a board sees also carries each frame's
+    // delivery delay, which a busy machine stretches for the first frame while
+    // the board's connection is still being set up; a greeting sent without
+    // its gaps arrives in one burst, well below this bound.
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_GE(seen[i][k].at - seen[i][k - 1].at, kMinObservedGap) << "board " << i << " gap " << k;
+    }
+    lastFirst = std::max(lastFirst, seen[i][0].at);
+    firstLast = std::min(firstLast, seen[i][2].at);
+  }
+  // The greetings ran side by side: every board had its first command before
+  // any board had its last, which a one-after-the-other greeting cannot do.
+  EXPECT_LT(lastFirst, firstLast);
+}
+
+TEST_F(HubSends, QueuedTextFramesArriveInOrderWithNoneLost) {
+  auto sim = Board("Q1", 3);
+  auto board = Online("Q1");
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(sim->WaitForFrames(3, kDeadline));  // the greeting
+  std::vector<std::string> expected;
+  for (int i = 0; i < 200; ++i) {
+    CJWPushMsg msg;
+    msg.m_nPosition = i % 3;
+    msg.m_strText = Utf8ToAnsi("第" + std::to_string(i) + "条");
+    expected.push_back(CQZLocalServerDlg::BuildTextFrame(msg));
+  }
+  const std::uint32_t connId = board->m_dwConnID.load();
+  OnUi([&] {
+    for (const auto& frame : expected) m_hub->SendToBoard(connId, 16, frame);
+  });
+  OnUi([&] { m_hub->StartSendThread(); });
+  ASSERT_TRUE(sim->WaitForFrames(3 + expected.size(), kDeadline));
+  const auto frames = Frames(*sim);
+  ASSERT_EQ(frames.size(), 3 + expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(frames[3 + i], Hex(HexToBytes(expected[i]))) << i;
+  }
+  EXPECT_TRUE(m_hub->SendRing().IsEmpty());
+}
+
+TEST_F(HubSends, AFullRingDropsTheNewFrameAndKeepsTheWaitingOnes) {
+  OnUi([&] {
+    for (int i = 0; i < CSendRing::kMaxWaiting + 10; ++i) m_hub->SendToBoard(1, 16, "FEFE570003000000" "0080");
+    m_hub->SendToBoard(1, 16, "");  // an empty frame is never queued
+  });
+  EXPECT_EQ(m_hub->SendRing().Waiting(), CSendRing::kMaxWaiting);
+}
+
+TEST_F(HubSends, DirectSendsAndBroadcastsReachTheirBoards) {
+  auto s3 = Board("D3", 3);
+  auto s4 = Board("D4", 4);
+  auto b3 = Online("D3");
+  auto b4 = Online("D4");
+  ASSERT_TRUE(b3 && b4);
+  ASSERT_TRUE(s3->WaitForFrames(3, kDeadline));
+  ASSERT_TRUE(s4->WaitForFrames(3, kDeadline));
+
+  OnUi([&] {
+    m_hub->QueryBoardStrength(b4);
+    m_hub->SendCStringCmdToBoard(b4, L"FEFE0500010000ab");
+    m_hub->SendCmdToBoard(nullptr, "FEFE0500010000cd");  // nothing
+    m_hub->BroadcastCmd("FEFE0600010000ef");              // mode 3 only
+    m_hub->SetFilter(true);
+    m_hub->SetMouse(true, false, 40, 20);
+    m_hub->SetHeartbeat(true, true);
+  });
+  ASSERT_TRUE(s3->WaitForFrames(7, kDeadline));
+  ASSERT_TRUE(s4->WaitForFrames(5, kDeadline));
+  const auto f3 = Frames(*s3);
+  const auto f4 = Frames(*s4);
+  EXPECT_EQ(std::vector<std::string>(f3.begin() + 3, f3.end()),
+            (std::vector<std::string>{"FEFE0600010000EF", "FDFDF501010000", "FDFDF101002814", "FDFDF20101050A"}));
+  EXPECT_EQ(std::vector<std::string>(f4.begin() + 3, f4.end()),
+            (std::vector<std::string>{"FEFE1D00000000", "FEFE0500010000AB"}));
+
+  OnUi([&] { m_hub->SetDataLog(true); });
+  EXPECT_TRUE(m_hub->Config().GetDataLog());
+  EXPECT_TRUE(m_hub->WFServer().GetDataLog());
+}
+
+TEST_F(HubSends, TheConcurrencyTestSendsOnlyToOnlineBoardsAndStopClearsTestMode) {
+  auto sim = Board("T2", 3);
+  auto online = Online("T2");
+  ASSERT_NE(online, nullptr);
+  ASSERT_TRUE(sim->WaitForFrames(3, kDeadline));
+  auto before = m_hub->BoardOnline(900, "T1", 3, false);
+  m_hub->BoardOffline(900, "T1");
+  auto after = m_hub->BoardOnline(901, "T3", 3, false);
+  m_hub->BoardOffline(901, "T3");
+
+  OnUi([&] { m_hub->StartSendTest({before, online, after}, 1000, 5); });
+  ASSERT_TRUE(sim->WaitForFrames(4, kDeadline));
+  EXPECT_EQ(Frames(*sim)[3], "FEFE1C0006000001" "000003E8" "05");
+  EXPECT_TRUE(online->m_bTestFlag.load());
+  EXPECT_FALSE(before->m_bTestFlag.load());
+  EXPECT_FALSE(after->m_bTestFlag.load());
+
+  OnUi([&] { m_hub->StopSendTest(); });
+  EXPECT_FALSE(online->m_bTestFlag.load());
+}
+
+TEST_F(HubSends, TheStressTestWalksTheOnlineBoardsOnTheUiThread) {
+  auto s1 = Board("S1", 3);
+  auto s2 = Board("S2", 5);
+  ASSERT_TRUE(Online("S1") && Online("S2"));
+  ASSERT_TRUE(s1->WaitForFrames(3, kDeadline));
+  ASSERT_TRUE(s2->WaitForFrames(3, kDeadline));
+  m_hub->BoardOffline(m_hub->BoardOnline(950, "S0", 3, false)->m_dwConnID.load(), "S0");
+  OnUi([&] { m_hub->RunSendTest(2, 1); });
+  ASSERT_TRUE(s1->WaitForFrames(4, kDeadline));
+  ASSERT_TRUE(s2->WaitForFrames(4, kDeadline));
+  const std::string cmd = "FEFE1C0006000001" "00000002" "01";
+  EXPECT_EQ(Frames(*s1)[3], cmd);
+  EXPECT_EQ(Frames(*s2)[3], cmd);
+  EXPECT_TRUE(m_hub->FindBoard("S1")->m_bTestFlag.load());
+  EXPECT_FALSE(m_hub->FindBoard("S0")->m_bTestFlag.load());
+}
+
+TEST_F(HubSends, QuestionFramesAreQueuedBodyFirst) {
+  auto sim = Board("P1", 3);
+  auto board = Online("P1");
+  ASSERT_NE(board, nullptr);
+  ASSERT_TRUE(sim->WaitForFrames(3, kDeadline));
+  CTMYesNoInfo q("q");
+  q.m_nAnswer = 0;
+  tagUserAnswerInfo answer("P1", 0, "q");
+  answer.m_strAnswer = "F";
+  std::string body, header;
+  OnUi([&] {
+    m_hub->ShowQuestionResult(&q, &answer, 1, true, body, header);
+    m_hub->SendToBoard(board->m_dwConnID.load(), 16, body);
+    m_hub->SendToBoard(board->m_dwConnID.load(), 16, header);
+    m_hub->StartSendThread();
+  });
+  EXPECT_EQ(answer.m_nResult, 1);
+  EXPECT_EQ(answer.m_strRightAnswer, "T");
+  ASSERT_TRUE(sim->WaitForFrames(5, kDeadline));
+  const auto frames = Frames(*sim);
+  EXPECT_EQ(frames[3], Hex(HexToBytes(body)));
+  EXPECT_EQ(frames[4], Hex(HexToBytes(header)));
+}
+
+// Start-up builds the blank frames; they clear a board's areas through the ring.
+TEST(HubStartUp, BuildsTheBlankFramesAndQueuesThem) {
+  // Logging goes to main.log in the working directory: keep it out of the tree.
+  const auto dir = std::filesystem::temp_directory_path() / ("qz-sends-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  CEventLoop loop;
+  CHeadlessUi ui;
+  {
+    CQZLocalServerDlg hub(loop, ui);
+    ASSERT_TRUE(hub.OnInitDialog());
+    EXPECT_EQ(hub.BlankFrame(0), "FEFE5700030000000080");
+    EXPECT_EQ(hub.BlankFrame(1), "FEFE5700030000000081");
+    if (hub.WFServer().IsRunning()) {
+      CBoardSimulator sim;
+      ASSERT_TRUE(sim.Connect("127.0.0.1", hub.WFServer().GetListenPort()));
+      ASSERT_TRUE(sim.Identify("B1", 3));
+      std::shared_ptr<tagQZBoardInfo> board;
+      const auto end = Clock::now() + kDeadline;
+      while (!(board = hub.FindOnlineBoard("B1")) && Clock::now() < end) std::this_thread::sleep_for(2ms);
+      ASSERT_NE(board, nullptr);
+      hub.SendBlankFrames(board, true, true);
+      ASSERT_TRUE(sim.WaitForFrames(2, kDeadline));
+      const auto frames = sim.Received();
+      EXPECT_EQ(Hex(frames[0]), "FEFE5700030000000080");
+      EXPECT_EQ(Hex(frames[1]), "FEFE5700030000000081");
+    }
+    hub.QuitApp();
+    loop.Run();
+    hub.OnDestroy();
+  }
+  std::filesystem::current_path(cwd);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
