@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,8 @@ const Case kCases[] = {
     {"KeysOutsideOneToEightDoNothing", 0, 0, 0, 1, false, "", "", {}, {0, 9, -1}, "", "", 0, 0,
      StrokeAction::kNone, nullptr, nullptr, {}},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class AnswerKeysTest : public ::testing::TestWithParam<Case> {};
 
