@@ -208,7 +208,7 @@ TEST_F(RemoteClientTest, ReconnectsAfterTheServiceDropsAndSendsANewInit) {
   // A dropped link is restarted at the very next check.
   EXPECT_TRUE(client_->CheckConnect(kLoopback, stub_->Port()));
   ASSERT_TRUE(sink_.WaitCount(kEvRemoteConnected, 2));
-  EXPECT_EQ(stub_->Accepted(), 2);
+  EXPECT_TRUE(stub_->WaitForAccepted(2));
   ASSERT_TRUE(client_->SendInit(100001, 2, "s"));
   ASSERT_TRUE(stub_->WaitForTexts(2));
   tagRecgReply second;
@@ -274,6 +274,8 @@ TEST_F(RemoteClientTest, ReconnectLoopKeepsTryingUntilTheServiceListens) {
   EXPECT_TRUE(retried);
   EXPECT_TRUE(listening);
   EXPECT_TRUE(linked);
+  // The loop may have restarted an attempt just as it linked; the last one links.
+  EXPECT_TRUE(Eventually([&] { return client_->IsConnected(); }));
   EXPECT_TRUE(client_->CheckRemoteLink(kLoopback, port));
 }
 
