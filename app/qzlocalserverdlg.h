@@ -10,11 +10,14 @@
 //   qzlocalserverdlg_boards.cpp   board registry, board server, board events
 //   qzlocalserverdlg_sends.cpp    send ring, direct sends, greeting, send tests
 //   qzlocalserverdlg_texts.cpp    text frames and the question frames
+//   qzlocalserverdlg_meetings.cpp meetings, members, meeting sweep, unit meeting
+//   qzlocalserverdlg_work.cpp     work server, its hub interface, work messages
 //   qzlocalserverdlg_seams.cpp    steps of subsystems not wired in yet
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,15 +29,20 @@
 #include "app/sendring.h"
 #include "app/workerthread.h"
 #include "common/hubevents.h"
+#include "common/jwmsg.h"
 #include "common/serverconfig.h"
 #include "common/tminfomanager.h"
 #include "net/boardhub.h"
 #include "net/boardregistry.h"
 #include "net/wfserver.h"
+#include "net/workhub.h"
+#include "net/workserver.h"
 
 class IHubUi;
 class CJWPushMsg;
 struct tagUserAnswerInfo;
+class CMeetingInfo;
+class CQZTMPaperMsg;
 
 class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHubEventHandler {
  public:
@@ -126,8 +134,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId);
   std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId);
   std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards();
-  // Tells the board's meeting that it came or went. UI thread only.
-  void ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& board, bool online);
   // The greeting of a board that came online. UI thread only.
   void GreetBoard(const std::shared_ptr<tagQZBoardInfo>& board);
   // One pass of the board sweep; returns true. The board-sweep thread (any thread).
@@ -175,6 +181,62 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // Queues the blank frame of the middle area and/or of the bottom line.
   void SendBlankFrames(const std::shared_ptr<tagQZBoardInfo>& board, bool middle, bool bottom);
   const std::string& BlankFrame(int position) const { return position == 0 ? m_strBlankFrame0 : m_strBlankFrame1; }
+  // ---- Meetings and members (qzlocalserverdlg_meetings.cpp) ---------------
+  // Meetings are shared records: whoever looked one up keeps it alive. Members
+  // belong to the member map and are freed only on the UI thread, so a member
+  // pointer found on the UI thread stays valid until the handler returns.
+  // Fields that socket threads also change (owner, client lists, a member's
+  // value and board state) are read and written under the hub mutex.
+  //
+  // The mutex guarding the board registry, the meetings and the members. Never
+  // held across a sleep, a send or a call into a server. Any thread.
+  std::mutex& HubMutex() { return m_hubMutex; }
+  // Take the hub mutex themselves. Any thread.
+  std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId);
+  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting();
+  // The current meeting, else the first one, else null.
+  std::shared_ptr<CMeetingInfo> GetCurrentMeeting();
+  std::vector<std::shared_ptr<CMeetingInfo>> GetMeetings();
+  tagUserBoardInfo* FindMemberByBoard(const std::string& boardKey);
+  std::size_t GetMemberCount();
+  // Hub mutex held. Any thread.
+  std::shared_ptr<CMeetingInfo> FindMeetingLocked(const std::string& meetingId) const;
+  tagUserBoardInfo* FindMemberByBoardLocked(const std::string& boardKey) const;
+  // Registers a meeting (times 0: now); null when the id is taken. Hub mutex
+  // held; UI thread.
+  std::shared_ptr<CMeetingInfo> AddMeetingLocked(const std::string& meetingId, const std::string& keyText,
+                                                 std::uint64_t firstTime, std::uint64_t secondTime);
+  // Makes the meeting current and gives every online board without a member a
+  // member in it. Hub mutex held; UI thread.
+  void SetCurrentMeetingLocked(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value);
+  // Enters announced members into the meeting, moving them from another
+  // meeting, and links them to their live boards. Hub mutex held; UI thread.
+  void AddMeetingMembersLocked(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+                               const std::vector<tagUserBoardInfo>& announced);
+  // A fresh member with the source's meeting id, user id, board key and name item.
+  static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
+  // Frees every meeting and member and disconnects their clients; waits about a
+  // second at most for a running sweep. UI thread; hub mutex not held.
+  void ClearMeetings();
+  // Disconnects the meeting's meeting clients, then its data clients. Hub mutex
+  // not held; any thread.
+  void DisconnectMeetingClients(const std::shared_ptr<CMeetingInfo>& meeting);
+  // One pass of the meeting sweep: meetings without owner count passes and go
+  // at the tenth. True when some meeting had no owner. The sweep thread (or a
+  // test's thread); what it removes is freed later on the UI thread.
+  bool SweepMeetings();
+  // Work-client message type 14: ends the named meeting, then the program when
+  // the end flag is 1. UI thread.
+  void HandleUnitMeeting(std::uint32_t connId, const CJWUnitMeetingMsg* msg);
+  // Tells the board's meeting that the board came or went (members for online
+  // boards of the current meeting are created here). UI thread.
+  void ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& board, bool online);
+
+  // ---- Work link (qzlocalserverdlg_work.cpp) -------------------------------
+  CWorkServer& WorkServer() { return m_workServer; }
+  // Work-client message type 16: the text on the listed (or all) members'
+  // online boards, then the push reply. UI thread.
+  void HandlePush(std::uint32_t connId, const CJWPushMsg* msg);
 
   // Sent with recognition requests. UI thread.
   const std::string& RecgLanguage() const { return m_strRecgLanguage; }
@@ -206,10 +268,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StopBoardServer();
   void StopWorkServer();
   void StopRemoteClient();
-  void ClearMeetings();
   void ReleaseBoards();
   // Thread steps: one pass each, on the thread's own thread.
-  bool SweepMeetings();        // true while some meeting has no owning client
   bool CheckRemoteLink();      // true when no reconnect attempt was needed
   bool SendNextQueuedFrame();  // false when the send ring is empty
 
@@ -219,6 +279,38 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) override;
   void OnRemoteLinkEvent(std::uint32_t connId, bool connected) override;
   void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override;
+
+  // ---- Seams of the recognition and question flows ------------------------
+  void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);
+  void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
+
+  // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
+  // Links the member to its board: the state always, the rest when not linked.
+  // Hub mutex held.
+  void LinkMemberLocked(tagUserBoardInfo& member, const tagQZBoardInfo& board) const;
+  // Waits while the sweep is busy, at most 10 times 100 ms.
+  void WaitWhileSweeping() const;
+
+  // The work server's view of the hub: the registry calls it makes with the hub
+  // mutex held, and the event sink.
+  class CWorkHubLink final : public IWorkHub {
+   public:
+    explicit CWorkHubLink(CQZLocalServerDlg& hub) : m_hub(hub) {}
+    std::mutex& HubMutex() override;
+    IEventSink& Events() override;
+    std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) override;
+    std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() override;
+    std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
+                                             std::uint64_t firstTime, std::uint64_t secondTime) override;
+    void SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) override;
+    void AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+                           const std::vector<tagUserBoardInfo>& announced) override;
+    std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId) override;
+    void ClearMeetings() override;
+
+   private:
+    CQZLocalServerDlg& m_hub;
+  };
 
   CEventLoop& m_loop;
   IHubUi& m_ui;
@@ -231,6 +323,12 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // it). Never held across a sleep, a send or a call into a server.
   mutable std::mutex m_hubMutex;
   CBoardRegistry m_boards;  // under m_hubMutex
+  // Meetings and members, under m_hubMutex. The list and the map hold the
+  // same meetings; the member map owns every member, one per board key.
+  std::vector<std::shared_ptr<CMeetingInfo>> m_vecMeetings;
+  std::map<std::string, std::shared_ptr<CMeetingInfo>> m_mapMeetings;
+  std::map<std::string, std::unique_ptr<tagUserBoardInfo>> m_mapMembers;
+  std::shared_ptr<CMeetingInfo> m_pCurMeeting;
   CServerConfig m_config;
   CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by
@@ -239,6 +337,10 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // After the registry and the configuration: its Stop in the destructor reports
   // boards offline, and its parsers read the configuration.
   CWFServer m_wfServer{this, this};
+
+  // After the meetings and the configuration it reads; stopped by OnDestroy.
+  CWorkHubLink m_workHub{*this};
+  CWorkServer m_workServer{&m_workHub};
 
   std::string m_strRecgLanguage = "zh_CN";
   std::string m_strRecgParam;

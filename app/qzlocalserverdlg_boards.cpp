@@ -71,9 +71,7 @@ std::vector<std::shared_ptr<tagQZBoardInfo>> CQZLocalServerDlg::GetBoards() {
 }
 
 bool CQZLocalServerDlg::BoardHasMemberLocked(const std::string& boardId) const {
-  // Members join with the meetings; until then no board belongs to one.
-  (void)boardId;
-  return false;
+  return m_mapMembers.count(boardId) != 0;
 }
 
 bool CQZLocalServerDlg::SweepBoards() {
@@ -109,13 +107,6 @@ void CQZLocalServerDlg::OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board,
   if (!board) return;
   if (online) GreetBoard(board);
   ReportBoardState(board, online);
-}
-
-void CQZLocalServerDlg::ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& board, bool online) {
-  // The member's board state and the message to its meeting's clients join with
-  // the meetings; without meetings there is nobody to tell.
-  (void)board;
-  (void)online;
 }
 
 void CQZLocalServerDlg::OnBoardKeyEvent(std::unique_ptr<PenEvent> event) {

@@ -7,11 +7,22 @@
 
 void CQZLocalServerDlg::InstallRecognitionKeys() {}
 
-void CQZLocalServerDlg::StartWorkServer() {}
 void CQZLocalServerDlg::StartRemoteClient() {}
-void CQZLocalServerDlg::StopWorkServer() {}
 void CQZLocalServerDlg::StopRemoteClient() {}
-void CQZLocalServerDlg::ClearMeetings() {}
 
-bool CQZLocalServerDlg::SweepMeetings() { return false; }
 bool CQZLocalServerDlg::CheckRemoteLink() { return true; }
+
+// The recognition request of a work client and the answer-card flow join with
+// their tasks; until then the messages are only freed.
+void CQZLocalServerDlg::HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg) {
+  (void)connId;
+  (void)msg;
+}
+void CQZLocalServerDlg::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg) {
+  (void)meeting;
+  (void)msg;
+}
+void CQZLocalServerDlg::HandlePush(std::uint32_t connId, const CJWPushMsg* msg) {
+  (void)connId;
+  (void)msg;
+}

@@ -30,6 +30,8 @@ struct tagUserBoardInfo {
 
   // Linked: the member's board record has given it its number text.
   bool IsLinked() const { return !m_strLinkText.empty(); }
+  // The ten wire fields only, for a message (no question state, no answers).
+  tagUserBoardInfo WireCopy() const;
 
   // A question begins for the member: it becomes the current and the last
   // question, with nothing browsed.

@@ -1,6 +1,18 @@
 // The hub-side operations of the member record (common/jwmsg.h).
 #include "common/jwmsg.h"
 
+tagUserBoardInfo tagUserBoardInfo::WireCopy() const {
+  tagUserBoardInfo copy(m_strMeetingId, m_strUserId, m_strBoardKey);
+  copy.m_dwValue = m_dwValue;
+  copy.m_strLinkText = m_strLinkText;
+  copy.m_byBoardMode = m_byBoardMode;
+  copy.m_byBoardState = m_byBoardState;
+  copy.m_nPointCount = m_nPointCount;
+  copy.m_ullTimeBase = m_ullTimeBase;
+  copy.m_nameItem = m_nameItem;
+  return copy;
+}
+
 void tagUserBoardInfo::BeginQuestion(const std::string& questionId, int sequence, int pointCount) {
   m_strCurQuestionId = questionId;
   m_nCurQuestionSeq = sequence;

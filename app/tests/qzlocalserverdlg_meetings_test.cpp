@@ -1,0 +1,238 @@
+// The hub's meeting registry and members: opening meetings, making one current,
+// announced members moving between meetings, the meeting sweep and clearing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/hubui.h"
+#include "app/qzlocalserverdlg.h"
+#include "common/helpers.h"
+#include "common/jwmsg.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+
+namespace {
+
+class HubMeetings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Param "CLASS" makes meetings of that name the current one.
+    m_ini = "/tmp/meet_hub_" + std::to_string(::getpid()) + ".ini";
+    std::ofstream(m_ini) << "[SysInfo]\nParam=CLASS\n";
+    m_hub->Config().SetIniPath(Utf8ToWide(m_ini));
+    m_hub->Config().ReadConfig();
+  }
+  void TearDown() override {
+    m_hub.reset();
+    ::unlink(m_ini.c_str());
+  }
+
+  std::shared_ptr<CMeetingInfo> Open(const std::string& id, const std::string& key, std::uint64_t t1 = 0,
+                                     std::uint64_t t2 = 0) {
+    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
+    return m_hub->AddMeetingLocked(id, key, t1, t2);
+  }
+  void MakeCurrent(const std::shared_ptr<CMeetingInfo>& m, std::uint32_t value) {
+    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
+    m_hub->SetCurrentMeetingLocked(m, value);
+  }
+  void Announce(const std::shared_ptr<CMeetingInfo>& m, std::uint32_t value,
+                const std::vector<tagUserBoardInfo>& members) {
+    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
+    m_hub->AddMeetingMembersLocked(m, value, members);
+  }
+  static std::size_t Listed(const CMeetingInfo& m, const tagUserBoardInfo* member) {
+    std::size_t n = 0;
+    for (auto* p : m.m_vecMembers) n += (p == member);
+    return n;
+  }
+
+  std::string m_ini;
+  CEventLoop m_loop;
+  CHeadlessUi m_ui;
+  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+};
+
+TEST_F(HubMeetings, AddMeetingTimesAndDuplicates) {
+  struct Case {
+    const char* id;
+    std::uint64_t first, second;
+    bool now;  // both times are the current time
+    std::int64_t wantFirst, wantSecond;
+  } const cases[] = {
+      {"t0", 0, 0, true, 0, 0},
+      {"t1", 5000, 0, false, 5000, 5000},
+      {"t2", 5000, 7000, false, 5000, 7000},
+  };
+  for (const Case& c : cases) {
+    const std::int64_t before = EpochMillis();
+    auto m = Open(c.id, "k", c.first, c.second);
+    ASSERT_NE(m, nullptr) << c.id;
+    EXPECT_EQ(m->m_nCreated, 1);
+    EXPECT_EQ(m->m_strKeyText, "k");
+    if (c.now) {
+      EXPECT_GE(m->m_llCreateTime, before);
+      EXPECT_LE(m->m_llCreateTime, EpochMillis());
+      EXPECT_EQ(m->m_llSecondTime, m->m_llCreateTime);
+    } else {
+      EXPECT_EQ(m->m_llCreateTime, c.wantFirst);
+      EXPECT_EQ(m->m_llSecondTime, c.wantSecond);
+    }
+  }
+  auto first = m_hub->FindMeeting("t1");
+  EXPECT_EQ(Open("t1", "other", 1, 1), nullptr) << "an id is opened once";
+  EXPECT_EQ(m_hub->FindMeeting("t1"), first);
+  EXPECT_EQ(first->m_strKeyText, "k");
+  EXPECT_EQ(m_hub->GetMeetings().size(), 3u);
+  // No current meeting: the first one stands in.
+  EXPECT_EQ(m_hub->PeekCurrentMeeting(), nullptr);
+  EXPECT_EQ(m_hub->GetCurrentMeeting(), m_hub->FindMeeting("t0"));
+}
+
+TEST_F(HubMeetings, CurrentMeetingGetsAMemberForEveryOnlineBoardWithoutOne) {
+  auto other = Open("other", "x");
+  Announce(other, 4, {tagUserBoardInfo("other", "u3", "B3")});
+  for (int i = 1; i <= 3; ++i) m_hub->BoardOnline(10 + i, "B" + std::to_string(i), 3, false);
+  m_hub->BoardOnline(20, "OFF", 3, false);
+  m_hub->BoardOffline(20, "OFF");
+
+  auto cur = Open("cur", "CLASS");
+  MakeCurrent(cur, 7);
+  EXPECT_EQ(m_hub->PeekCurrentMeeting(), cur);
+  EXPECT_EQ(cur->m_vecMembers.size(), 2u);
+  for (const char* key : {"B1", "B2"}) {
+    tagUserBoardInfo* m = m_hub->FindMemberByBoard(key);
+    ASSERT_NE(m, nullptr) << key;
+    EXPECT_EQ(cur->FindMember(key), m);
+    EXPECT_EQ(m->m_strMeetingId, "cur");
+    EXPECT_TRUE(m->m_strUserId.empty());
+    EXPECT_EQ(m->m_dwValue, 7u);
+    EXPECT_EQ(m->m_byBoardState, 2);
+    EXPECT_EQ(m->m_byBoardMode, 3);
+    EXPECT_EQ(m->m_strLinkText, m_hub->FindBoard(key)->m_strNumber);
+    EXPECT_TRUE(m->IsLinked());
+  }
+  tagUserBoardInfo* third = m_hub->FindMemberByBoard("B3");
+  EXPECT_EQ(third->m_strMeetingId, "other") << "an existing member keeps its meeting";
+  EXPECT_EQ(third->m_dwValue, 7u);
+  EXPECT_EQ(third->m_byBoardState, 2);
+  EXPECT_EQ(cur->FindMember("B3"), nullptr);
+  EXPECT_EQ(m_hub->FindMemberByBoard("OFF"), nullptr);
+  EXPECT_EQ(m_hub->GetCurrentMeeting(), cur);
+}
+
+TEST_F(HubMeetings, AnnouncedMembersMoveAndBelongToTheAnnouncingMeeting) {
+  auto board = m_hub->BoardOnline(3, "B1", 4, false);
+  auto a = Open("A", "a");
+  auto b = Open("B", "b");
+  Announce(a, 5, {tagUserBoardInfo("A", "alice", "B1")});
+  tagUserBoardInfo* member = m_hub->FindMemberByBoard("B1");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->m_strLinkText, board->m_strNumber);
+
+  tagUserBoardInfo moved("A", "bob", "B1");
+  moved.m_nameItem = {"Bob", 1};
+  Announce(b, 6, {moved});
+  EXPECT_EQ(m_hub->FindMemberByBoard("B1"), member) << "the record moves, it is not re-made";
+  EXPECT_EQ(Listed(*a, member), 0u);
+  EXPECT_EQ(a->FindMember("B1"), nullptr);
+  EXPECT_EQ(Listed(*b, member), 1u);
+  EXPECT_EQ(member->m_strMeetingId, "B");
+  EXPECT_EQ(member->m_strUserId, "bob");
+  EXPECT_EQ(member->m_nameItem.m_strText, "Bob");
+  EXPECT_EQ(member->m_dwValue, 6u);
+  EXPECT_EQ(member->m_strLinkText, board->m_strNumber) << "linked afresh";
+
+  // Announced again by the same meeting: listed once.
+  Announce(b, 6, {moved});
+  EXPECT_EQ(Listed(*b, member), 1u);
+
+  // New members: whatever meeting id the client wrote, they belong to the
+  // meeting that announced them; a board never seen stays unlinked.
+  struct Case {
+    const char* writtenMeeting;
+    const char* key;
+  } const cases[] = {{"", "N1"}, {"elsewhere", "N2"}, {"A", "N3"}};
+  for (const Case& c : cases) {
+    Announce(b, 8, {tagUserBoardInfo(c.writtenMeeting, "u", c.key)});
+    tagUserBoardInfo* n = m_hub->FindMemberByBoard(c.key);
+    ASSERT_NE(n, nullptr) << c.key;
+    EXPECT_EQ(n->m_strMeetingId, "B") << c.key;
+    EXPECT_EQ(b->FindMember(c.key), n);
+    EXPECT_FALSE(n->IsLinked());
+    EXPECT_EQ(n->m_byBoardState, 0);
+  }
+  EXPECT_EQ(a->m_vecMembers.size(), 0u);
+}
+
+TEST_F(HubMeetings, SweepDropsAnOwnerlessMeetingOnTheTenthPass) {
+  EXPECT_FALSE(m_hub->SweepMeetings()) << "nothing to sweep";
+  m_hub->BoardOnline(1, "B1", 3, false);
+  auto owned = Open("owned", "x");
+  owned->m_dwOwnerConnId = 9;
+  auto cur = Open("cur", "CLASS");
+  MakeCurrent(cur, 0);
+  // A member that moved on to another meeting survives its old meeting.
+  Announce(cur, 0, {tagUserBoardInfo("cur", "u2", "B2")});
+  Announce(owned, 9, {tagUserBoardInfo("owned", "u2", "B2")});
+  ASSERT_EQ(m_hub->GetMemberCount(), 2u);
+
+  for (int pass = 1; pass <= 9; ++pass) {
+    EXPECT_TRUE(m_hub->SweepMeetings()) << pass;
+    EXPECT_EQ(cur->m_nIdleCount, pass);
+    EXPECT_EQ(owned->m_nIdleCount, 0);
+  }
+  // A client re-opening the meeting in time resets the count.
+  cur->m_dwOwnerConnId = 4;
+  EXPECT_FALSE(m_hub->SweepMeetings());
+  EXPECT_EQ(cur->m_nIdleCount, 0);
+  cur->m_dwOwnerConnId = 0;
+  for (int pass = 1; pass <= 9; ++pass) m_hub->SweepMeetings();
+  EXPECT_EQ(m_hub->FindMeeting("cur"), cur);
+  EXPECT_TRUE(m_hub->SweepMeetings());
+  EXPECT_EQ(m_hub->FindMeeting("cur"), nullptr);
+  EXPECT_EQ(m_hub->GetMeetings().size(), 1u);
+  EXPECT_EQ(m_hub->PeekCurrentMeeting(), nullptr);
+  EXPECT_EQ(m_hub->FindMemberByBoard("B1"), nullptr);
+  EXPECT_NE(m_hub->FindMemberByBoard("B2"), nullptr);
+  EXPECT_EQ(m_hub->GetMemberCount(), 1u);
+  // The record is cleared on the UI thread.
+  m_hub->QuitApp();
+  m_loop.Run();
+  EXPECT_TRUE(cur->m_vecMembers.empty());
+  EXPECT_FALSE(m_hub->SweepMeetings());
+}
+
+TEST_F(HubMeetings, ABoardWithAMemberIsNeverDropped) {
+  auto board = m_hub->BoardOnline(1, "B1", 3, false);
+  m_hub->BoardOnline(2, "B2", 3, false);
+  Announce(Open("m", "x"), 1, {tagUserBoardInfo("m", "u", "B1")});
+  m_hub->BoardOffline(1, "B1");
+  m_hub->BoardOffline(2, "B2");
+  for (int pass = 0; pass < 7; ++pass) m_hub->SweepBoards();
+  EXPECT_EQ(m_hub->FindBoard("B1"), board);
+  EXPECT_EQ(board->m_nMisses.load(), 0);
+  EXPECT_EQ(m_hub->FindBoard("B2"), nullptr);
+}
+
+TEST_F(HubMeetings, ClearMeetingsFreesEverything) {
+  m_hub->BoardOnline(1, "B1", 3, false);
+  auto cur = Open("cur", "CLASS");
+  MakeCurrent(cur, 1);
+  Announce(Open("two", "x"), 1, {tagUserBoardInfo("two", "u", "B9")});
+  m_hub->ClearMeetings();
+  EXPECT_TRUE(m_hub->GetMeetings().empty());
+  EXPECT_EQ(m_hub->FindMeeting("cur"), nullptr);
+  EXPECT_EQ(m_hub->PeekCurrentMeeting(), nullptr);
+  EXPECT_EQ(m_hub->GetCurrentMeeting(), nullptr);
+  EXPECT_EQ(m_hub->GetMemberCount(), 0u);
+  EXPECT_TRUE(cur->m_vecMembers.empty());
+  EXPECT_NE(Open("cur", "CLASS"), nullptr) << "the id is free again";
+}
+
+}  // namespace
