@@ -22,7 +22,3 @@ void CQZLocalServerDlg::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& m
   (void)meeting;
   (void)msg;
 }
-void CQZLocalServerDlg::HandlePush(std::uint32_t connId, const CJWPushMsg* msg) {
-  (void)connId;
-  (void)msg;
-}
