@@ -12,6 +12,8 @@
 //   qzlocalserverdlg_texts.cpp    text frames and the question frames
 //   qzlocalserverdlg_meetings.cpp meetings, members, meeting sweep, unit meeting
 //   qzlocalserverdlg_work.cpp     work server, its hub interface, work messages
+//   qzlocalserverdlg_questions.cpp answer cards: start, end, abort
+//   qzlocalserverdlg_keys.cpp     board keys, paging, the Wi-Fi naming dialogue
 //   qzlocalserverdlg_seams.cpp    steps of subsystems not wired in yet
 #pragma once
 
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/answerkeys.h"
 #include "app/boardsends.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
@@ -43,6 +46,7 @@ class CJWPushMsg;
 struct tagUserAnswerInfo;
 class CMeetingInfo;
 class CQZTMPaperMsg;
+class CQZTMMsg;
 
 class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHubEventHandler {
  public:
@@ -238,6 +242,33 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // online boards, then the push reply. UI thread.
   void HandlePush(std::uint32_t connId, const CJWPushMsg* msg);
 
+  // The two prebuilt blank text frames; a start-up step, public for the tests
+  // that run the hub without its start-up. UI thread.
+  void BuildBlankFrames();
+
+  // ---- Answer cards and board keys -----------------------------------------
+  // One answer-card message (type 128) of a meeting client: start (action 0),
+  // end (2) or abort (3) a card; other actions only update descriptions the
+  // meeting has. UI thread.
+  void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
+  // The test question dialog's way in; nothing for a null meeting or message.
+  // UI thread.
+  void OnLocalQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg* msg);
+  // A hard key of a member in input mode 0 / 1 or more, a soft key. UI thread.
+  void HandleAnswerKey(tagUserBoardInfo& member, int key);
+  void HandleModeKey(tagUserBoardInfo& member, int key);
+  void HandleFeedbackKey(tagUserBoardInfo& member, int softKey);
+  // The Wi-Fi naming dialogue's steps and the subject list (which nothing
+  // opens). Nothing for a null board or member. UI thread.
+  void EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo* member);
+  void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo* member, int number,
+                              const std::string& text);
+  void ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo* member);
+  // Writes the board's recorded strokes as a point file and sends the
+  // recognition request for the task; true when sent. UI thread.
+  bool SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
+                            const std::string& subject, const std::string& task);
+
   // Sent with recognition requests. UI thread.
   const std::string& RecgLanguage() const { return m_strRecgLanguage; }
   const std::string& RecgParam() const { return m_strRecgParam; }
@@ -253,7 +284,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StartBoardLink();        // board server, then board sweep and send threads
   void StartWorkLink();         // work server and meeting sweep, State bit 2
   void StartRemoteLink();       // recognition client and reconnect, State bit 4
-  void BuildBlankFrames();      // the two prebuilt blank text frames
   void InstallRecognitionKeys();  // key pairs for the HTTP recognition client
 
   // ---- Shut-down steps (qzlocalserverdlg.cpp) -----------------------------
@@ -282,7 +312,40 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
 
   // ---- Seams of the recognition and question flows ------------------------
   void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);
-  void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
+
+  // ---- Answer cards (qzlocalserverdlg_questions.cpp) -----------------------
+  std::unique_ptr<CTMBasicInfo> CreateQuestionInfo(const CQZTMMsg& msg);
+  // The meeting's description of the message's id, with the message's answer
+  // part; null (nothing changed) when there is none or it is of another kind.
+  CTMBasicInfo* UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg);
+  // Registers the card, tells the meeting clients and sets every member up for
+  // the first question (prompting the online boards when asked). Returns the
+  // registered card, or null when nothing was registered.
+  CTMPaperInfo* StartQuestion(const std::shared_ptr<CMeetingInfo>& meeting, std::unique_ptr<CTMPaperInfo> card,
+                              std::vector<std::unique_ptr<CTMBasicInfo>> questions, bool prompt);
+  void EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+                   const std::vector<CTMBasicInfo*>& questions);
+  void AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+                     const std::vector<CTMBasicInfo*>& questions);
+  // The member's question closes; its board stops recording and waiting.
+  void CloseMemberQuestion(tagUserBoardInfo& member);
+  // Copies taken under the hub mutex: the members that belong to the meeting,
+  // in list order, and its meeting clients.
+  std::vector<tagUserBoardInfo*> MeetingMembers(const CMeetingInfo& meeting);
+  std::vector<CONNID> MeetingClientIds(const CMeetingInfo& meeting);
+  // Queues the non-empty frames, in order, to the board's connection.
+  void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
+  // The answer list to every meeting client (nothing for an empty list).
+  void SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<const tagUserAnswerInfo*>& answers);
+
+  // ---- Board keys (qzlocalserverdlg_keys.cpp) ------------------------------
+  answerkeys::tagKeyOutcome HandleBoardAnswer(tagUserBoardInfo& member, tagUserAnswerInfo& answer,
+                                              const CTMBasicInfo& question, int total, int key);
+  // A question of the running card becomes the member's current one.
+  void ShowMemberQuestion(tagUserBoardInfo& member, const CTMBasicInfo& question, int total, bool show);
+  // The member's answer to a question of an ended card.
+  void ShowMemberAnswer(tagUserBoardInfo& member, const CTMBasicInfo* question, int total);
+  bool m_bPresetWarned[2] = {false, false};  // an unset preset is logged once
 
   // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
   // Links the member to its board: the state always, the rest when not linked.

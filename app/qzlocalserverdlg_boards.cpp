@@ -118,12 +118,3 @@ void CQZLocalServerDlg::OnBoardKeyEvent(std::unique_ptr<PenEvent> event) {
   event.reset();
   RouteBoardKey(boardId, hardKey, softKey);
 }
-
-void CQZLocalServerDlg::RouteBoardKey(const std::string& boardId, int hardKey, int softKey) {
-  // The member's input mode decides between HandleModeKey and HandleAnswerKey for
-  // a hard key, HandleFeedbackKey takes a soft key; all join with the meetings,
-  // and a board without a member gets no key handling.
-  (void)boardId;
-  (void)hardKey;
-  (void)softKey;
-}

@@ -12,13 +12,21 @@ void CQZLocalServerDlg::StopRemoteClient() {}
 
 bool CQZLocalServerDlg::CheckRemoteLink() { return true; }
 
-// The recognition request of a work client and the answer-card flow join with
-// their tasks; until then the messages are only freed.
+// The recognition request of a work client joins with its task; until then
+// the message is only freed.
 void CQZLocalServerDlg::HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg) {
   (void)connId;
   (void)msg;
 }
-void CQZLocalServerDlg::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg) {
-  (void)meeting;
-  (void)msg;
+// The fill-in answer's point file and request join with the recognition
+// exchange; until then nothing is sent and the board stays waiting until the
+// student presses the cross.
+bool CQZLocalServerDlg::SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board,
+                                             const std::string& language, const std::string& subject,
+                                             const std::string& task) {
+  (void)board;
+  (void)language;
+  (void)subject;
+  (void)task;
+  return false;
 }

@@ -1,0 +1,315 @@
+// The hub's answer-card flow: a meeting client's card message (type 128) starts,
+// ends or aborts a card; the hub gives every question and the card ids of its
+// own, registers them in the meeting, prompts the members' boards, judges at the
+// end and reports to the meeting clients.
+//
+// Ownership: descriptions live in unique_ptrs until the meeting takes them in
+// AddQuestionGroup; anything not registered is freed on the way out. A
+// registration only ever takes descriptions made for it, so no description is
+// owned twice.
+#include <utility>
+
+#include "app/qzlocalserverdlg.h"
+#include "common/jwmsg.h"
+#include "common/log.h"
+#include "common/msgcodec.h"
+#include "common/qztmmsg.h"
+#include "common/useranswerinfo.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+
+namespace {
+
+constexpr int kActionStart = 0;
+constexpr int kActionEnd = 2;
+constexpr int kActionAbort = 3;
+
+template <class Info, class Msg>
+bool Matches(CTMBasicInfo& info, const CQZTMMsg& msg, Info*& outInfo, const Msg*& outMsg) {
+  outInfo = dynamic_cast<Info*>(&info);
+  outMsg = dynamic_cast<const Msg*>(&msg);
+  return outInfo != nullptr && outMsg != nullptr;
+}
+
+}  // namespace
+
+// ---- Descriptions ---------------------------------------------------------------
+
+std::unique_ptr<CTMBasicInfo> CQZLocalServerDlg::CreateQuestionInfo(const CQZTMMsg& msg) {
+  return m_tmInfoManager.CreateInfoFromMsg(msg);
+}
+
+CTMBasicInfo* CQZLocalServerDlg::UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg) {
+  CTMBasicInfo* found = meeting.FindQuestion(msg.m_strQuestionId);
+  // Only a question of the message's own kind takes its answer: another kind, or
+  // the card, is left alone.
+  if (found == nullptr || found->m_nKind != msg.m_nKind) return nullptr;
+  switch (msg.m_nKind) {
+    case 0: {
+      CTMYesNoInfo* info;
+      const CQZTMYesNoMsg* m;
+      if (!Matches(*found, msg, info, m)) return nullptr;
+      info->m_nAnswer = m->m_nAnswer;
+      return info;
+    }
+    case 1: {
+      CTMRadioInfo* info;
+      const CQZTMRadioMsg* m;
+      if (!Matches(*found, msg, info, m)) return nullptr;
+      info->m_nAnswer = m->m_nAnswer;
+      return info;
+    }
+    case 2: {
+      CTMCheckInfo* info;
+      const CQZTMCheckMsg* m;
+      if (!Matches(*found, msg, info, m)) return nullptr;
+      info->m_vecAnswers = m->m_vecAnswers;
+      return info;
+    }
+    case 3: {
+      CTMInputInfo* info;
+      const CQZTMInputMsg* m;
+      if (!Matches(*found, msg, info, m)) return nullptr;
+      info->m_vecAnswers = m->m_vecAnswers;
+      return info;
+    }
+    case 4: {
+      CTMWriteInfo* info;
+      const CQZTMWriteMsg* m;
+      if (!Matches(*found, msg, info, m)) return nullptr;
+      info->m_strText1 = m->m_strText1;
+      return info;
+    }
+    case 5: {
+      CTMListenInfo* info;
+      const CQZTMListenMsg* m;
+      if (!Matches(*found, msg, info, m)) return nullptr;
+      info->m_vecAnswers = m->m_vecAnswers;
+      return info;
+    }
+    case 6: {
+      CTMMemoryInfo* info;
+      const CQZTMMemoryMsg* m;
+      if (!Matches(*found, msg, info, m)) return nullptr;
+      info->m_strText2 = m->m_strText1;
+      return info;
+    }
+    case 7: {
+      CTMCompInfo* info;
+      const CQZTMCompMsg* m;
+      if (!Matches(*found, msg, info, m)) return nullptr;
+      info->m_strText1 = m->m_strText1;
+      return info;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// ---- The card message -----------------------------------------------------------
+
+void CQZLocalServerDlg::OnLocalQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg* msg) {
+  if (meeting && msg) HandleQuestionMsg(meeting, *msg);
+}
+
+void CQZLocalServerDlg::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg) {
+  if (!meeting) return;
+  const int action = msg.m_nAction;
+
+  // Decode every packed question once; a blob that does not decode is left out.
+  std::vector<std::unique_ptr<CQZTMMsg>> decoded;
+  for (const tagQZTMDataPacket& blob : msg.m_vecBlobs) {
+    auto question = GenQZTMMsg(blob.m_nType, blob.m_vecData.data(), blob.m_vecData.size());
+    if (question) decoded.push_back(std::move(question));
+  }
+
+  // End and abort name a card of the meeting; only a real card counts.
+  CTMPaperInfo* card = nullptr;
+  if (action != kActionStart) {
+    card = dynamic_cast<CTMPaperInfo*>(meeting->FindQuestion(msg.m_strQuestionId));
+  }
+
+  if (card != nullptr) {
+    // A known card: the message's answers go into its descriptions; nothing new
+    // is created, since it could belong to no card.
+    for (const auto& question : decoded) UpdateQuestionInfo(*meeting, *question);
+    if (action != kActionEnd && action != kActionAbort) return;
+    std::vector<CTMBasicInfo*> questions;
+    for (const std::string& id : card->m_vecQuestionIds) {
+      if (CTMBasicInfo* q = meeting->FindQuestion(id)) questions.push_back(q);
+    }
+    if (action == kActionEnd) {
+      EndQuestion(meeting, card, questions);
+    } else {
+      AbortQuestion(meeting, card, questions);
+    }
+    return;
+  }
+
+  if (action != kActionStart && action != kActionEnd && action != kActionAbort) {
+    // Updates of questions the meeting knows; nothing to create, nothing to run.
+    for (const auto& question : decoded) UpdateQuestionInfo(*meeting, *question);
+    return;
+  }
+
+  // A start, or an end or abort of a card the meeting does not have: fresh
+  // descriptions with the hub's own ids, never the meeting's existing ones.
+  std::vector<std::unique_ptr<CTMBasicInfo>> fresh;
+  std::vector<const CTMBasicInfo*> view;
+  for (const auto& question : decoded) {
+    if (auto info = CreateQuestionInfo(*question)) {
+      view.push_back(info.get());
+      fresh.push_back(std::move(info));
+    }
+  }
+  if (fresh.empty()) return;
+  auto newCard = m_tmInfoManager.CreatePaperInfo(msg.m_strTitle, view);
+  if (!newCard) return;
+  newCard->m_strText1 = msg.m_strText1;
+  newCard->m_strText2 = msg.m_strText2;
+  newCard->m_strText3 = msg.m_strText3;
+  newCard->m_strText4 = msg.m_strText4;
+  newCard->m_strText5 = msg.m_strText5;
+  newCard->m_strText6 = msg.m_strText6;
+  std::vector<CTMBasicInfo*> questions;
+  for (const auto& info : fresh) questions.push_back(info.get());
+  CTMPaperInfo* registered = StartQuestion(meeting, std::move(newCard), std::move(fresh), action == kActionStart);
+  if (registered == nullptr) return;
+  if (action == kActionEnd) {
+    EndQuestion(meeting, registered, questions);
+  } else if (action == kActionAbort) {
+    AbortQuestion(meeting, registered, questions);
+  }
+}
+
+// ---- Members and clients of a meeting ---------------------------------------------
+
+std::vector<tagUserBoardInfo*> CQZLocalServerDlg::MeetingMembers(const CMeetingInfo& meeting) {
+  std::vector<tagUserBoardInfo*> members;
+  std::lock_guard<std::mutex> lock(m_hubMutex);
+  for (tagUserBoardInfo* member : meeting.m_vecMembers) {
+    if (member != nullptr && member->m_strMeetingId == meeting.m_strMeetingId) members.push_back(member);
+  }
+  return members;
+}
+
+std::vector<CONNID> CQZLocalServerDlg::MeetingClientIds(const CMeetingInfo& meeting) {
+  std::lock_guard<std::mutex> lock(m_hubMutex);
+  return std::vector<CONNID>(meeting.m_vecMeetingClients.begin(), meeting.m_vecMeetingClients.end());
+}
+
+void CQZLocalServerDlg::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
+                                    const std::string& second) {
+  if (!board) return;
+  const std::uint32_t connId = board->m_dwConnID.load();
+  for (const std::string* frame : {&first, &second}) {
+    if (!frame->empty()) SendToBoard(connId, static_cast<int>(frame->size()), *frame);
+  }
+}
+
+void CQZLocalServerDlg::SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting,
+                                    const std::vector<const tagUserAnswerInfo*>& answers) {
+  if (answers.empty()) return;
+  for (CONNID connId : MeetingClientIds(*meeting)) m_workServer.SendAnswerInfosBroad(connId, answers);
+}
+
+// ---- Start, end, abort ----------------------------------------------------------------
+
+CTMPaperInfo* CQZLocalServerDlg::StartQuestion(const std::shared_ptr<CMeetingInfo>& meeting,
+                                               std::unique_ptr<CTMPaperInfo> card,
+                                               std::vector<std::unique_ptr<CTMBasicInfo>> questions, bool prompt) {
+  if (!meeting || !card) return nullptr;
+  CTMPaperInfo* registered = card.get();
+  std::vector<CTMBasicInfo*> list;
+  for (const auto& q : questions) list.push_back(q.get());
+  {
+    // The work server reads the meeting's questions under the hub mutex.
+    std::lock_guard<std::mutex> lock(m_hubMutex);
+    if (meeting->AddQuestionGroup(std::move(card), std::move(questions)) < 0) return nullptr;
+  }
+
+  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, registered);
+  if (list.empty()) return registered;
+  const CTMBasicInfo& first = *list.front();
+  const int total = static_cast<int>(list.size());
+  std::string body, header;
+  if (prompt) ShowQuestionPrompt(&first, total, body, header);
+
+  for (tagUserBoardInfo* member : MeetingMembers(*meeting)) {
+    int pointCount = 0;
+    if (auto board = FindLiveBoard(member->m_strBoardKey)) {
+      if (board->m_nState.load() == kBoardOnline) QueueFrames(board, body, header);
+      if (first.IsRecgNeeded()) {
+        board->StartRecording();
+      } else {
+        board->ResetStroke();
+      }
+      pointCount = board->GetPointCount();
+    }
+    member->BeginQuestion(first.m_strId, first.m_nNumber, pointCount);
+    if (tagUserAnswerInfo* answer = member->FindAnswer(first.m_strId)) {
+      answer->StartTiming();
+    } else {
+      member->AddAnswer(first.m_nKind, first.m_strId);
+    }
+  }
+  return registered;
+}
+
+void CQZLocalServerDlg::CloseMemberQuestion(tagUserBoardInfo& member) {
+  // A recognition result that arrives after the card closed finds the board no
+  // longer waiting and is dropped; it cannot reopen the question.
+  if (auto board = FindLiveBoard(member.m_strBoardKey)) board->StopRecording();
+  member.CloseQuestion(-1);
+}
+
+void CQZLocalServerDlg::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+                                    const std::vector<CTMBasicInfo*>& questions) {
+  if (!meeting || card == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(m_hubMutex);
+    meeting->EndQuestionGroup(card, questions);
+  }
+
+  std::vector<const tagUserAnswerInfo*> answers;
+  const int total = static_cast<int>(questions.size());
+  for (tagUserBoardInfo* member : MeetingMembers(*meeting)) {
+    for (int j = 0; j < total; ++j) {
+      CTMBasicInfo* question = questions[static_cast<std::size_t>(j)];
+      if (question == nullptr) continue;
+      tagUserAnswerInfo* answer = member->FindAnswer(question->m_strId);
+      if (answer == nullptr) continue;
+      if (j == total - 1) {
+        std::string body, header;
+        ShowQuestionResult(question, answer, total, true, body, header);
+        QueueFrames(FindOnlineBoard(member->m_strBoardKey), body, header);
+        if (total > 1) member->ResetLastAnswer(question->m_strId, question->m_nNumber);
+      } else {
+        std::string body, header;
+        ShowQuestionResult(question, answer, total, false, body, header);
+      }
+      member->m_strLastRightAnswer = answer->m_strRightAnswer;
+      member->m_strLastAnswer = answer->m_strAnswer;
+      member->m_nLastResult = answer->m_nResult;
+      member->m_nLastSeconds = answer->m_nSeconds;
+      answers.push_back(answer);
+    }
+    CloseMemberQuestion(*member);
+  }
+  SendAnswers(meeting, answers);
+  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
+}
+
+void CQZLocalServerDlg::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+                                      const std::vector<CTMBasicInfo*>& questions) {
+  if (!meeting || card == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(m_hubMutex);
+    meeting->AbortQuestionGroup(card, questions);
+  }
+  for (tagUserBoardInfo* member : MeetingMembers(*meeting)) {
+    SendBlankFrames(FindOnlineBoard(member->m_strBoardKey), true, true);
+    CloseMemberQuestion(*member);
+  }
+  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
+}

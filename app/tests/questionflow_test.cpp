@@ -1,0 +1,373 @@
+// The hub's answer-card flow and board keys on the UI thread's side: what the
+// members, their answer records, the meeting's questions and the boards' queued
+// frames look like after card messages and keys. The test thread plays the UI
+// thread and drains the send ring itself (no send thread runs).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/hubui.h"
+#include "app/qzlocalserverdlg.h"
+#include "common/helpers.h"
+#include "common/jwmsg.h"
+#include "common/qztmmsg.h"
+#include "common/tminfomanager.h"
+#include "common/useranswerinfo.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+
+namespace {
+
+class NullUi : public IHubUi {
+ public:
+  void ToggleBoardSetDlg() override {}
+  void ToggleUserNetDlg() override {}
+  void ToggleSysSetDlg() override {}
+  void BoardsRemoved() override {}
+  void Quit() override {}
+  void CloseDialogs() override {}
+};
+
+// A queued text frame, read back from its command text.
+struct Shown {
+  std::uint32_t conn = 0;
+  int position = -1;
+  std::string text;        // UTF-8
+  std::vector<int> marks;  // colour entry indexes
+  bool operator==(const Shown&) const = default;
+};
+
+Shown ReadFrame(std::uint32_t conn, const std::string& hex) {
+  Shown s;
+  s.conn = conn;
+  const std::vector<std::uint8_t> bytes = HexToBytes(hex);
+  if (bytes.size() < 10 || bytes[2] != 0x57) return s;
+  const std::size_t n = bytes[7];
+  const std::size_t k = bytes[8];
+  s.position = bytes[9] & 0x0F;
+  s.text = AnsiToUtf8(std::string(bytes.begin() + 10, bytes.begin() + 10 + static_cast<long>(n)));
+  for (std::size_t i = 0; i < k; ++i) s.marks.push_back(bytes[10 + n + 3 * i] & 0x7F);
+  return s;
+}
+
+std::unique_ptr<CQZTMMsg> YesNo(int answer) {
+  auto m = std::make_unique<CQZTMYesNoMsg>("y");
+  m->m_nAnswer = answer;
+  return m;
+}
+
+std::unique_ptr<CQZTMMsg> Radio(int answer) {
+  auto m = std::make_unique<CQZTMRadioMsg>("r");
+  m->m_vecOptions = {"A", "B", "C", "D"};
+  m->m_nAnswer = answer;
+  return m;
+}
+
+std::unique_ptr<CQZTMMsg> Check(std::vector<std::int32_t> marks) {
+  auto m = std::make_unique<CQZTMCheckMsg>("c");
+  m->m_vecOptions = {"A", "B", "C", "D"};
+  m->m_vecAnswers = std::move(marks);
+  return m;
+}
+
+std::unique_ptr<CQZTMMsg> Input(bool recg) {
+  auto m = std::make_unique<CQZTMInputMsg>("i");
+  m->m_nBlankCount = 1;
+  m->m_vecAnswers = {"42"};
+  if (recg) m->m_strText5 = "zh_CN";
+  return m;
+}
+
+std::unique_ptr<CQZTMPaperMsg> Card(int action, const std::string& cardId,
+                                    const std::vector<std::unique_ptr<CQZTMMsg>>& questions) {
+  auto card = std::make_unique<CQZTMPaperMsg>("p");
+  card->m_nAction = action;
+  card->m_strQuestionId = cardId;
+  card->m_strTitle = "t";
+  for (const auto& q : questions) card->AppendQuestion(*q);
+  return card;
+}
+
+template <class... Q>
+std::vector<std::unique_ptr<CQZTMMsg>> List(Q... q) {
+  std::vector<std::unique_ptr<CQZTMMsg>> out;
+  (out.push_back(std::move(q)), ...);
+  return out;
+}
+
+class QuestionFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hub().BuildBlankFrames();
+    m_b1 = hub().BoardOnline(1, "B1", 3, false);
+    m_b2 = hub().BoardOnline(2, "B2", 3, false);
+    std::lock_guard<std::mutex> lock(hub().HubMutex());
+    m_meeting = hub().AddMeetingLocked("M1", "lesson", 0, 0);
+    hub().AddMeetingMembersLocked(m_meeting, 7,
+                                  {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2"),
+                                   tagUserBoardInfo("M1", "u3", "B3")});
+  }
+
+  CQZLocalServerDlg& hub() { return *m_hub; }
+  tagUserBoardInfo& Member(const std::string& board) { return *hub().FindMemberByBoard(board); }
+
+  void Send(std::unique_ptr<CQZTMPaperMsg> card) { hub().HandleQuestionMsg(m_meeting, *card); }
+  void Start(std::vector<std::unique_ptr<CQZTMMsg>> questions) { Send(Card(0, "", questions)); }
+  CTMPaperInfo* RunningCard() { return dynamic_cast<CTMPaperInfo*>(m_meeting->GetCurrentQuestion()); }
+  CTMBasicInfo* Question(const CTMPaperInfo* card, int i) {
+    return m_meeting->FindQuestion(card->m_vecQuestionIds.at(static_cast<std::size_t>(i)));
+  }
+  // The card message a meeting client sends back for a card it was given.
+  std::unique_ptr<CQZTMPaperMsg> Echo(int action, const CTMPaperInfo* card) {
+    std::vector<std::unique_ptr<CQZTMMsg>> questions;
+    for (const std::string& id : card->m_vecQuestionIds) questions.push_back(TMInfoToMsg(*m_meeting->FindQuestion(id), "e"));
+    return Card(action, card->m_strId, questions);
+  }
+  void Key(const std::string& board, int key) { hub().HandleAnswerKey(Member(board), key); }
+
+  // Every queued frame since the last call, in queue order.
+  std::vector<Shown> Drain() {
+    std::vector<Shown> out;
+    while (tagSendItem* item = hub().SendRing().Pop()) out.push_back(ReadFrame(item->m_dwConnID, item->m_strFrame));
+    return out;
+  }
+  std::vector<Shown> DrainFor(std::uint32_t conn) {
+    std::vector<Shown> out;
+    for (Shown& s : Drain()) {
+      if (s.conn == conn) out.push_back(std::move(s));
+    }
+    return out;
+  }
+
+  CEventLoop m_loop;
+  NullUi m_ui;
+  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  std::shared_ptr<tagQZBoardInfo> m_b1, m_b2;
+  std::shared_ptr<CMeetingInfo> m_meeting;
+};
+
+TEST_F(QuestionFlow, StartPromptsOnlineBoardsAndGivesEveryMemberOneRecord) {
+  Start(List(YesNo(0), Radio(2), Input(true)));
+  CTMPaperInfo* card = RunningCard();
+  ASSERT_NE(card, nullptr);
+  ASSERT_EQ(card->m_vecQuestionIds.size(), 3u);
+  EXPECT_EQ(card->m_nStatus, 1);
+  const CTMBasicInfo* first = Question(card, 0);
+  EXPECT_NE(first->m_strId, "y") << "the hub's own id";
+  const std::vector<Shown> expected = {
+      {1, 2, "第1/3题\n\n      √    ×", {}}, {1, 1, "【判断题】按[√][×]键", {}},
+      {2, 2, "第1/3题\n\n      √    ×", {}}, {2, 1, "【判断题】按[√][×]键", {}},
+  };
+  EXPECT_EQ(Drain(), expected);
+  for (const char* b : {"B1", "B2", "B3"}) {
+    tagUserBoardInfo& m = Member(b);
+    EXPECT_EQ(m.m_strCurQuestionId, first->m_strId) << b;
+    EXPECT_EQ(m.m_mapAnswers.size(), 1u) << b;
+    EXPECT_NE(m.FindAnswer(first->m_strId), nullptr) << b;
+  }
+  EXPECT_FALSE(m_b1->IsRecording()) << "a yes/no question records no strokes";
+}
+
+TEST_F(QuestionFlow, FillInWithRecognitionFirstStartsRecording) {
+  Start(List(Input(true)));
+  EXPECT_TRUE(m_b1->IsRecording());
+  EXPECT_TRUE(m_b2->IsRecording());
+  const std::vector<Shown> frames = DrainFor(1);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].text, "【填空题】 按[确认]键识别");
+}
+
+TEST_F(QuestionFlow, KeysChooseSubmitRetractAndPage) {
+  Start(List(YesNo(0), Radio(2), Input(true)));
+  CTMPaperInfo* card = RunningCard();
+  Drain();
+  Key("B1", 7);
+  EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 1, "【判断题】 按[√]键提交", {}},
+                                             {1, 2, "第1/3题\n\n      √    ×", {12}}}));
+  Key("B1", 7);
+  EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 1, "【判断题】 已提交", {}}}));
+  tagUserBoardInfo& m = Member("B1");
+  EXPECT_EQ(m.FindAnswer(Question(card, 0)->m_strId)->m_strAnswer, "T");
+  EXPECT_EQ(m.m_strLastAnswer, "T");
+  Key("B1", 8);  // retract
+  EXPECT_EQ(m.FindAnswer(Question(card, 0)->m_strId)->m_strAnswer, "");
+  Key("B1", 6);  // unanswered: no paging
+  EXPECT_EQ(m.m_strCurQuestionId, Question(card, 0)->m_strId);
+  Key("B1", 8);
+  Key("B1", 7);
+  Drain();
+  Key("B1", 6);
+  const CTMBasicInfo* second = Question(card, 1);
+  EXPECT_EQ(m.m_strCurQuestionId, second->m_strId);
+  EXPECT_NE(m.FindAnswer(second->m_strId), nullptr);
+  EXPECT_TRUE(m_b1->IsRecording());
+  EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 2, "第2/3题\n\n  A  B  C  D  ", {}},
+                                             {1, 1, "【单选题】 按[A]-[F]键", {}}}));
+  Key("B1", 5);  // the new question is unanswered: E is a letter, refused with four options
+  EXPECT_EQ(m.m_strCurQuestionId, second->m_strId);
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(QuestionFlow, EndJudgesWithTheUpdatedAnswersAndShowsTheLastQuestionsResult) {
+  Start(List(YesNo(0), Radio(2)));
+  CTMPaperInfo* card = RunningCard();
+  for (int key : {8, 7, 6, 3, 7}) Key("B1", key);  // F, then C on the second question
+  for (int key : {7, 7}) Key("B2", key);           // T, stays on the first
+  Drain();
+  // The teacher corrects the yes/no question in the end message: "no" is right.
+  std::vector<std::unique_ptr<CQZTMMsg>> echoed;
+  for (const std::string& id : card->m_vecQuestionIds) echoed.push_back(TMInfoToMsg(*m_meeting->FindQuestion(id), "e"));
+  static_cast<CQZTMYesNoMsg&>(*echoed[0]).m_nAnswer = 1;
+  Send(Card(2, card->m_strId, echoed));
+  EXPECT_EQ(card->m_nStatus, 3);
+  EXPECT_EQ(m_meeting->GetCurrentQuestion(), nullptr);
+  EXPECT_EQ(m_meeting->GetLastQuestion(), card);
+  tagUserBoardInfo& m1 = Member("B1");
+  tagUserBoardInfo& m2 = Member("B2");
+  EXPECT_EQ(m1.FindAnswer(Question(card, 0)->m_strId)->m_nResult, 0);
+  EXPECT_EQ(m1.FindAnswer(Question(card, 1)->m_strId)->m_nResult, 0);
+  EXPECT_EQ(m2.FindAnswer(Question(card, 0)->m_strId)->m_nResult, 1);
+  EXPECT_EQ(m2.FindAnswer(Question(card, 1)->m_strId), nullptr);
+  EXPECT_EQ(m1.m_strCurQuestionId, "");
+  EXPECT_EQ(m1.m_strLastAnswer, "C");
+  EXPECT_EQ(m1.m_nLastResult, 0);
+  const std::vector<Shown> frames = Drain();
+  ASSERT_EQ(frames.size(), 2u) << "only B1 reached the last question";
+  EXPECT_EQ(frames[0].conn, 1u);
+  EXPECT_EQ(frames[0].text, "第2/2题\n\n  A  B  C  D  \n答案[√]:C");
+  EXPECT_EQ(frames[1].text, "【单选题】 已结束");
+}
+
+TEST_F(QuestionFlow, EndOfAnUnknownCardRegistersFreshDescriptionsOnly) {
+  Start(List(YesNo(0)));
+  CTMPaperInfo* running = RunningCard();
+  CTMBasicInfo* old = Question(running, 0);
+  Drain();
+  const int before = m_meeting->QuestionCount();
+  // An end for a card the meeting never had, whose question names one it has.
+  std::vector<std::unique_ptr<CQZTMMsg>> questions;
+  questions.push_back(TMInfoToMsg(*old, "e"));
+  Send(Card(2, "unknown", questions));
+  EXPECT_EQ(m_meeting->QuestionCount(), before + 2);
+  auto* fresh = dynamic_cast<CTMPaperInfo*>(m_meeting->GetLastQuestion());
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_NE(fresh, running);
+  ASSERT_EQ(fresh->m_vecQuestionIds.size(), 1u);
+  EXPECT_NE(fresh->m_vecQuestionIds[0], old->m_strId);
+  EXPECT_EQ(m_meeting->FindQuestion(old->m_strId), old);
+  EXPECT_EQ(old->m_nIndexInCard, 0);
+  EXPECT_EQ(fresh->m_nStatus, 3);
+  // Everyone had an empty record for the single question: judged "no answer",
+  // and the online boards show its result.
+  EXPECT_EQ(Member("B3").FindAnswer(fresh->m_vecQuestionIds[0])->m_nResult, 2);
+  const std::vector<Shown> frames = Drain();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[3].text, "【判断题】 已结束");
+}
+
+TEST_F(QuestionFlow, UpdatesNamingAnotherKindOrTheCardAreSkipped) {
+  Start(List(YesNo(0), Radio(2)));
+  CTMPaperInfo* card = RunningCard();
+  auto* yesNo = dynamic_cast<CTMYesNoInfo*>(Question(card, 0));
+  auto* radio = dynamic_cast<CTMRadioInfo*>(Question(card, 1));
+  auto wrongKind = Radio(3);
+  wrongKind->m_strQuestionId = yesNo->m_strId;
+  auto namesCard = YesNo(1);
+  namesCard->m_strQuestionId = card->m_strId;
+  auto right = Radio(1);
+  right->m_strQuestionId = radio->m_strId;
+  Send(Card(2, card->m_strId, List(std::move(wrongKind), std::move(namesCard), std::move(right))));
+  EXPECT_EQ(yesNo->m_nAnswer, 0);
+  EXPECT_EQ(card->m_vecQuestionIds.size(), 2u);
+  EXPECT_EQ(card->m_nStatus, 3);
+  EXPECT_EQ(radio->m_nAnswer, 1);
+}
+
+TEST_F(QuestionFlow, OutOfRangeAnswersAreJudgedWithoutReadingPastThem) {
+  Start(List(Radio(2), Check({1, 0, 1, 0})));
+  CTMPaperInfo* card = RunningCard();
+  for (int key : {2, 7, 6, 1, 3, 7}) Key("B1", key);
+  auto radio = Radio(99);
+  radio->m_strQuestionId = Question(card, 0)->m_strId;
+  auto check = Check({1});
+  check->m_strQuestionId = Question(card, 1)->m_strId;
+  Send(Card(2, card->m_strId, List(std::move(radio), std::move(check))));
+  tagUserBoardInfo& m = Member("B1");
+  EXPECT_EQ(m.FindAnswer(Question(card, 0)->m_strId)->m_nResult, 1);
+  EXPECT_EQ(m.FindAnswer(Question(card, 1)->m_strId)->m_nResult, 1);
+}
+
+TEST_F(QuestionFlow, AbortBlanksTheBoardsAndStopsRecording) {
+  Start(List(Input(true)));
+  CTMPaperInfo* card = RunningCard();
+  m_b1->MarkSubmitted();  // a recognition request is out
+  Drain();
+  Send(Echo(3, card));
+  EXPECT_EQ(card->m_nStatus, 4);
+  EXPECT_FALSE(m_b1->IsRecording());
+  EXPECT_FALSE(m_b1->IsWaiting()) << "a late result must not reopen the question";
+  EXPECT_EQ(Member("B1").m_strCurQuestionId, "");
+  const std::vector<Shown> expected = {{1, 0, "", {}}, {1, 1, "", {}}, {2, 0, "", {}}, {2, 1, "", {}}};
+  EXPECT_EQ(Drain(), expected);
+}
+
+TEST_F(QuestionFlow, EndStopsRecordingToo) {
+  Start(List(Input(true)));
+  m_b2->MarkSubmitted();
+  Send(Echo(2, RunningCard()));
+  EXPECT_FALSE(m_b2->IsRecording());
+  EXPECT_FALSE(m_b2->IsWaiting());
+}
+
+TEST_F(QuestionFlow, PagingThroughAnEndedCard) {
+  Start(List(YesNo(0), Radio(2), YesNo(1)));
+  CTMPaperInfo* card = RunningCard();
+  for (int key : {7, 7, 6, 3, 7}) Key("B1", key);  // T, then C; never reaches the third
+  Send(Echo(2, card));
+  Drain();
+  Key("B1", 5);
+  std::vector<Shown> frames = DrainFor(1);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].text, "【判断题】 已结束");
+  Key("B1", 5);  // already on the first
+  EXPECT_TRUE(Drain().empty());
+  Key("B1", 6);
+  frames = DrainFor(1);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].text, "【单选题】 已结束");
+  Key("B1", 6);  // no record for the third question
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(Member("B1").m_strBrowseQuestionId, Question(card, 1)->m_strId);
+}
+
+TEST_F(QuestionFlow, StartWithoutAnyUsableQuestionRegistersNothing) {
+  auto bad = Radio(7);  // refused by the factory: index beyond the options
+  Start(List(std::move(bad)));
+  EXPECT_EQ(m_meeting->QuestionCount(), 0);
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(QuestionFlow, WifiNameDialogue) {
+  tagUserBoardInfo& m = Member("B1");
+  hub().ShowRecognizedWifiName(m_b1, &m, 2, "x");
+  EXPECT_EQ(m.m_nInputMode, 0) << "only task number 1 names the Wi-Fi";
+  hub().ShowRecognizedWifiName(m_b1, &m, 1, Utf8ToAnsi("教室9"));
+  EXPECT_EQ(m.m_nInputMode, 2);
+  EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 0, "教室9", {}}, {1, 1, "【设置Wifi】按[确认]键切换", {}}}));
+  hub().HandleModeKey(m, 8);
+  EXPECT_EQ(m.m_nInputMode, 1);
+  EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 0, " 请手写输入Wifi名称", {}},
+                                             {1, 1, "【设置Wifi】按[确认]键识别", {}}}));
+  hub().HandleModeKey(m, 7);  // mode 1: nothing
+  EXPECT_TRUE(Drain().empty());
+  hub().ShowRecognizedWifiName(m_b1, &m, 1, Utf8ToAnsi("教室9"));
+  Drain();
+  hub().HandleModeKey(m, 7);
+  EXPECT_EQ(m.m_nInputMode, 0);
+  EXPECT_EQ(m.m_strRecgText, "");
+  EXPECT_EQ(Drain(), (std::vector<Shown>{{1, 0, "", {}}, {1, 1, "", {}}}));
+}
+
+}  // namespace
