@@ -10,6 +10,7 @@
 #include "common/inifile.h"
 #include "common/log.h"
 #include "common/serverconfig.h"
+#include "platform/hpsocket.h"
 #include "platform/modulepath.h"
 
 CQZLocalServerDlg* g_pMainDlg = nullptr;
@@ -77,6 +78,9 @@ void CQZLocalServerDlg::ApplyPathDefaults() {
 
 void CQZLocalServerDlg::StartLogging() {
   InitLog(kLogFile, /*console=*/false, /*internalDebug=*/true, kLogLevel, kLogPattern);
+  // The socket layer's own events (a peer closed for a full write queue, accept
+  // failures) belong in the same log.
+  HP_SetLogHandler([](const char* line) { QZLOG(line); });
   QZLOG("LocalServer Start:" << ::getpid());
   if (!m_strSettingsWarning.empty()) QZLOG(m_strSettingsWarning);
 }
@@ -115,6 +119,7 @@ void CQZLocalServerDlg::OnDestroy() {
   // The servers' Stop returns only when none of their callbacks runs any more,
   // so nothing logs after this point and no fixed wait is needed.
   QZLOG("LocalServer Stop");
+  HP_SetLogHandler(nullptr);
   ShutdownLog();
   FinalCleanup();
 }
