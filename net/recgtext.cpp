@@ -217,7 +217,8 @@ bool ParseRecgReply(std::string_view text, tagRecgReply& reply) {
     } else if (name == "outputFile") {
       reply.outputFile = StringOf(m);
     } else if (name == "errorCode") {
-      if (cJSON_IsNumber(m)) reply.errorCode = m->valueint;
+      // Only a whole number: 0.5 is not a success.
+      reply.errorCode = cJSON_IsNumber(m) && m->valuedouble == static_cast<double>(m->valueint) ? m->valueint : -1;
     } else if (name == "jsonOutput" && cJSON_IsObject(m)) {
       reply.task.clear();
       reply.id.clear();

@@ -93,7 +93,7 @@ std::string BuildRequestJson(int type, const std::string& uuid, int mode, int su
 struct tagRecgReply {
   std::string type;
   std::string uuid;
-  int errorCode = -1;
+  int errorCode = -1;  // -1 also for a number that is not whole
   std::string extend;
   std::string outputFile;
   // From the first member of "jsonOutput", when that is an object.

@@ -134,10 +134,13 @@ bool CRemoteUserClient::Posting() const {
 }
 
 std::string CRemoteUserClient::Masked(std::string_view text) const {
+  // Besides the "sign" member, the value itself wherever it shows (a service that
+  // echoes it); a very short value would only garble the log.
+  constexpr std::size_t kMinLiteral = 8;
   std::string sign;
   {
     std::lock_guard lk(m_stateMutex);
-    sign = m_strSign;
+    if (m_strSign.size() >= kMinLiteral) sign = m_strSign;
   }
   return MaskSignText(text, sign);
 }

@@ -148,6 +148,7 @@ const ReplyCase kReplyCases[] = {
      true, {"recg_reply", "u2", 0, "e", "/o/1.json", "TM=q", "B1"}},
     {"no error code", R"({"type":"recg_reply"})", true, {"recg_reply", "", -1, "", "", "", ""}},
     {"error code as text reads as absent", R"({"errorCode":"0"})", true, {"", "", -1, "", "", "", ""}},
+    {"fractional error code is no success", R"({"errorCode":0.5})", true, {"", "", -1, "", "", "", ""}},
     {"later member wins", R"({"type":"a","type":"b","errorCode":0,"errorCode":3})", true, {"b", "", 3, "", "", "", ""}},
     {"first output member not an object", R"({"jsonOutput":{"x":1,"custom":{"task":"T","id":"I"}}})", true,
      {"", "", -1, "", "", "", ""}},
