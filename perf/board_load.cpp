@@ -3,7 +3,7 @@
 // that only reads and counts the bytes (the floor). The server and the floor each
 // run in a child process so their CPU time and peak memory are their own.
 //
-//   board_load [--boards N] [--hz F] [--seconds S] [--threads T]
+//   board_load [--boards N] [--hz F] [--seconds S] [--threads T] [--batch K]
 //
 // Every pen move exceeds the de-duplication distance, so every frame sent must
 // become a stored point; the tool fails when one is missing.
@@ -43,6 +43,7 @@ struct Options {
   int hz = 200;
   int seconds = 10;
   int threads = 2;
+  int batch = 1;  // frames per write: k frames every k periods, same frame rate
 };
 
 // What a child reports back through its pipe.
@@ -278,18 +279,22 @@ LoadResult RunLoad(std::uint16_t port, const Options& opt, const std::string& pr
   for (int t = 0; t < opt.threads; ++t) {
     threads.emplace_back([&, t] {
       std::uint64_t myFrames = 0;
-      for (int k = 0; k < perBoard; ++k) {
-        std::this_thread::sleep_until(start + k * period);
-        const int step = k % 1000;  // 1000 steps out, then 1000 back
-        const int x = 1000 + 40 * ((k / 1000) % 2 == 0 ? step : 1000 - step);
-        const int y = 15000;
-        auto frame = boardcmd::MakePenFrame(boardcmd::kKindPos, boardcmd::kSubTouch, x, y, 100 + k % 500);
+      for (int k0 = 0; k0 < perBoard; k0 += opt.batch) {
+        std::this_thread::sleep_until(start + (k0 + opt.batch - 1) * period);
+        std::vector<std::uint8_t> frames;
+        int n = 0;
+        for (int k = k0; k < perBoard && k < k0 + opt.batch; ++k, ++n) {
+          const int step = k % 1000;  // 1000 steps out, then 1000 back
+          const int x = 1000 + 40 * ((k / 1000) % 2 == 0 ? step : 1000 - step);
+          auto f = boardcmd::MakePenFrame(boardcmd::kKindPos, boardcmd::kSubTouch, x, 15000, 100 + k % 500);
+          frames.insert(frames.end(), f.begin(), f.end());
+        }
         for (std::size_t b = static_cast<std::size_t>(t); b < fds.size(); b += static_cast<std::size_t>(opt.threads)) {
-          if (!SendAll(fds[b], frame)) {
+          if (!SendAll(fds[b], frames)) {
             ok.store(false);
             continue;
           }
-          ++myFrames;
+          myFrames += static_cast<std::uint64_t>(n);
         }
       }
       frames.fetch_add(myFrames);
@@ -356,15 +361,16 @@ int main(int argc, char** argv) {
     else if (a == "--hz") opt.hz = v;
     else if (a == "--seconds") opt.seconds = v;
     else if (a == "--threads") opt.threads = v;
+    else if (a == "--batch") opt.batch = v;
   }
   // Bounded: loopback only, at most 2000 boards for at most 60 s.
   if (opt.boards < 1 || opt.boards > 2000 || opt.hz < 1 || opt.hz > 1000 || opt.seconds < 1 || opt.seconds > 60 ||
-      opt.threads < 1 || opt.threads > 16) {
-    std::fprintf(stderr, "usage: board_load [--boards 1..2000] [--hz 1..1000] [--seconds 1..60] [--threads 1..16]\n");
+      opt.threads < 1 || opt.threads > 16 || opt.batch < 1 || opt.batch > 100) {
+    std::fprintf(stderr, "usage: board_load [--boards 1..2000] [--hz 1..1000] [--seconds 1..60] [--threads 1..16] [--batch 1..100]\n");
     return 2;
   }
   RaiseFileLimit();
-  std::printf("boards %d, %d frames/s each, %d s\n", opt.boards, opt.hz, opt.seconds);
+  std::printf("boards %d, %d frames/s each, %d s, %d frame(s) per write\n", opt.boards, opt.hz, opt.seconds, opt.batch);
 
   const Phase srv = RunPhase(true, opt);
   const Phase floor = RunPhase(false, opt);
