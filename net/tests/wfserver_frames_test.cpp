@@ -280,3 +280,38 @@ TEST_F(BoardFrames, GarbageAndStuckFramesCostBoundedMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pen frame followed by other bytes is taken only when it ends a chunk, so the
+// points show where the receive handler cut 3000 bytes: 1024, 1024 and 952.
+TEST(BoardReceive, DataReachesTheParsersIn1024ByteChunks) {
+  CServerConfig config;
+  CTestBoardHub hub;
+  CWFServer server(&hub, &hub);
+  CTcpWFServerListenerImp listener(server);
+  server.AddClient(std::make_shared<WFClientStruct>(0, 7, "127.0.0.1"));
+  const Bytes id = MakeCmdFrame(kCmdBoardId, "C1");
+  listener.OnReceive(nullptr, 7, id.data(), static_cast<int>(id.size()));
+  Bytes data(3000, 0);
+  auto put = [&](std::size_t end, int x) {
+    const Bytes f = Pos(kSubRange, x, 1000);
+    std::copy(f.begin(), f.end(), data.begin() + static_cast<std::ptrdiff_t>(end - f.size()));
+  };
+  put(510, 500);    // inside a chunk, followed by zeros: skipped
+  put(1024, 1000);  // ends the first chunk
+  put(2048, 5000);  // ends the second
+  put(3000, 9000);  // ends the data
+  listener.OnReceive(nullptr, 7, data.data(), static_cast<int>(data.size()));
+  auto b = hub.FindBoard("C1");
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->GetPointCount(), 3);
+  EXPECT_EQ(b->GetPoint(0)->m_nX, 1000);
+  EXPECT_EQ(b->GetPoint(1)->m_nX, 5000);
+  EXPECT_EQ(b->GetPoint(2)->m_nX, 9000);
+  // Bytes for a connection without a record are dropped.
+  listener.OnReceive(nullptr, 8, data.data(), static_cast<int>(data.size()));
+  EXPECT_EQ(b->GetPointCount(), 3);
+}
+
+}  // namespace
