@@ -140,6 +140,7 @@ class CWorkServer {
   static constexpr int kPointsPerPass = 10;      // points of one board per pump pass
   static constexpr int kBusySleepMs = 5;         // after a pass that sent and drained
   static constexpr int kIdleSleepMs = 100;       // after a pass that sent nothing
+  static constexpr int kActiveIdlePasses = 40;   // empty passes after sending that still pause 5 ms
   static constexpr std::size_t kDataBodyBudget = 16 * 1024;  // body of one type-7 message
 
   // What one pump pass did.

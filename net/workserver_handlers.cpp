@@ -1,0 +1,317 @@
+// The work server's connection handlers (UI thread) and the detach operations of
+// the close path (socket threads).
+#include <algorithm>
+
+#include "common/globals.h"
+#include "common/jwmsg.h"
+#include "common/log.h"
+#include "common/serverconfig.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+#include "net/workhub.h"
+#include "net/workserver.h"
+#include "platform/clock.h"
+
+namespace {
+bool MatchParam(const std::string& text) { return g_pServerConfig != nullptr && g_pServerConfig->MatchParam(text); }
+
+// Copies of the meeting's linked members. Hub mutex held.
+void CopyLinkedMembers(const CMeetingInfo& meeting, std::vector<tagUserBoardInfo>& out) {
+  for (const tagUserBoardInfo* member : meeting.m_vecMembers) {
+    if (member != nullptr && member->IsLinked()) {
+      out.push_back(*member);
+    }
+  }
+}
+}  // namespace
+
+void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
+  std::shared_ptr<WKClientStruct> client = FindClient(connId);
+  if (!client) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(client->m_mutex);
+    if (client->m_bClosed) {
+      return;
+    }
+    // The first init decides the kind; a repeated one is only answered, so a
+    // client never changes its kind and never gets a second sender.
+    if (client->m_nState.load() != kWKInitialised) {
+      client->m_nKind.store(msg.m_nClientKind);
+      client->m_nState.store(kWKInitialised);
+      if (msg.m_nClientKind == kWKDataClient) {
+        StartSender(*client);
+      }
+    }
+  }
+  CJWInitClientReplyMsg reply(msg.m_strMsgId);
+  reply.m_nState = kWKInitialised;
+  reply.m_dwServerTime = GetTickCount() - (g_pServerConfig != nullptr ? g_pServerConfig->GetStartTick() : 0u);
+  SendComMsg(*client, reply);
+}
+
+void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg) {
+  std::shared_ptr<WKClientStruct> client = FindClient(connId);
+  if (!client || client->m_nKind.load() != kWKMeetingClient) {
+    return;
+  }
+  if (msg.m_nMode != 1 && msg.m_nMode != 2) {
+    return;
+  }
+
+  std::unique_ptr<CJWInitMeetingReplyMsg> reply;
+  std::vector<tagUserBoardInfo> ownMembers;  // members this requester announced (the notice)
+  std::vector<CONNID> otherClients;          // the notice's receivers
+  std::vector<CONNID> dataClients;           // data clients that resume
+  std::string meetingId;
+  bool joined = false;
+
+  if (msg.m_nMode == 1) {
+    std::shared_ptr<CMeetingInfo> meeting;
+    int code = 0;
+    bool create = false;
+    bool clear = false;
+    {
+      std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
+      meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
+      if (meeting) {
+        code = meeting->HasOwner() ? 3 : 2;
+      } else if (!m_pHub->PeekCurrentMeeting()) {
+        code = 1;
+        create = true;
+        clear = MatchParam(msg.m_strMeetingName);
+      } else if (MatchParam(msg.m_strMeetingName)) {
+        code = 0;
+        create = true;
+        clear = true;
+      } else {
+        return;  // another meeting is current and this one is not the Param meeting: no reply
+      }
+    }
+    if (clear) {
+      m_pHub->ClearMeetings();  // takes the hub mutex itself and disconnects clients after it
+    }
+    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
+    if (create) {
+      meeting = m_pHub->AddMeeting(msg.m_strMeetingId, msg.m_strMeetingName, 0, 0);
+      if (!meeting) {
+        meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
+      }
+      if (!meeting) {
+        return;
+      }
+    }
+    reply = std::make_unique<CJWInitMeetingReplyMsg>(msg.m_strMsgId);
+    reply->m_byResult = static_cast<std::uint8_t>(code);
+    reply->m_strMeetingId = meeting->m_strMeetingId;
+    reply->m_dwConnId = connId;
+    reply->m_ullFirstTime = static_cast<std::uint64_t>(meeting->m_llCreateTime);
+    reply->m_ullSecondTime = static_cast<std::uint64_t>(meeting->m_llSecondTime);
+    meetingId = meeting->m_strMeetingId;
+    if (code == 1 || code == 2) {
+      joined = true;
+      meeting->m_dwOwnerConnId = connId;
+      if (!meeting->HasMeetingClient(connId)) {
+        meeting->AddMeetingClient(connId);
+      }
+      if (MatchParam(meeting->m_strKeyText)) {
+        m_pHub->SetCurrentMeeting(meeting, connId);
+      } else {
+        m_pHub->AddMeetingMembers(meeting, connId, msg.m_vecMembers);
+      }
+      CopyLinkedMembers(*meeting, reply->m_vecMembers);
+      for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
+        if (member != nullptr && member->m_dwValue == connId) {
+          ownMembers.push_back(*member);
+        }
+      }
+      dataClients = meeting->m_vecDataClients;
+    }
+    if (meeting->m_vecMeetingClients.size() > 1 && !ownMembers.empty()) {
+      for (CONNID other : meeting->m_vecMeetingClients) {
+        if (other != connId) {
+          otherClients.push_back(other);
+        }
+      }
+    }
+  } else {
+    reply = std::make_unique<CJWInitMeetingReplyMsg>(msg.m_strMsgId);
+    reply->m_strMeetingId = msg.m_strMeetingId;
+    reply->m_dwConnId = connId;
+    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
+    std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
+    if (!meeting) {
+      reply->m_byResult = 6;
+    } else if (meeting->m_strKeyText != msg.m_strMeetingName) {
+      reply->m_byResult = 5;
+    } else {
+      reply->m_byResult = 4;
+      reply->m_ullFirstTime = static_cast<std::uint64_t>(meeting->m_llCreateTime);
+      reply->m_ullSecondTime = static_cast<std::uint64_t>(meeting->m_llSecondTime);
+      meetingId = meeting->m_strMeetingId;
+      joined = true;
+      if (!meeting->HasMeetingClient(connId)) {
+        meeting->AddMeetingClient(connId);
+      }
+      m_pHub->AddMeetingMembers(meeting, connId, msg.m_vecMembers);
+      CopyLinkedMembers(*meeting, reply->m_vecMembers);
+    }
+  }
+
+  // The hub mutex is released: the records are the server's own from here.
+  if (joined) {
+    client->SetMeetingId(meetingId);
+  }
+  for (CONNID id : dataClients) {
+    if (std::shared_ptr<WKClientStruct> data = FindClient(id)) {
+      data->Resume(meetingId);  // it receives board data again
+    }
+  }
+  SendComMsg(*client, *reply);
+
+  if (!otherClients.empty()) {
+    CJWInitMembersMsg notice(NextMsgId());
+    notice.m_strMeetingId = meetingId;
+    notice.m_vecMembers = std::move(ownMembers);
+    for (CONNID id : otherClients) {
+      std::shared_ptr<WKClientStruct> other = FindClient(id);
+      if (other && other->m_nKind.load() == kWKMeetingClient) {
+        SendComMsg(*other, notice);
+      }
+    }
+  }
+}
+
+void CWorkServer::HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& msg) {
+  std::shared_ptr<WKClientStruct> client = FindClient(connId);
+  if (!client || client->m_nKind.load() != kWKDataClient) {
+    return;
+  }
+  const std::string current = client->GetMeetingId();
+  if (!current.empty() && current != msg.m_strMeetingId) {
+    return;
+  }
+  // A board without a start position is not followed: nothing to start it from.
+  const std::size_t count = std::min(msg.m_vecBoardIds.size(), msg.m_vecStartPositions.size());
+  std::vector<std::shared_ptr<tagQZBoardInfo>> live(count);
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
+    std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
+    if (meeting) {
+      found = true;
+      for (std::size_t i = 0; i < count; ++i) {
+        live[i] = m_pHub->FindLiveBoard(msg.m_vecBoardIds[i]);
+      }
+      if (!meeting->HasDataClient(connId)) {
+        meeting->AddDataClient(connId);
+      }
+    }
+  }
+  if (!found) {
+    DisconnectClient(connId);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::shared_ptr<tagClientBoardInfo> board = client->FindClientBoard(msg.m_vecBoardIds[i]);
+    if (!board && live[i]) {
+      board = client->AddClientBoard(live[i]);
+    }
+    if (!board) {
+      continue;
+    }
+    board->m_dwValue.store(msg.m_dwValue);
+    // The position first, then the base that lets the sender use it.
+    board->m_nSendIndex.store(std::max(0, msg.m_vecStartPositions[i]));
+    board->m_nSeqBase.store(0);
+  }
+  client->SetMeetingId(msg.m_strMeetingId);
+}
+
+void CWorkServer::HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacketReplyMsg& msg) {
+  std::shared_ptr<WKClientStruct> client = FindClient(connId);
+  if (!client) {
+    return;
+  }
+  for (const tagJWBoardDataReplyPacket& ack : msg.m_vecReplies) {
+    std::shared_ptr<tagClientBoardInfo> board = client->FindClientBoard(ack.m_strBoardId);
+    if (!board) {
+      continue;
+    }
+    const int base = board->m_nSeqBase.load();
+    if (base < 0) {
+      continue;
+    }
+    // An acknowledgement below the base restarts the board from its first point.
+    const std::int64_t index = static_cast<std::int64_t>(ack.m_nAckSeq) - base;
+    board->m_nSendIndex.store(index < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(index, INT32_MAX)));
+  }
+}
+
+void CWorkServer::HandleUnitMeeting(CONNID connId, const CJWUnitMeetingMsg& msg) {
+  std::shared_ptr<WKClientStruct> client = FindClient(connId);
+  if (!client || client->m_nKind.load() != kWKMeetingClient) {
+    return;
+  }
+  std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
+  std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
+  if (!meeting) {
+    return;
+  }
+  for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
+    if (member != nullptr && member->IsLinked()) {
+      // Nothing is ended here: the hub handles the unit meeting itself.
+    }
+  }
+}
+
+void CWorkServer::DetachMeetingClient(WKClientStruct& client) {
+  const CONNID connId = client.m_dwConnID;
+  std::vector<CONNID> dataClients;
+  {
+    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
+    std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(client.GetMeetingId());
+    if (!meeting) {
+      return;
+    }
+    if (meeting->m_dwOwnerConnId == connId) {
+      meeting->m_dwOwnerConnId = 0;  // the meeting sweep drops it if nobody re-opens it
+    }
+    meeting->RemoveMeetingClient(connId);
+    for (tagUserBoardInfo* member : meeting->m_vecMembers) {
+      if (member != nullptr && member->m_dwValue == connId) {
+        member->m_dwValue = 0;
+        member->m_byBoardState = 0;
+      }
+    }
+    dataClients = meeting->m_vecDataClients;
+  }
+  for (CONNID id : dataClients) {
+    if (std::shared_ptr<WKClientStruct> data = FindClient(id)) {
+      data->Park();  // stops sending until the meeting is re-opened
+    }
+  }
+}
+
+void CWorkServer::DetachDataClient(WKClientStruct& client) {
+  const CONNID connId = client.m_dwConnID;
+  std::string meetingId = client.GetMeetingId();
+  if (meetingId.empty()) {
+    meetingId = client.GetParkedMeetingId();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
+    std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(meetingId);
+    if (meeting && meeting->HasDataClient(connId)) {
+      meeting->RemoveDataClient(connId);
+    }
+  }
+  client.ClearMeetingIds();
+  // The sender leaves its loop and is joined: no pass runs on the record after this.
+  StopSender(client);
+  std::vector<std::shared_ptr<tagClientBoardInfo>> boards = client.GetClientBoards();
+  for (auto it = boards.rbegin(); it != boards.rend(); ++it) {
+    (*it)->m_nSeqBase.store(-1);
+  }
+}
