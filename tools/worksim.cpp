@@ -71,7 +71,12 @@ bool CWorkClientSim::SendMsg(const CQZComMsg& msg) {
   return !frame.empty() && SendRaw(frame);
 }
 
-std::string CWorkClientSim::NextId() { return "sim" + std::to_string(m_nCounter.fetch_add(1) + 1); }
+std::string CWorkClientSim::NextId() {
+  // Unique across every simulator of the process, so a server's view of a request
+  // names one client.
+  static std::atomic<int> counter{0};
+  return "sim" + std::to_string(counter.fetch_add(1) + 1);
+}
 
 std::string CWorkClientSim::InitClient(int kind) {
   CJWInitClientMsg msg(NextId());
@@ -153,6 +158,10 @@ void CWorkClientSim::OnFrame(std::uint8_t type, const std::uint8_t* body, std::s
     lock.lock();
   }
   for (const tagJWBoardDataPacket& packet : data.m_vecPackets) {
+    if (!m_onPoint) {
+      m_packets.push_back(PacketRec{packet.m_strBoardId, packet.m_nFirstSeq,
+                                    static_cast<int>(packet.m_vecRecordLens.size())});
+    }
     std::size_t offset = 0;
     int seq = packet.m_nFirstSeq;
     for (std::int32_t len : packet.m_vecRecordLens) {
@@ -198,6 +207,11 @@ std::vector<CWorkClientSim::PointRec> CWorkClientSim::Points(const std::string& 
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_points.find(boardId);
   return it == m_points.end() ? std::vector<PointRec>() : it->second;
+}
+
+std::vector<CWorkClientSim::PacketRec> CWorkClientSim::Packets() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_packets;
 }
 
 std::size_t CWorkClientSim::LockedCountType(int type) const {

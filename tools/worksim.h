@@ -32,6 +32,12 @@ class CWorkClientSim {
     PackedPenPoint point;
     Clock::time_point arrival;
   };
+  // One received board packet: its board, first sequence and number of points.
+  struct PacketRec {
+    std::string boardId;
+    int firstSeq = 0;
+    int count = 0;
+  };
   // Called on the reader thread for every received point, in arrival order.
   using PointHandler = std::function<void(const std::string& boardId, int seq, const PackedPenPoint& point,
                                           Clock::time_point arrival)>;
@@ -72,6 +78,8 @@ class CWorkClientSim {
   std::vector<std::shared_ptr<CQZComMsg>> MessagesOfType(int type) const;
   // Points kept per board (when no handler is set), in arrival order.
   std::vector<PointRec> Points(const std::string& boardId) const;
+  // Packets kept (when no handler is set), in arrival order.
+  std::vector<PacketRec> Packets() const;
   std::uint64_t PointCount() const { return m_nPoints.load(); }
   std::uint64_t DataMessages() const { return m_nDataMsgs.load(); }
   std::uint64_t BadFrames() const { return m_nBadFrames.load(); }  // valid checksum, failed to decode
@@ -99,12 +107,12 @@ class CWorkClientSim {
   std::atomic<int> m_fd{-1};
   std::thread m_reader;
   PointHandler m_onPoint;
-  std::atomic<int> m_nCounter{0};
 
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_cv;
   std::vector<std::shared_ptr<CQZComMsg>> m_msgs;            // under m_mutex
   std::map<std::string, std::vector<PointRec>> m_points;     // under m_mutex
+  std::vector<PacketRec> m_packets;                          // under m_mutex
   std::atomic<bool> m_bPeerClosed{false};
   std::atomic<std::uint64_t> m_nPoints{0};
   std::atomic<std::uint64_t> m_nDataMsgs{0};

@@ -1,0 +1,279 @@
+#include "tools/testworkhub.h"
+
+#include <algorithm>
+#include <future>
+
+#include "common/jwmsg.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+#include "net/workserver.h"
+#include "platform/clock.h"
+
+CTestWorkHub::CTestWorkHub() { m_ui = std::thread([this] { UiLoop(); }); }
+
+CTestWorkHub::~CTestWorkHub() {
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_bQuit = true;
+  }
+  m_queueCv.notify_all();
+  m_ui.join();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto& meeting : m_vecMeetings) {
+    meeting->Clear();
+  }
+}
+
+// ---- meetings and members -------------------------------------------------------------
+
+std::shared_ptr<CMeetingInfo> CTestWorkHub::FindMeeting(const std::string& meetingId) {
+  auto it = m_mapMeetings.find(meetingId);
+  return it == m_mapMeetings.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<CMeetingInfo> CTestWorkHub::AddMeeting(const std::string& meetingId, const std::string& keyText,
+                                                       std::uint64_t firstTime, std::uint64_t secondTime) {
+  if (m_mapMeetings.count(meetingId) != 0) {
+    return nullptr;
+  }
+  auto meeting = std::make_shared<CMeetingInfo>(meetingId);
+  meeting->m_strKeyText = keyText;
+  meeting->m_nCreated = 1;
+  meeting->m_llCreateTime = firstTime != 0 ? static_cast<std::int64_t>(firstTime) : qz::platform::WallMillis();
+  meeting->m_llSecondTime = secondTime != 0 ? static_cast<std::int64_t>(secondTime) : meeting->m_llCreateTime;
+  m_vecMeetings.push_back(meeting);
+  m_mapMeetings[meetingId] = meeting;
+  return meeting;
+}
+
+tagUserBoardInfo* CTestWorkHub::FindMemberLocked(const std::string& boardKey) {
+  auto it = m_mapMembers.find(boardKey);
+  return it == m_mapMembers.end() ? nullptr : it->second.get();
+}
+
+void CTestWorkHub::LinkLocked(tagUserBoardInfo& member, const tagQZBoardInfo& board) {
+  member.m_byBoardState = static_cast<std::uint8_t>(board.m_nState.load());
+  if (!member.IsLinked()) {
+    member.m_strLinkText = board.m_strNumber;
+    member.m_byBoardMode = static_cast<std::uint8_t>(board.m_nMode.load());
+    member.m_nPointCount = board.GetPointCount();
+  }
+}
+
+void CTestWorkHub::SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) {
+  if (!meeting) {
+    return;
+  }
+  m_current = meeting;
+  for (const auto& board : m_registry.GetBoards()) {
+    if (!board || board->m_nState.load() != kBoardOnline) {
+      continue;
+    }
+    tagUserBoardInfo* member = FindMemberLocked(board->m_strBoardId);
+    if (member == nullptr) {
+      auto fresh = std::make_unique<tagUserBoardInfo>(meeting->m_strMeetingId, "", board->m_strBoardId);
+      member = fresh.get();
+      m_mapMembers[board->m_strBoardId] = std::move(fresh);
+      meeting->AddMember(member);
+      member->m_dwValue = value;
+      LinkLocked(*member, *board);
+    } else {
+      member->m_dwValue = value;
+      member->m_byBoardState = static_cast<std::uint8_t>(board->m_nState.load());
+    }
+  }
+}
+
+void CTestWorkHub::AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+                                     const std::vector<tagUserBoardInfo>& announced) {
+  if (!meeting) {
+    return;
+  }
+  for (const tagUserBoardInfo& source : announced) {
+    tagUserBoardInfo* member = FindMemberLocked(source.m_strBoardKey);
+    if (member == nullptr) {
+      auto fresh = std::make_unique<tagUserBoardInfo>(source.m_strMeetingId, source.m_strUserId, source.m_strBoardKey);
+      fresh->m_nameItem = source.m_nameItem;
+      member = fresh.get();
+      m_mapMembers[source.m_strBoardKey] = std::move(fresh);
+      meeting->AddMember(member);
+    } else {
+      if (member->m_strMeetingId != meeting->m_strMeetingId) {
+        if (auto old = FindMeeting(member->m_strMeetingId)) {
+          old->RemoveMember(member);
+        }
+        member->m_strMeetingId = meeting->m_strMeetingId;
+        member->m_strLinkText.clear();
+      }
+      member->m_strUserId = source.m_strUserId;
+      member->m_nameItem = source.m_nameItem;
+      if (meeting->FindMember(member->m_strBoardKey) == nullptr) {
+        meeting->AddMember(member);
+      }
+    }
+    member->m_dwValue = value;
+    if (auto board = m_registry.FindLive(member->m_strBoardKey)) {
+      LinkLocked(*member, *board);
+    } else {
+      member->m_byBoardState = 0;
+    }
+  }
+}
+
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::FindLiveBoard(const std::string& boardId) {
+  return m_registry.FindLive(boardId);
+}
+
+void CTestWorkHub::ClearMeetings() {
+  std::vector<std::uint32_t> clients;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& meeting : m_vecMeetings) {
+      clients.insert(clients.end(), meeting->m_vecMeetingClients.begin(), meeting->m_vecMeetingClients.end());
+      clients.insert(clients.end(), meeting->m_vecDataClients.begin(), meeting->m_vecDataClients.end());
+      meeting->Clear();
+    }
+    m_vecMeetings.clear();
+    m_mapMeetings.clear();
+    m_mapMembers.clear();
+    m_current.reset();
+  }
+  if (m_pServer != nullptr) {
+    for (std::uint32_t id : clients) {
+      if (id != 0) {
+        m_pServer->DisconnectClient(id);
+      }
+    }
+  }
+}
+
+// ---- boards -------------------------------------------------------------------------------
+
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnline(std::uint32_t connId, std::string boardId, int mode,
+                                                          bool keepFrameValue) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_registry.Online(connId, boardId, mode, keepFrameValue);
+}
+
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
+                                                                 int frameValue) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_registry.OnlineWithSeq(connId, boardId, mode, frameValue);
+}
+
+void CTestWorkHub::BoardOffline(std::uint32_t connId, std::string boardId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_registry.Offline(connId, boardId);
+}
+
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::FindBoard(const std::string& boardId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_registry.Find(boardId);
+}
+
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::AddOnlineBoard(const std::string& boardId, std::uint32_t connId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_registry.Online(connId, boardId, 3, false);
+}
+
+// ---- UI thread ------------------------------------------------------------------------------
+
+void CTestWorkHub::Post(HubEvent ev) {
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_bQuit) {
+      return;  // the payload is freed with ev
+    }
+    m_queue.emplace_back(std::move(ev), nullptr);
+  }
+  m_queueCv.notify_all();
+}
+
+void CTestWorkHub::RunOnUi(const std::function<void()>& fn) {
+  std::promise<void> done;
+  auto future = done.get_future();
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queue.emplace_back(HubEvent{}, [&] {
+      fn();
+      done.set_value();
+    });
+  }
+  m_queueCv.notify_all();
+  future.wait();
+}
+
+void CTestWorkHub::UiLoop() {
+  for (;;) {
+    std::pair<HubEvent, std::function<void()>> item;
+    {
+      std::unique_lock<std::mutex> lock(m_queueMutex);
+      m_queueCv.wait(lock, [&] { return m_bQuit || !m_queue.empty(); });
+      if (m_queue.empty()) {
+        return;
+      }
+      item = std::move(m_queue.front());
+      m_queue.pop_front();
+    }
+    if (item.second) {
+      item.second();
+    } else {
+      Dispatch(item.first);
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_queueMutex);
+      ++m_nHandled;
+    }
+    m_queueCv.notify_all();
+  }
+}
+
+void CTestWorkHub::Dispatch(HubEvent& ev) {
+  if (ev.code != kEvWorkClientMsg || !ev.msg || !ev.msg->m_pMsg) {
+    return;
+  }
+  const std::uint32_t connId = ev.msg->m_dwConnID;
+  std::shared_ptr<CQZComMsg> msg(std::move(ev.msg->m_pMsg));
+  if (m_pServer != nullptr && m_bRouting) {
+    switch (msg->m_nType) {
+      case kJWInitClient:
+        m_pServer->HandleInitClient(connId, static_cast<const CJWInitClientMsg&>(*msg));
+        break;
+      case kJWInitMeeting:
+        m_pServer->HandleInitMeeting(connId, static_cast<const CJWInitMeetingMsg&>(*msg));
+        break;
+      case kJWBoardsDataPacketReply:
+        m_pServer->HandleBoardsDataReply(connId, static_cast<const CJWBoardsDataPacketReplyMsg&>(*msg));
+        break;
+      case kJWAddDownBoards:
+        m_pServer->HandleAddDownBoards(connId, static_cast<const CJWAddDownBoardsMsg&>(*msg));
+        break;
+      default:
+        break;
+    }
+  }
+  std::lock_guard<std::mutex> lock(m_queueMutex);
+  m_records.push_back(Record{connId, msg->m_nType, msg});
+}
+
+std::vector<CTestWorkHub::Record> CTestWorkHub::Records() {
+  std::lock_guard<std::mutex> lock(m_queueMutex);
+  return m_records;
+}
+
+std::size_t CTestWorkHub::CountType(int type) {
+  std::lock_guard<std::mutex> lock(m_queueMutex);
+  return static_cast<std::size_t>(
+      std::count_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.type == type; }));
+}
+
+bool CTestWorkHub::WaitFor(const std::function<bool(const std::vector<Record>&)>& pred,
+                           std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(m_queueMutex);
+  return m_queueCv.wait_for(lock, timeout, [&] { return pred(m_records); });
+}
+
+std::uint64_t CTestWorkHub::Handled() {
+  std::lock_guard<std::mutex> lock(m_queueMutex);
+  return m_nHandled;
+}

@@ -1,0 +1,110 @@
+// A small hub for the work server's tests and load tools: the real board registry,
+// meetings and members behind one hub mutex, and a UI thread of its own that takes
+// the posted events and routes the work server's connection messages back to it
+// the way the hub does (types 0, 2, 8 and 10); everything posted is recorded.
+// It serves the board server as well (IBoardHub), so boards can stream into the
+// records that data clients follow.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/hubevents.h"
+#include "net/boardhub.h"
+#include "net/boardregistry.h"
+#include "net/workhub.h"
+
+class CWorkServer;
+class CMeetingInfo;
+
+class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
+ public:
+  // One posted work-client message, as the UI thread saw it.
+  struct Record {
+    std::uint32_t connId = 0;
+    int type = -1;
+    std::shared_ptr<CQZComMsg> msg;
+  };
+
+  // Starts the UI thread.
+  CTestWorkHub();
+  CTestWorkHub(const CTestWorkHub&) = delete;
+  CTestWorkHub& operator=(const CTestWorkHub&) = delete;
+  // Ends the UI thread; frees meetings and members.
+  ~CTestWorkHub() override;
+
+  // The server the UI thread routes connection messages to (null: none). Before
+  // traffic, or from the UI thread.
+  void SetWorkServer(CWorkServer* server) { m_pServer = server; }
+  // Routing of connection messages on (the default) or off.
+  void SetRouting(bool on) { m_bRouting = on; }
+
+  // ---- IWorkHub ---------------------------------------------------------------------
+  std::mutex& HubMutex() override { return m_mutex; }
+  IEventSink& Events() override { return *this; }
+  std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) override;
+  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() override { return m_current; }
+  std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
+                                           std::uint64_t firstTime, std::uint64_t secondTime) override;
+  void SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) override;
+  void AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+                         const std::vector<tagUserBoardInfo>& announced) override;
+  std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId) override;
+  void ClearMeetings() override;
+
+  // ---- IBoardHub ----------------------------------------------------------------------
+  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
+                                              bool keepFrameValue) override;
+  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
+                                                     int frameValue) override;
+  void BoardOffline(std::uint32_t connId, std::string boardId) override;
+  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) override;
+
+  // ---- IEventSink: any thread ----------------------------------------------------------
+  void Post(HubEvent ev) override;
+
+  // ---- for tests (any thread) --------------------------------------------------------------
+  // Runs fn on the UI thread and waits for it.
+  void RunOnUi(const std::function<void()>& fn);
+  // Work-client messages the UI thread took, in order.
+  std::vector<Record> Records();
+  std::size_t CountType(int type);
+  bool WaitFor(const std::function<bool(const std::vector<Record>&)>& pred, std::chrono::milliseconds timeout);
+  // Number of events the UI thread handled (every code).
+  std::uint64_t Handled();
+  // A board record of the registry, made as if it came online on connId.
+  std::shared_ptr<tagQZBoardInfo> AddOnlineBoard(const std::string& boardId, std::uint32_t connId = 1);
+
+ private:
+  void UiLoop();
+  void Dispatch(HubEvent& ev);
+  tagUserBoardInfo* FindMemberLocked(const std::string& boardKey);
+  void LinkLocked(tagUserBoardInfo& member, const tagQZBoardInfo& board);
+
+  std::mutex m_mutex;  // the hub mutex: registry, meetings, members
+  CBoardRegistry m_registry;
+  std::vector<std::shared_ptr<CMeetingInfo>> m_vecMeetings;
+  std::map<std::string, std::shared_ptr<CMeetingInfo>> m_mapMeetings;
+  std::map<std::string, std::unique_ptr<tagUserBoardInfo>> m_mapMembers;
+  std::shared_ptr<CMeetingInfo> m_current;
+
+  CWorkServer* m_pServer = nullptr;
+  bool m_bRouting = true;
+
+  std::mutex m_queueMutex;  // the event queue and the records
+  std::condition_variable m_queueCv;
+  std::deque<std::pair<HubEvent, std::function<void()>>> m_queue;
+  std::vector<Record> m_records;
+  std::uint64_t m_nHandled = 0;
+  bool m_bQuit = false;
+  std::thread m_ui;
+};
