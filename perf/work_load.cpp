@@ -1,0 +1,289 @@
+// Load on the data pump: N simulated boards send pen frames at a fixed rate to the
+// board server while C data clients follow every board through the work server.
+// The two servers run in a child process with a small test hub, so the CPU time
+// reported is theirs alone; boards and clients run here.
+//
+//   work_load [--boards N] [--hz F] [--seconds S] [--clients C] [--threads T]
+//
+// Every frame becomes one point (each move exceeds the de-duplication distance),
+// so frame k of a board is the point of sequence k: a client must receive every
+// sequence of every board exactly once and in order, or the tool fails. The delay
+// of a point is from the moment its frame was written by the board to the moment
+// the client read it.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/serverconfig.h"
+#include "net/boardcmd.h"
+#include "net/wfserver.h"
+#include "net/workserver.h"
+#include "tools/boardsim.h"
+#include "tools/testworkhub.h"
+#include "tools/worksim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  int boards = 60;
+  int hz = 200;
+  int seconds = 10;
+  int clients = 4;
+  int threads = 2;
+};
+
+double CpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+void RaiseFileLimit() {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+    rl.rlim_cur = rl.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &rl);
+  }
+}
+
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  const auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t n) {
+  auto* p = static_cast<char*>(data);
+  while (n > 0) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+struct Ports {
+  std::uint16_t boards = 0;
+  std::uint16_t work = 0;
+};
+
+// The board server and the work server behind one test hub. Reports its ports,
+// then its CPU time between the parent's two signals.
+int RunServerChild(int toParent, int fromParent) {
+  CServerConfig config;
+  CTestWorkHub hub;
+  CWFServer boards(&hub, &hub);
+  CWorkServer work(&hub);
+  hub.SetWorkServer(&work);
+  if (!boards.Start(0) || !work.Start(0)) return 1;
+  Ports ports{boards.GetListenPort(), work.GetListenPort()};
+  WriteAll(toParent, &ports, sizeof ports);
+  char signal = 0;
+  if (!ReadAll(fromParent, &signal, 1)) return 1;  // streaming begins
+  const double cpu0 = CpuSeconds();
+  if (!ReadAll(fromParent, &signal, 1)) return 1;  // every client drained
+  const double cpu = CpuSeconds() - cpu0;
+  WriteAll(toParent, &cpu, sizeof cpu);
+  work.Stop();
+  boards.Stop();
+  hub.RunOnUi([&] { hub.SetWorkServer(nullptr); });
+  return 0;
+}
+
+// What one data client saw.
+struct ClientStats {
+  explicit ClientStats(int boards) : next(static_cast<std::size_t>(boards), 0) {}
+  std::vector<int> next;           // next expected sequence per board
+  std::vector<float> delaysMs;     // one per point received in order
+  std::uint64_t points = 0;
+  std::uint64_t outOfOrder = 0;    // duplicates, gaps and reorderings
+  Clock::time_point last{};
+};
+
+double Percentile(std::vector<float>& v, double q) {
+  if (v.empty()) return 0;
+  const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+  return v[k];
+}
+
+int RunLoad(const Options& opt, const Ports& ports, int toChild) {
+  const int perBoard = opt.hz * opt.seconds;
+  // Write time of frame k of board b, as nanoseconds of the steady clock.
+  std::vector<std::atomic<std::int64_t>> sent(static_cast<std::size_t>(opt.boards) * perBoard);
+  auto at = [&](int b, int k) -> std::atomic<std::int64_t>& {
+    return sent[static_cast<std::size_t>(b) * perBoard + static_cast<std::size_t>(k)];
+  };
+
+  std::vector<std::unique_ptr<CBoardSimulator>> boards;
+  std::vector<std::string> ids;
+  for (int b = 0; b < opt.boards; ++b) {
+    ids.push_back("W" + std::to_string(b));
+    boards.push_back(std::make_unique<CBoardSimulator>());
+    if (!boards.back()->Connect("127.0.0.1", ports.boards) || !boards.back()->Identify(ids.back())) {
+      std::fprintf(stderr, "board %d could not connect\n", b);
+      return 1;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300 + opt.boards / 2));  // boards identified
+
+  CWorkClientSim meeting;
+  if (!meeting.Connect("127.0.0.1", ports.work) || meeting.InitClient(kWKMeetingClient).empty() ||
+      !meeting.WaitForType(kJWInitClientReply, 1, std::chrono::seconds(10))) {
+    return 1;
+  }
+  meeting.InitMeeting("load", "load", 1);
+  if (!meeting.WaitForType(kJWInitMeetingReply, 1, std::chrono::seconds(10))) return 1;
+
+  std::vector<std::unique_ptr<ClientStats>> stats;
+  std::vector<std::unique_ptr<CWorkClientSim>> clients;
+  for (int c = 0; c < opt.clients; ++c) {
+    stats.push_back(std::make_unique<ClientStats>(opt.boards));
+    ClientStats* st = stats.back().get();
+    st->delaysMs.reserve(static_cast<std::size_t>(opt.boards) * perBoard);
+    auto sim = std::make_unique<CWorkClientSim>();
+    sim->SetPointHandler([&, st](const std::string& boardId, int seq, const PackedPenPoint&, Clock::time_point t) {
+      const int b = std::atoi(boardId.c_str() + 1);
+      if (b < 0 || b >= opt.boards) return;
+      ++st->points;
+      st->last = t;
+      if (seq != st->next[static_cast<std::size_t>(b)] || seq >= perBoard) {
+        ++st->outOfOrder;
+        return;
+      }
+      ++st->next[static_cast<std::size_t>(b)];
+      const std::int64_t w = at(b, seq).load(std::memory_order_relaxed);
+      st->delaysMs.push_back(static_cast<float>((t.time_since_epoch().count() - w) / 1e6));
+    });
+    if (!sim->Connect("127.0.0.1", ports.work) || sim->InitClient(kWKDataClient).empty() ||
+        !sim->WaitForType(kJWInitClientReply, 1, std::chrono::seconds(10))) {
+      return 1;
+    }
+    sim->AddBoards("load", ids, std::vector<std::int32_t>(ids.size(), 0));
+    clients.push_back(std::move(sim));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // subscriptions handled
+
+  const char go = 1;
+  WriteAll(toChild, &go, 1);
+  const auto period = std::chrono::nanoseconds(1000000000LL / opt.hz);
+  const auto start = Clock::now() + std::chrono::milliseconds(50);
+  std::vector<std::thread> threads;
+  std::atomic<bool> ok{true};
+  for (int t = 0; t < opt.threads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < perBoard; ++k) {
+        std::this_thread::sleep_until(start + k * period);
+        const int step = k % 1000;
+        const int x = 1000 + 40 * ((k / 1000) % 2 == 0 ? step : 1000 - step);
+        const auto frame = boardcmd::MakePenFrame(boardcmd::kKindPos, boardcmd::kSubTouch, x, 15000, 100 + k % 500);
+        for (int b = t; b < opt.boards; b += opt.threads) {
+          at(b, k).store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+          if (!boards[static_cast<std::size_t>(b)]->Send(frame)) ok.store(false);
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  const auto streamEnd = Clock::now();
+  const std::uint64_t expected = static_cast<std::uint64_t>(opt.boards) * perBoard;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  auto drained = [&] {
+    for (auto& c : clients)
+      if (c->PointCount() < expected) return false;
+    return true;
+  };
+  while (!drained() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  WriteAll(toChild, &go, 1);
+  const double drainSec = std::chrono::duration<double>(Clock::now() - streamEnd).count();
+  for (auto& c : clients) c->Close();
+  for (auto& b : boards) b->Close();
+
+  const double secs = std::chrono::duration<double>(streamEnd - start).count();
+  std::printf("boards %d at %d frames/s for %d s, %d data clients; frames sent %llu per client expected\n",
+              opt.boards, opt.hz, opt.seconds, opt.clients, static_cast<unsigned long long>(expected));
+  bool allGood = ok.load();
+  for (int c = 0; c < opt.clients; ++c) {
+    ClientStats& st = *stats[static_cast<std::size_t>(c)];
+    std::uint64_t inOrder = st.delaysMs.size();
+    const double span = std::chrono::duration<double>(st.last - start).count();
+    const double p50 = Percentile(st.delaysMs, 0.50);
+    const double p99 = Percentile(st.delaysMs, 0.99);
+    std::printf("client %d: %llu points in order, %llu out of order/duplicate, lost %lld; %.0f points/s; "
+                "delay median %.2f ms, p99 %.2f ms\n",
+                c, static_cast<unsigned long long>(inOrder), static_cast<unsigned long long>(st.outOfOrder),
+                static_cast<long long>(expected) - static_cast<long long>(inOrder),
+                span > 0 ? static_cast<double>(st.points) / span : 0.0, p50, p99);
+    allGood = allGood && inOrder == expected && st.outOfOrder == 0;
+  }
+  std::printf("streaming %.2f s, drained %.3f s after the last frame\n", secs, drainSec);
+  return allGood ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    const int v = std::atoi(argv[i + 1]);
+    if (a == "--boards") opt.boards = v;
+    else if (a == "--hz") opt.hz = v;
+    else if (a == "--seconds") opt.seconds = v;
+    else if (a == "--clients") opt.clients = v;
+    else if (a == "--threads") opt.threads = v;
+  }
+  // Bounded: loopback only, at most 2000 boards and 16 clients for at most 60 s.
+  if (opt.boards < 1 || opt.boards > 2000 || opt.hz < 1 || opt.hz > 1000 || opt.seconds < 1 || opt.seconds > 60 ||
+      opt.clients < 1 || opt.clients > 16 || opt.threads < 1 || opt.threads > 16) {
+    std::fprintf(stderr,
+                 "usage: work_load [--boards 1..2000] [--hz 1..1000] [--seconds 1..60] [--clients 1..16] "
+                 "[--threads 1..16]\n");
+    return 2;
+  }
+  RaiseFileLimit();
+  int up[2];
+  int down[2];
+  if (::pipe(up) != 0 || ::pipe(down) != 0) return 1;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(up[0]);
+    ::close(down[1]);
+    const int rc = RunServerChild(up[1], down[0]);
+    std::fflush(nullptr);
+    ::_exit(rc);
+  }
+  ::close(up[1]);
+  ::close(down[0]);
+  Ports ports;
+  if (!ReadAll(up[0], &ports, sizeof ports)) return 1;
+  const int rc = RunLoad(opt, ports, down[1]);
+  double cpu = 0;
+  if (ReadAll(up[0], &cpu, sizeof cpu)) {
+    std::printf("servers' CPU %.2f s while streaming and draining\n", cpu);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ? 1 : 0;
+}
