@@ -234,6 +234,11 @@ void CTestWorkHub::Dispatch(HubEvent& ev) {
   }
   const std::uint32_t connId = ev.msg->m_dwConnID;
   std::shared_ptr<CQZComMsg> msg(std::move(ev.msg->m_pMsg));
+  {
+    // Recorded first: whatever the handler sends, a peer that sees it finds the record.
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_records.push_back(Record{connId, msg->m_nType, msg});
+  }
   if (m_pServer != nullptr && m_bRouting) {
     switch (msg->m_nType) {
       case kJWInitClient:
@@ -252,8 +257,6 @@ void CTestWorkHub::Dispatch(HubEvent& ev) {
         break;
     }
   }
-  std::lock_guard<std::mutex> lock(m_queueMutex);
-  m_records.push_back(Record{connId, msg->m_nType, msg});
 }
 
 std::vector<CTestWorkHub::Record> CTestWorkHub::Records() {
