@@ -134,6 +134,12 @@ void CQZLocalServerDlg::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& m
     // is created, since it could belong to no card.
     for (const auto& question : decoded) UpdateQuestionInfo(*meeting, *question);
     if (action != kActionEnd && action != kActionAbort) return;
+    if (card->m_nStatus == 3 || card->m_nStatus == 4) {
+      // Closing it again would close the members' questions and the meeting's
+      // current card, which by now may be another card.
+      QZLOG("Question:card already closed " << card->m_strId << " action " << action);
+      return;
+    }
     std::vector<CTMBasicInfo*> questions;
     for (const std::string& id : card->m_vecQuestionIds) {
       if (CTMBasicInfo* q = meeting->FindQuestion(id)) questions.push_back(q);

@@ -321,6 +321,23 @@ TEST_F(QuestionFlow, EndStopsRecordingToo) {
   EXPECT_FALSE(m_b2->IsWaiting());
 }
 
+TEST_F(QuestionFlow, ASecondEndOfAClosedCardLeavesTheRunningCardAlone) {
+  Start(List(YesNo(0)));
+  CTMPaperInfo* first = RunningCard();
+  auto firstEnd = Echo(2, first);
+  Send(Echo(2, first));
+  Start(List(Radio(1)));
+  CTMPaperInfo* second = RunningCard();
+  ASSERT_NE(second, first);
+  Drain();
+  Send(std::move(firstEnd));
+  Send(Echo(3, first));
+  EXPECT_EQ(RunningCard(), second);
+  EXPECT_EQ(first->m_nStatus, 3);
+  EXPECT_EQ(Member("B1").m_strCurQuestionId, Question(second, 0)->m_strId);
+  EXPECT_TRUE(Drain().empty());
+}
+
 TEST_F(QuestionFlow, PagingThroughAnEndedCard) {
   Start(List(YesNo(0), Radio(2), YesNo(1)));
   CTMPaperInfo* card = RunningCard();
