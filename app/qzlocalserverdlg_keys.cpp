@@ -186,7 +186,7 @@ void CQZLocalServerDlg::HandleModeKey(tagUserBoardInfo& member, int key) {
   SendBlankFrames(board, true, true);
   const int preset = answerkeys::PresetIndexOfName(name);
   if (preset < 0) return;
-  const tagClassPreset values = m_config.GetClassPreset(preset);
+  const tagClassPreset values = m_config.GetClassPreset(preset + 1);  // numbered from 1
   const std::string frame =
       answerkeys::BuildNetworkFrame(values.strSSID, values.strPassword, values.strServerIP, values.nServerPort);
   if (frame.empty()) {
