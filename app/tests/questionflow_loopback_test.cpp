@@ -1,0 +1,301 @@
+// An answer card end to end over loopback: a simulated meeting client runs a
+// card with a single-choice and a fill-in question on two simulated boards that
+// answer with their keys; the hub runs its own loop on a thread of its own with
+// its board server, work server and send thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/hubui.h"
+#include "app/qzlocalserverdlg.h"
+#include "common/helpers.h"
+#include "common/jwmsg.h"
+#include "common/msgcodec.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+#include "common/qztmmsg.h"
+#include "tools/boardsim.h"
+#include "tools/worksim.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kWait = 20s;
+
+class NullUi : public IHubUi {
+ public:
+  void ToggleBoardSetDlg() override {}
+  void ToggleUserNetDlg() override {}
+  void ToggleSysSetDlg() override {}
+  void BoardsRemoved() override {}
+  void Quit() override {}
+  void CloseDialogs() override {}
+};
+
+// A text frame a board received: its position and text (UTF-8).
+struct Shown {
+  int position = -1;
+  std::string text;
+  bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Shown& s) { return os << s.position << ":" << s.text; }
+
+std::vector<Shown> TextFrames(const CBoardSimulator& board) {
+  std::vector<Shown> out;
+  for (const std::vector<std::uint8_t>& f : board.Received()) {
+    if (f.size() < 10 || f[2] != 0x57) continue;
+    const std::size_t n = f[7];
+    out.push_back({f[9] & 0x0F, AnsiToUtf8(std::string(f.begin() + 10, f.begin() + 10 + static_cast<long>(n)))});
+  }
+  return out;
+}
+
+bool Eventually(const std::function<bool()>& pred) {
+  const auto end = std::chrono::steady_clock::now() + kWait;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// One answer-list record as the meeting client reads it.
+struct Record {
+  std::string board;
+  std::string question;
+  std::string answer;
+  int result = 0;
+  bool operator==(const Record&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Record& r) {
+  return os << r.board << "/" << r.question << "/" << r.answer << "/" << r.result;
+}
+
+std::vector<std::vector<Record>> AnswerLists(const CWorkClientSim& client) {
+  std::vector<std::vector<Record>> out;
+  for (const auto& msg : client.MessagesOfType(kQZTMUserAnswerInfosBroad)) {
+    const auto& list = static_cast<const CQZTMUserAnswerInfosBroadMsg&>(*msg);
+    std::vector<Record> records;
+    for (const CQZTMUserAnswerInfoMsg& item : list.m_vecAnswers) {
+      records.push_back({item.m_strBoardKey, item.m_strQuestionId, item.m_strAnswer2, item.m_nResult});
+    }
+    out.push_back(std::move(records));
+  }
+  return out;
+}
+
+class QuestionLoopback : public ::testing::Test {
+ protected:
+  // Starts the board server, the work server when asked, the send thread and
+  // the hub's loop on a thread of its own.
+  void Launch(bool workServer) {
+    m_hub->BuildBlankFrames();
+    ASSERT_TRUE(m_hub->WFServer().Start(0));
+    if (workServer) {
+      ASSERT_TRUE(m_hub->WorkServer().Start(0));
+    }
+    m_hub->StartSendThread();
+    m_loopThread = std::thread([this] { m_loop.Run(); });
+  }
+
+  void TearDown() override {
+    m_hub->QuitApp();
+    if (m_loopThread.joinable()) m_loopThread.join();
+    m_hub->OnDestroy();
+  }
+
+  // Runs fn on the hub's UI thread and waits for it.
+  template <class Fn>
+  auto OnUi(Fn fn) {
+    std::packaged_task<decltype(fn())()> task(std::move(fn));
+    auto result = task.get_future();
+    m_hub->PostTask([&task] { task(); });
+    return result.get();
+  }
+
+  CEventLoop m_loop;
+  NullUi m_ui;
+  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  std::thread m_loopThread;
+};
+
+TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
+  ASSERT_NO_FATAL_FAILURE(Launch(true));
+  CBoardSimulator b1, b2;
+  const std::uint16_t boardPort = m_hub->WFServer().GetListenPort();
+  ASSERT_TRUE(b1.Connect("127.0.0.1", boardPort));
+  ASSERT_TRUE(b2.Connect("127.0.0.1", boardPort));
+  ASSERT_TRUE(b1.Identify("B1", 3));
+  ASSERT_TRUE(b2.Identify("B2", 3));
+  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B1") && m_hub->FindOnlineBoard("B2"); }));
+
+  CWorkClientSim client;
+  ASSERT_TRUE(client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
+  ASSERT_FALSE(client.InitClient(3).empty());
+  ASSERT_TRUE(client.WaitForType(kJWInitClientReply, 1, kWait));
+  ASSERT_FALSE(client.InitMeeting("M1", "lesson", 1,
+                                  {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2")})
+                   .empty());
+  ASSERT_TRUE(client.WaitForType(kJWInitMeetingReply, 1, kWait));
+
+  // The card: a single-choice question and a fill-in question with recognition.
+  CQZTMPaperMsg start(client.NextId());
+  start.m_nAction = 0;
+  start.m_strTitle = "quiz";
+  CQZTMRadioMsg radio("r");
+  radio.m_vecOptions = {"A", "B", "C", "D"};
+  radio.m_nAnswer = 1;
+  CQZTMInputMsg input("i");
+  input.m_nBlankCount = 1;
+  input.m_vecAnswers = {"42"};
+  input.m_strText5 = "zh_CN";
+  ASSERT_TRUE(start.AppendQuestion(radio));
+  ASSERT_TRUE(start.AppendQuestion(input));
+  ASSERT_TRUE(client.SendMsg(start));
+
+  ASSERT_TRUE(client.WaitForType(kQZTMPaper, 1, kWait));
+  const auto card = std::static_pointer_cast<CQZTMPaperMsg>(client.MessagesOfType(kQZTMPaper)[0]);
+  EXPECT_EQ(card->m_nStatus, 1);
+  ASSERT_EQ(card->m_vecBlobs.size(), 2u);
+  std::vector<std::string> ids;
+  std::vector<std::unique_ptr<CQZTMMsg>> echoed;
+  for (const tagQZTMDataPacket& blob : card->m_vecBlobs) {
+    echoed.push_back(GenQZTMMsg(blob.m_nType, blob.m_vecData.data(), blob.m_vecData.size()));
+    ASSERT_NE(echoed.back(), nullptr);
+    ids.push_back(echoed.back()->m_strQuestionId);
+  }
+  const std::string q1 = ids[0], q2 = ids[1];
+  EXPECT_NE(q1, "r");
+
+  const std::vector<Shown> prompt = {{2, "第1/2题\n\n  A  B  C  D  "}, {1, "【单选题】 按[A]-[F]键"}};
+  ASSERT_TRUE(b1.WaitForFrames(1, kWait));
+  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 2 && TextFrames(b2).size() >= 2; }));
+
+  auto lists = [&] { return AnswerLists(client); };
+  auto waitLists = [&](std::size_t n) { return client.WaitForType(kQZTMUserAnswerInfosBroad, n, kWait); };
+
+  // B1 chooses C and submits.
+  ASSERT_TRUE(b1.SendKey(3, 0));
+  ASSERT_TRUE(b1.SendKey(7, 0));
+  ASSERT_TRUE(waitLists(1));
+  EXPECT_EQ(lists()[0], (std::vector<Record>{{"B1", q1, "C", -1}}));
+  // B2 answers A, retracts, answers B.
+  for (int key : {1, 7}) ASSERT_TRUE(b2.SendKey(key, 0));
+  ASSERT_TRUE(waitLists(2));
+  ASSERT_TRUE(b2.SendKey(8, 0));
+  ASSERT_TRUE(waitLists(3));
+  for (int key : {2, 7}) ASSERT_TRUE(b2.SendKey(key, 0));
+  ASSERT_TRUE(waitLists(4));
+  EXPECT_EQ(lists()[1], (std::vector<Record>{{"B2", q1, "A", -1}}));
+  EXPECT_EQ(lists()[2], (std::vector<Record>{{"B2", q1, "", -1}}));
+  EXPECT_EQ(lists()[3], (std::vector<Record>{{"B2", q1, "B", -1}}));
+
+  // B1 pages to the fill-in question, which starts recording its strokes, and
+  // confirms without writing: an empty submission, no answer list.
+  ASSERT_TRUE(b1.SendKey(6, 0));
+  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 7; }));
+  ASSERT_TRUE(b1.SendKey(7, 0));
+  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 8; }));
+
+  // The end: the client echoes the card with the hub's ids.
+  CQZTMPaperMsg end(client.NextId());
+  end.m_nAction = 2;
+  end.m_strQuestionId = card->m_strQuestionId;
+  for (const auto& q : echoed) ASSERT_TRUE(end.AppendQuestion(*q));
+  ASSERT_TRUE(client.SendMsg(end));
+  ASSERT_TRUE(client.WaitForType(kQZTMPaper, 2, kWait));
+  ASSERT_TRUE(waitLists(5));
+  EXPECT_EQ(lists()[4], (std::vector<Record>{{"B1", q1, "C", 1}, {"B1", q2, "", 2}, {"B2", q1, "B", 0}}));
+  // The full list comes before the ended card.
+  const auto all = client.Messages();
+  int listPos = -1, cardPos = -1;
+  for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+    if (all[static_cast<std::size_t>(i)]->m_nType == kQZTMUserAnswerInfosBroad) listPos = i;
+    if (all[static_cast<std::size_t>(i)]->m_nType == kQZTMPaper) cardPos = i;
+  }
+  EXPECT_LT(listPos, cardPos);
+  EXPECT_EQ(std::static_pointer_cast<CQZTMPaperMsg>(client.MessagesOfType(kQZTMPaper)[1])->m_nStatus, 3);
+
+  const std::vector<Shown> b1Expected = {
+      prompt[0],
+      prompt[1],
+      {1, "【单选题】 按[√]键提交"},
+      {2, "第1/2题\n\n  A  B  C  D  "},
+      {1, "【单选题】 已提交"},
+      {2, "第2/2题\n\n   请手写输入内容"},
+      {1, "【填空题】 按[确认]键识别"},
+      {1, "【填空题】 已提交"},
+      {2, "\n答案[×]:\n"},  // nothing answered: no right answer is shown
+      {1, "【填空题】 已结束"},
+  };
+  const std::vector<Shown> b2Expected = {
+      prompt[0],
+      prompt[1],
+      {1, "【单选题】 按[√]键提交"},
+      {2, "第1/2题\n\n  A  B  C  D  "},
+      {1, "【单选题】 已提交"},
+      {1, "【单选题】 按[A]-[F]键"},
+      {2, "第1/2题\n\n  A  B  C  D  "},
+      {1, "【单选题】 按[√]键提交"},
+      {2, "第1/2题\n\n  A  B  C  D  "},
+      {1, "【单选题】 已提交"},
+  };
+  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= b1Expected.size(); }));
+  EXPECT_EQ(TextFrames(b1), b1Expected);
+  EXPECT_EQ(TextFrames(b2), b2Expected);
+}
+
+// The second classroom preset goes to the board directly, the start mode a
+// second later, after the board was cleared.
+TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMode) {
+  const std::filesystem::path ini = std::filesystem::temp_directory_path() / "quest_wifi_preset.ini";
+  {
+    std::ofstream out(ini);
+    out << "[ClassPreset2]\nSSID=room2\nPassword=pw\nServerIP=10.1.2.3\nServerPort=9000\n";
+  }
+  m_hub->Config().SetIniPath(ini.wstring());
+  m_hub->Config().ReadConfig();
+  std::filesystem::remove(ini);
+  ASSERT_NO_FATAL_FAILURE(Launch(false));
+
+  CBoardSimulator board;
+  ASSERT_TRUE(board.Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
+  ASSERT_TRUE(board.Identify("W1", 3));
+  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
+  OnUi([&] {
+    {
+      std::lock_guard<std::mutex> lock(m_hub->HubMutex());
+      auto meeting = m_hub->AddMeetingLocked("M9", "wifi", 0, 0);
+      m_hub->AddMeetingMembersLocked(meeting, 1, {tagUserBoardInfo("M9", "u", "W1")});
+    }
+    tagUserBoardInfo* member = m_hub->FindMemberByBoard("W1");
+    m_hub->ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), member, 1, Utf8ToAnsi("教室2"));
+    m_hub->HandleModeKey(*member, 7);
+    return 0;
+  });
+
+  auto commands = [&] {
+    std::vector<std::string> out;
+    for (const auto& f : board.Received()) {
+      if (f.size() > 2 && (f[2] == 0x30 || f[2] == 0x54)) out.push_back(BytesToHexUpper(f.data(), f.size()));
+    }
+    return out;
+  };
+  const std::string network = "FEFE30001100000601" "0A010203" "2328" "0502" "726F6F6D32" "7077";
+  EXPECT_TRUE(Eventually([&] { return commands().size() >= 2; }));
+  EXPECT_EQ(commands(), (std::vector<std::string>{network, "FEFE540001000002"}));
+  EXPECT_TRUE(Eventually([&] { return TextFrames(board).size() >= 4; }));
+  EXPECT_EQ(TextFrames(board), (std::vector<Shown>{{0, "教室2"}, {1, "【设置Wifi】按[确认]键切换"}, {0, ""}, {1, ""}}));
+}
+
+}  // namespace
