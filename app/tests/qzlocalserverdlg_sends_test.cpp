@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kDeadline = 20s;  // generous for sanitizer builds
-constexpr auto kMinObservedGap = 50ms;  // the hub's gap is 100 ms; see the greeting test
+constexpr auto kGreetingGap = 100ms;
 
 const char* const kPointer = "FEFE1000030000010f0a";
 const char* const kHeartbeat = "FEFE0B00030000010A03";
@@ -157,7 +157,12 @@ TEST_F(HubSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced)
       }
     });
   }
-  for (std::size_t i = 0; i < kBoards; ++i) EXPECT_TRUE(sims[i]->Identify("G" + std::to_string(i), modes[i]));
+  // No greeting can start before its board identified itself.
+  std::vector<Clock::time_point> identified(kBoards);
+  for (std::size_t i = 0; i < kBoards; ++i) {
+    identified[i] = Clock::now();
+    EXPECT_TRUE(sims[i]->Identify("G" + std::to_string(i), modes[i]));
+  }
   for (auto& w : waiters) w.join();
 
   Clock::time_point lastFirst{}, firstLast = Clock::time_point::max();
@@ -167,13 +172,11 @@ TEST_F(HubSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced)
     EXPECT_EQ(seen[i][0].hex, "FEFE58000200000000") << "board " << i;
     EXPECT_EQ(seen[i][1].hex, kHeartbeat) << "board " << i;
     EXPECT_EQ(seen[i][2].hex, Hex(HexToBytes(third))) << "board " << i;
-    // The server waits at least 100 ms between the commands of one greeting
-    // (timers only run late). What a board sees also carries each frame's
-    // delivery delay, which a busy machine stretches for the first frame while
-    // the board's connection is still being set up; a greeting sent without
-    // its gaps arrives in one burst, well below this bound.
+    // The hub waits at least 100 ms before each further command of a
+    // greeting, so command k cannot arrive before k gaps after the board
+    // identified itself, however late any frame is delivered.
     for (int k = 1; k < 3; ++k) {
-      EXPECT_GE(seen[i][k].at - seen[i][k - 1].at, kMinObservedGap) << "board " << i << " gap " << k;
+      EXPECT_GE(seen[i][k].at - identified[i], k * kGreetingGap) << "board " << i << " command " << k;
     }
     lastFirst = std::max(lastFirst, seen[i][0].at);
     firstLast = std::min(firstLast, seen[i][2].at);
