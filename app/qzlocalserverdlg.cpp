@@ -141,6 +141,8 @@ void CQZLocalServerDlg::FinalCleanup() {
   m_ui.CloseDialogs();
   m_config.Release();
   ReleaseBoards();
+  // The send thread was joined with the others.
+  m_sendRing.Clear();
 }
 
 void CQZLocalServerDlg::QuitApp() {

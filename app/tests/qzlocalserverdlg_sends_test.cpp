@@ -213,11 +213,19 @@ TEST_F(HubSends, QueuedTextFramesArriveInOrderWithNoneLost) {
 }
 
 TEST_F(HubSends, AFullRingDropsTheNewFrameAndKeepsTheWaitingOnes) {
+  auto frame = [](int i) { return "FEFE5700010000" + WordToHex(static_cast<std::uint16_t>(i)); };
   OnUi([&] {
-    for (int i = 0; i < CSendRing::kMaxWaiting + 10; ++i) m_hub->SendToBoard(1, 16, "FEFE570003000000" "0080");
-    m_hub->SendToBoard(1, 16, "");  // an empty frame is never queued
+    m_hub->SendToBoard(1, 16, "");     // an empty frame is never queued
+    m_hub->SendToBoard(1, 16, "FEF");  // nor half a byte
   });
-  EXPECT_EQ(m_hub->SendRing().Waiting(), CSendRing::kMaxWaiting);
+  EXPECT_TRUE(m_hub->SendRing().IsEmpty());
+  OnUi([&] {
+    for (int i = 0; i < CSendRing::kMaxWaiting + 10; ++i) m_hub->SendToBoard(1, 16, frame(i));
+  });
+  ASSERT_EQ(m_hub->SendRing().Waiting(), CSendRing::kMaxWaiting);
+  // The send thread is not running: this thread may take the consumer's part.
+  for (int i = 0; i < CSendRing::kMaxWaiting; ++i) ASSERT_EQ(m_hub->SendRing().Pop()->m_strFrame, frame(i));
+  EXPECT_EQ(m_hub->SendRing().Pop(), nullptr);
 }
 
 TEST_F(HubSends, DirectSendsAndBroadcastsReachTheirBoards) {
