@@ -107,7 +107,8 @@ class QuestionFlow : public ::testing::Test {
     m_meeting = hub().AddMeetingLocked("M1", "lesson", 0, 0);
     hub().AddMeetingMembersLocked(m_meeting, 7,
                                   {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2"),
-                                   tagUserBoardInfo("M1", "u3", "B3")});
+                                   tagUserBoardInfo("M1", "u3", "B3"), tagUserBoardInfo("", "u4", "B4"),
+                                   tagUserBoardInfo("M7", "u5", "B5")});
   }
 
   CQZLocalServerDlg& hub() { return *m_hub; }
@@ -161,7 +162,9 @@ TEST_F(QuestionFlow, StartPromptsOnlineBoardsAndGivesEveryMemberOneRecord) {
       {2, 2, "第1/3题\n\n      √    ×", {}}, {2, 1, "【判断题】按[√][×]键", {}},
   };
   EXPECT_EQ(Drain(), expected);
-  for (const char* b : {"B1", "B2", "B3"}) {
+  // B4 and B5 were announced with an empty and another meeting id: members
+  // of the meeting that announced them all the same.
+  for (const char* b : {"B1", "B2", "B3", "B4", "B5"}) {
     tagUserBoardInfo& m = Member(b);
     EXPECT_EQ(m.m_strCurQuestionId, first->m_strId) << b;
     EXPECT_EQ(m.m_mapAnswers.size(), 1u) << b;
@@ -385,6 +388,18 @@ TEST_F(QuestionFlow, WifiNameDialogue) {
   EXPECT_EQ(m.m_nInputMode, 0);
   EXPECT_EQ(m.m_strRecgText, "");
   EXPECT_EQ(Drain(), (std::vector<Shown>{{1, 0, "", {}}, {1, 1, "", {}}}));
+}
+
+TEST_F(QuestionFlow, SubjectListTakesNoKeys) {
+  tagUserBoardInfo& m = Member("B2");
+  hub().ShowSubjectChoice(m_b2, &m);
+  EXPECT_EQ(m.m_nInputMode, 3);
+  EXPECT_EQ(Drain(), (std::vector<Shown>{
+                         {2, 0, "【A】数学    【B】英语\n【C】语文    【D】科学\n【E】历史    【F】政治", {}},
+                         {2, 1, "【选择学科】按[A]-[F]键", {}}}));
+  for (int key = 1; key <= 8; ++key) hub().HandleModeKey(m, key);
+  EXPECT_EQ(m.m_nInputMode, 3);
+  EXPECT_TRUE(Drain().empty());
 }
 
 }  // namespace
