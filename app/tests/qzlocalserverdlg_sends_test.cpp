@@ -327,7 +327,10 @@ TEST(HubStartUp, BuildsTheBlankFramesAndQueuesThem) {
   // Logging goes to main.log in the working directory: keep it out of the tree.
   const auto dir = std::filesystem::temp_directory_path() / ("qz-sends-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const auto cwd = std::filesystem::current_path();
+  struct CwdGuard {
+    std::filesystem::path saved = std::filesystem::current_path();
+    ~CwdGuard() { std::filesystem::current_path(saved); }
+  } restore;
   std::filesystem::current_path(dir);
   CEventLoop loop;
   CHeadlessUi ui;
@@ -354,7 +357,7 @@ TEST(HubStartUp, BuildsTheBlankFramesAndQueuesThem) {
     loop.Run();
     hub.OnDestroy();
   }
-  std::filesystem::current_path(cwd);
+  std::filesystem::current_path(restore.saved);
   std::filesystem::remove_all(dir);
 }
 
