@@ -234,6 +234,25 @@ TEST_F(WorkServerTest, ManyBoardsAreSplitOverSmallMessagesAndNothingIsLost) {
   }
 }
 
+TEST_F(WorkServerTest, RefusedSendsLeavePositionsWhereTheyWere) {
+  auto board = hub.AddOnlineBoard("B1");
+  AddPoints(*board, 25);
+  // A record whose connection does not exist: every send is refused.
+  WKClientStruct ghost(0, 4242, "nowhere");
+  ghost.m_nState.store(kWKInitialised);
+  ghost.SetMeetingId("m1");
+  auto followed = ghost.AddClientBoard(board);
+  followed->m_nSeqBase.store(0);
+  const auto result = server.PumpBoardsData(ghost);
+  EXPECT_FALSE(result.sent);
+  EXPECT_FALSE(result.pending) << "a refused send is not retried at once";
+  EXPECT_EQ(followed->m_nSendIndex.load(), 0);
+  // Once the client is going, a pass gives back what it took.
+  ghost.m_nState.store(kWKDetached);
+  EXPECT_TRUE(server.PumpBoardsData(ghost).sent);
+  EXPECT_EQ(followed->m_nSendIndex.load(), 0);
+}
+
 TEST_F(WorkServerTest, BoardsStreamedByTheBoardServerReachTwoDataClients) {
   CWFServer boards(&hub, &hub);
   ASSERT_TRUE(boards.Start(0));
