@@ -14,7 +14,7 @@
 //   qzlocalserverdlg_work.cpp     work server, its hub interface, work messages
 //   qzlocalserverdlg_questions.cpp answer cards: start, end, abort
 //   qzlocalserverdlg_keys.cpp     board keys, paging, the Wi-Fi naming dialogue
-//   qzlocalserverdlg_seams.cpp    steps of subsystems not wired in yet
+//   qzlocalserverdlg_recg.cpp     recognition link, replies, point files, batch path
 #pragma once
 
 #include <atomic>
@@ -37,6 +37,8 @@
 #include "common/tminfomanager.h"
 #include "net/boardhub.h"
 #include "net/boardregistry.h"
+#include "net/remoterecgrequest.h"
+#include "net/remoteuserclient.h"
 #include "net/wfserver.h"
 #include "net/workhub.h"
 #include "net/workserver.h"
@@ -273,6 +275,31 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   const std::string& RecgLanguage() const { return m_strRecgLanguage; }
   const std::string& RecgParam() const { return m_strRecgParam; }
 
+  // ---- Recognition exchange (qzlocalserverdlg_recg.cpp) --------------------
+  CRemoteUserClient& RemoteClient() { return m_remoteClient; }
+  // One "recg_reply": reads its output file and routes the content. UI thread.
+  void ProcessRemoteRecgReply(std::uint32_t connId, const tagRecgReply& reply);
+  // Routes a recognised text (GBK) by task: "", "TM=", "TASK=", "USER=". UI thread.
+  void ApplyRecgResult(const std::string& boardId, const std::string& task, const std::string& content);
+  // Batch path, which nothing in the program starts. UI thread.
+  struct tagRecgBatchResults {
+    std::string uuid;
+    std::vector<int> indexes;
+    std::vector<std::string> userIds, tasks, contents;
+  };
+  bool BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardInfo>& board, int subject, const std::string& extend);
+  bool SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgRequestProcStruct> request);
+  void ApplyBatchRecgResults(std::uint32_t connId, const tagRecgBatchResults& results);
+  void UpdateBatchRecgState(std::uint32_t connId, const std::string& uuid, int state);
+  void BatchRecgResultCallback(int index, const std::string& userId, const std::string& task,
+                               const std::string& content);
+  const tagQZRemoteRecgRequestProcStruct* FindBatchRecgRequest(const std::string& uuid) const;
+  // Reconnect thread timing (tests shorten it). UI thread, before the thread starts.
+  void SetRemoteReconnectPeriods(CWorkerThread::Millis first, CWorkerThread::Millis idle,
+                                 CWorkerThread::Millis retry) {
+    m_reconnectPeriods = {first, idle, retry};
+  }
+
  private:
   // ---- Start-up steps, in order (qzlocalserverdlg.cpp, or the seams file
   //      until their subsystem joins) ----------------------------------------
@@ -310,8 +337,11 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void OnRemoteLinkEvent(std::uint32_t connId, bool connected) override;
   void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override;
 
-  // ---- Seams of the recognition and question flows ------------------------
-  void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);
+  // ---- Recognition exchange, private part (qzlocalserverdlg_recg.cpp) ------
+  void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);  // ignored
+  void OnRemoteInitReply(std::uint32_t connId, const std::string& uuid);
+  // Whether a reply's output file may be read: see the .cpp.
+  bool IsAcceptedOutputPath(const std::string& path, std::string& resolved) const;
 
   // ---- Answer cards (qzlocalserverdlg_questions.cpp) -----------------------
   std::unique_ptr<CTMBasicInfo> CreateQuestionInfo(const CQZTMMsg& msg);
@@ -404,6 +434,15 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // After the meetings and the configuration it reads; stopped by OnDestroy.
   CWorkHubLink m_workHub{*this};
   CWorkServer m_workServer{&m_workHub};
+
+  // Recognition link: posts to this hub; m_bRemoteOn drops what was queued
+  // before its Stop. The batch map owns the requests sent. UI thread.
+  CRemoteUserClient m_remoteClient{*this};
+  std::atomic<bool> m_bRemoteOn{false};
+  std::map<std::string, std::unique_ptr<tagQZRemoteRecgRequestProcStruct>> m_mapBatchRequests;
+  struct {
+    CWorkerThread::Millis first{3000}, idle{10000}, retry{1000};
+  } m_reconnectPeriods;
 
   std::string m_strRecgLanguage = "zh_CN";
   std::string m_strRecgParam;

@@ -2,11 +2,5 @@
 
 // First-level handlers of the posted events; each owns what it is given.
 
-void CQZLocalServerDlg::OnRemoteLinkEvent(std::uint32_t connId, bool connected) {
-  (void)connId;
-  (void)connected;
-}
-
-void CQZLocalServerDlg::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
-  FreeMsgEvent(std::move(event));
-}
+// The recognition link's events (codes 8 to 10) are handled with the rest of
+// the exchange in qzlocalserverdlg_recg.cpp.

@@ -117,7 +117,10 @@ answerkeys::tagKeyOutcome CQZLocalServerDlg::HandleBoardAnswer(tagUserBoardInfo&
       break;
     case answerkeys::StrokeAction::kSubmitForRecg:
       board->MarkSubmitted();
-      SubmitStrokesForRecg(board, question.m_strText5, m_strRecgParam, "TM=" + question.m_strId);
+      // Not sent: the board is no longer waiting and asks for the key again.
+      if (!SubmitStrokesForRecg(board, question.m_strText5, m_strRecgParam, "TM=" + question.m_strId)) {
+        out.header = answerkeys::tagShownText{G("【填空题】 按[确认]键识别"), {}};
+      }
       break;
   }
   if (board->m_nState.load() == kBoardOnline) {

@@ -8,9 +8,6 @@ namespace {
 constexpr auto kBoardSweepPeriod = 60000ms;
 constexpr auto kMeetingSweepOrphanPeriod = 30000ms;  // some meeting lost its client
 constexpr auto kMeetingSweepPeriod = 90000ms;
-constexpr auto kReconnectFirstDelay = 3000ms;
-constexpr auto kReconnectIdlePeriod = 10000ms;  // connected, or no port set
-constexpr auto kReconnectRetryPeriod = 1000ms;
 constexpr auto kSendIdleWait = 50ms;  // the ring is empty
 }  // namespace
 
@@ -28,9 +25,11 @@ void CQZLocalServerDlg::StartMeetingSweepThread() {
 }
 
 void CQZLocalServerDlg::StartRemoteReconnectThread() {
-  m_remoteReconnectThread.Start(
-      [this] { return CWorkerThread::Millis(CheckRemoteLink() ? kReconnectIdlePeriod : kReconnectRetryPeriod); },
-      kReconnectFirstDelay);
+  // Every idle period while connected (or without a port), every retry period
+  // while trying to connect.
+  const auto periods = m_reconnectPeriods;
+  m_remoteReconnectThread.Start([this, periods] { return CheckRemoteLink() ? periods.idle : periods.retry; },
+                                periods.first);
 }
 
 void CQZLocalServerDlg::StartSendThread() {

@@ -1,0 +1,353 @@
+// The hub's side of the recognition exchange, on the UI thread: the link's start,
+// stop and reconnect step, the init request on every connection, the service's
+// replies and their output files, the routing of recognised texts by task, the
+// fill-in point files and requests, and the batch path that nothing starts.
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "app/qzlocalserverdlg.h"
+#include "app/textframe.h"
+#include "common/globals.h"
+#include "common/helpers.h"
+#include "common/log.h"
+#include "common/tmbasicinfo.h"
+#include "common/useranswerinfo.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kInitPid = 100001;
+constexpr int kFillInKind = 3;
+// Question statuses after the card closed.
+constexpr int kStatusEnded = 3;
+constexpr int kStatusForcedEnd = 4;
+// A path from the peer goes into the log no longer than this.
+constexpr std::size_t kLoggedPathMax = 200;
+
+std::string G(const char* utf8) { return Utf8ToAnsi(utf8); }
+
+std::string Logged(const std::string& text) {
+  return text.size() > kLoggedPathMax ? text.substr(0, kLoggedPathMax) + "..." : text;
+}
+
+// Folder as a canonical path (symbolic links resolved); empty when it does not
+// exist.
+fs::path CanonicalFolder(const std::wstring& folder) {
+  if (folder.empty()) return {};
+  std::error_code ec;
+  fs::path p = fs::canonical(fs::path(WideToUtf8(folder)), ec);
+  return ec ? fs::path() : p;
+}
+
+bool IsUnder(const fs::path& file, const fs::path& folder) {
+  if (folder.empty()) return false;
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+    if (d->empty()) continue;  // a trailing separator
+    if (f == file.end() || *f != *d) return false;
+  }
+  return f != file.end();
+}
+
+}  // namespace
+
+// ---- Link ------------------------------------------------------------------------
+
+void CQZLocalServerDlg::StartRemoteClient() {
+  m_bRemoteOn = true;
+  m_remoteClient.Start(m_config.GetRemoteIP(), m_config.GetRemotePort());
+}
+
+void CQZLocalServerDlg::StopRemoteClient() {
+  // Replies and link events already queued for the UI thread are dropped too.
+  m_bRemoteOn = false;
+  m_remoteClient.Stop();
+}
+
+bool CQZLocalServerDlg::CheckRemoteLink() {
+  return m_remoteClient.CheckRemoteLink(m_config.GetRemoteIP(), m_config.GetRemotePort());
+}
+
+void CQZLocalServerDlg::InstallRecognitionKeys() {
+  // No HTTP recognition client is built; its key pairs wait in the globals. The
+  // keys themselves are never logged.
+  const std::vector<std::string>& app = m_config.GetAppKeys();
+  const std::vector<std::string>& hmac = m_config.GetHmacKeys();
+  g_vecAppKeys = app;
+  g_vecHmacKeys = hmac;
+  g_nKeyCount = static_cast<int>(std::min(app.size(), hmac.size()));
+  g_nKeyIndex = -1;
+  if (g_nKeyCount.load() == 0) QZLOG("Warning==>RecognitionKeys: [KeyInfo] holds no key pair");
+}
+
+void CQZLocalServerDlg::OnRemoteLinkEvent(std::uint32_t connId, bool connected) {
+  (void)connId;
+  if (!connected || !m_bRemoteOn) return;
+  // Every connection, reconnections included, begins with the init request. The
+  // sign is masked by the client in every log line.
+  m_remoteClient.SendInit(kInitPid, static_cast<std::int64_t>(std::time(nullptr)), m_config.GetRecognitionSign());
+}
+
+void CQZLocalServerDlg::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
+  if (!event) return;
+  const auto* msg = dynamic_cast<const CPVServerMsg*>(event->m_pMsg.get());
+  tagRecgReply reply;
+  if (m_bRemoteOn && msg != nullptr && ParseRecgReply(msg->m_strText, reply) && reply.errorCode == 0) {
+    if (reply.type == "init_reply") {
+      OnRemoteInitReply(event->m_dwConnID, reply.uuid);
+    } else if (reply.type == "recg_reply") {
+      ProcessRemoteRecgReply(event->m_dwConnID, reply);
+    }
+  }
+  FreeMsgEvent(std::move(event));
+}
+
+void CQZLocalServerDlg::OnRemoteInitReply(std::uint32_t connId, const std::string& uuid) {
+  (void)connId;
+  (void)uuid;
+}
+
+// ---- Replies ---------------------------------------------------------------------
+
+// The service reads point files from InputPath and writes its output files beside
+// the program's folders: an output path is read only when it is absolute, holds no
+// "..", and resolves (links followed) to a file inside InputPath or WorkPath. A
+// reply cannot make the hub read anything else.
+bool CQZLocalServerDlg::IsAcceptedOutputPath(const std::string& path, std::string& resolved) const {
+  const fs::path given(path);
+  if (path.empty() || !given.is_absolute()) return false;
+  for (const fs::path& part : given) {
+    if (part == "..") return false;
+  }
+  std::error_code ec;
+  const fs::path real = fs::canonical(given, ec);
+  if (ec) return false;
+  if (!IsUnder(real, CanonicalFolder(m_config.GetInputPath())) &&
+      !IsUnder(real, CanonicalFolder(m_config.GetWorkPath()))) {
+    return false;
+  }
+  resolved = real.string();
+  return true;
+}
+
+void CQZLocalServerDlg::ProcessRemoteRecgReply(std::uint32_t connId, const tagRecgReply& reply) {
+  (void)connId;
+  if (reply.outputFile.empty()) return;
+  std::error_code ec;
+  if (!fs::exists(fs::path(reply.outputFile), ec)) return;
+  std::string resolved;
+  if (!IsAcceptedOutputPath(reply.outputFile, resolved)) {
+    QZLOG("Warning==>ProcessRemoteRecgReply Output Refused:" << Logged(reply.outputFile));
+    return;
+  }
+  std::string bytes;
+  std::string reason;
+  if (!ReadRecgOutputFile(resolved, bytes, reason)) {
+    QZLOG("Warning==>ProcessRemoteRecgReply Output Unread:" << Logged(reply.outputFile) << " " << reason);
+    return;
+  }
+  // The file is UTF-8 JSON; only its "content" becomes GBK.
+  std::string content;
+  std::string errorAt;
+  if (!ExtractOutputContent(bytes, content, errorAt)) {
+    QZLOG("ProcessRemoteRecgReply  Error:" << errorAt);
+    return;
+  }
+  ApplyRecgResult(reply.id, reply.task, content);
+}
+
+void CQZLocalServerDlg::ApplyRecgResult(const std::string& boardId, const std::string& task,
+                                        const std::string& content) {
+  auto board = FindOnlineBoard(boardId);
+  if (!board) return;
+  std::string text = content;
+  FlattenLines(text);
+  if (task.empty()) {
+    QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosMiddle, text), std::string());
+    return;
+  }
+  std::string key;
+  std::string value;
+  if (!SplitRecgTask(task, key, value)) return;
+  tagUserBoardInfo* member = FindMemberByBoard(boardId);
+  if (member == nullptr) return;
+
+  if (key == "TASK") {
+    if (const int n = ParseTaskNumber(value); n > 0) ShowRecognizedWifiName(board, member, n, text);
+    return;
+  }
+  if (key == "USER") {
+    if (const int n = ParseTaskNumber(value); n > 0) m_workServer.SendRecgResp(static_cast<CONNID>(n), boardId, text);
+    return;
+  }
+  if (key != "TM") return;
+
+  // Only the question the member is answering now, on the card that runs now,
+  // with nothing submitted yet and the board waiting for it: a late result after
+  // an end, an abort, a cancel or a new card changes nothing.
+  auto meeting = FindMeeting(member->m_strMeetingId);
+  if (!meeting) return;
+  CTMBasicInfo* question = meeting->FindQuestion(value);
+  if (question == nullptr || question->m_nKind != kFillInKind) return;
+  if (question->m_nStatus == kStatusEnded || question->m_nStatus == kStatusForcedEnd) return;
+  const auto* card = dynamic_cast<const CTMPaperInfo*>(meeting->GetCurrentQuestion());
+  if (card == nullptr ||
+      std::find(card->m_vecQuestionIds.begin(), card->m_vecQuestionIds.end(), value) == card->m_vecQuestionIds.end()) {
+    return;
+  }
+  if (member->m_strCurQuestionId != value) return;
+  tagUserAnswerInfo* answer = member->FindAnswer(value);
+  if (answer == nullptr || !answer->m_strAnswer.empty()) return;
+  if (!board->IsWaiting()) return;
+
+  board->StopRecording();
+  answer->m_strPending = text;
+  const int total = static_cast<int>(card->m_vecQuestionIds.size());
+  if (total > 1) {
+    const std::string body = G("第") + std::to_string(question->m_nIndexInCard + 1) + "/" + std::to_string(total) +
+                             G("题") + "\n\n" + text;
+    QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosTop, body), std::string());
+  } else {
+    QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosMiddle, text), std::string());
+  }
+  QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosBottom, G("【填空题】 按[√]键提交")), std::string());
+}
+
+// ---- Requests ----------------------------------------------------------------------
+
+bool CQZLocalServerDlg::SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board,
+                                             const std::string& language, const std::string& subject,
+                                             const std::string& task) {
+  if (!board) return false;
+  const tagStrokeLists strokes = board->GetStrokeLists();
+  bool sent = false;
+  if (!strokes.x.empty()) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // Name parts from peers are cleaned, and the file is created exclusively:
+    // two boards in the same second each get their own file.
+    std::string path;
+    if (!CreatePointFile(WideToUtf8(m_config.GetInputPath()), BuildPointFileName(local, language, subject),
+                         BuildPointFileJson(strokes.x, strokes.y, strokes.p), path)) {
+      QZLOG("Warning==>SubmitStrokesForRecg Point File Failed:" << board->m_strBoardId << " "
+                                                                 << WideToUtf8(m_config.GetInputPath()));
+    } else {
+      // Paths are UTF-8 already.
+      sent = m_remoteClient.SendRecg(0, language, subject, "", task, board->m_strBoardId, path);
+      if (!sent) QZLOG("Warning==>SubmitStrokesForRecg Not Sent:" << board->m_strBoardId << " " << path);
+    }
+  }
+  // A request that did not go out leaves nothing to wait for: the board keeps
+  // its strokes and may submit again.
+  if (!sent && board->IsWaiting()) board->ResumeRecording();
+  return sent;
+}
+
+void CQZLocalServerDlg::HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg) {
+  // A work client's recognition request is accepted and ignored.
+  (void)connId;
+  (void)msg;
+}
+
+// ---- Batch path (nothing in the program starts it) ------------------------------------
+
+bool CQZLocalServerDlg::BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardInfo>& board, int subject,
+                                              const std::string& extend) {
+  if (!board) return false;
+  const int first = board->GetStrokeFirstIndex();
+  const int end = std::min(board->GetStrokeEndIndex(), board->GetPointCount() - 1);
+  if (end <= first) return false;
+  std::vector<RecgStrokeLine> strokes;
+  RecgStrokeLine line;
+  bool inStroke = false;
+  for (int i = std::max(first, 0); i <= end; ++i) {
+    const tagQZDataPacket* pt = board->GetPoint(i);
+    const tagRecgNormPoint norm{pt->m_fNormFlipY, pt->m_fNormX};
+    if (pt->m_byStatus == kPenDown) {
+      line.assign(2, norm);
+      inStroke = true;
+    } else if (inStroke && pt->m_byStatus == kPenMove) {
+      line.push_back(norm);
+      if (pt->m_byBitsB == 5) line.push_back(norm);
+    } else if (inStroke && pt->m_byStatus == kPenUp) {
+      line.push_back(norm);
+      line.push_back(norm);
+      strokes.push_back(std::move(line));
+      line.clear();
+      inStroke = false;
+    }
+  }
+  if (strokes.empty()) return false;
+  auto request = std::make_unique<tagQZRemoteRecgRequestProcStruct>();
+  request->m_nSubject = subject;
+  request->AddItem(std::make_unique<tagQZRemoteRecgRequestDataStruct>(
+      -1, board->m_strBoardId, extend, "", std::move(strokes),
+      [this](int index, const std::string& userId, const std::string& task, const std::string& content) {
+        BatchRecgResultCallback(index, userId, task, content);
+      }));
+  return SubmitBatchRecgRequest(std::move(request));
+}
+
+bool CQZLocalServerDlg::SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgRequestProcStruct> request) {
+  if (!request || request->m_vecItems.empty()) return false;
+  // A request that was not sent is not kept: nothing would ever finish it.
+  if (!m_remoteClient.SendRecgRequest(request.get())) return false;
+  const std::string uuid = request->m_strUuid;
+  m_mapBatchRequests[uuid] = std::move(request);
+  return true;
+}
+
+void CQZLocalServerDlg::ApplyBatchRecgResults(std::uint32_t connId, const tagRecgBatchResults& results) {
+  (void)connId;
+  auto it = m_mapBatchRequests.find(results.uuid);
+  if (it == m_mapBatchRequests.end()) return;
+  tagQZRemoteRecgRequestProcStruct& request = *it->second;
+  const std::size_t n = std::min({results.indexes.size(), results.userIds.size(), results.tasks.size(),
+                                  results.contents.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    const int index = results.indexes[i];
+    if (index < 0 || index >= request.m_nItemCount ||
+        static_cast<std::size_t>(index) >= request.m_vecItems.size()) {
+      continue;
+    }
+    tagQZRemoteRecgRequestDataStruct& item = *request.m_vecItems[static_cast<std::size_t>(index)];
+    item.m_strResult = results.contents[i];
+    ++request.m_nResultCount;
+    if (item.m_fnResult) item.m_fnResult(index, results.userIds[i], results.tasks[i], results.contents[i]);
+  }
+}
+
+void CQZLocalServerDlg::UpdateBatchRecgState(std::uint32_t connId, const std::string& uuid, int state) {
+  (void)connId;
+  auto it = m_mapBatchRequests.find(uuid);
+  if (it == m_mapBatchRequests.end()) return;
+  tagQZRemoteRecgRequestProcStruct& request = *it->second;
+  if (state == 0) {
+    request.SetAccepted();
+  } else if (state == 1) {
+    request.SetFinished();
+    request.ReleaseItems();
+    m_mapBatchRequests.erase(it);
+  } else if (state < 0) {
+    request.m_nError = state;
+    request.ReleaseItems();
+    m_mapBatchRequests.erase(it);
+  }
+}
+
+void CQZLocalServerDlg::BatchRecgResultCallback(int index, const std::string& userId, const std::string& task,
+                                                const std::string& content) {
+  (void)index;
+  ApplyRecgResult(userId, task, content);
+}
+
+const tagQZRemoteRecgRequestProcStruct* CQZLocalServerDlg::FindBatchRecgRequest(const std::string& uuid) const {
+  auto it = m_mapBatchRequests.find(uuid);
+  return it == m_mapBatchRequests.end() ? nullptr : it->second.get();
+}
