@@ -342,6 +342,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void OnRemoteInitReply(std::uint32_t connId, const std::string& uuid);
   // Whether a reply's output file may be read: see the .cpp.
   bool IsAcceptedOutputPath(const std::string& path, std::string& resolved) const;
+  friend class RecgExchangeTest;  // drives the link's start-up and stop steps
 
   // ---- Answer cards (qzlocalserverdlg_questions.cpp) -----------------------
   std::unique_ptr<CTMBasicInfo> CreateQuestionInfo(const CQZTMMsg& msg);

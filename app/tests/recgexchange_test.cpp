@@ -1,0 +1,581 @@
+// The recognition exchange over loopback: the hub with its board server, work
+// server, send thread and recognition link (started from its settings) talks to
+// simulated boards, a simulated meeting client and the recognition-service stub.
+// The reconnect thread runs with short periods; tests wait on conditions.
+#include <cjson/cJSON.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/hubui.h"
+#include "app/qzlocalserverdlg.h"
+#include "common/helpers.h"
+#include "common/jwmsg.h"
+#include "common/msgcodec.h"
+#include "common/qztmmsg.h"
+#include "common/useranswerinfo.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+#include "net/recgtext.h"
+#include "tools/boardsim.h"
+#include "tools/recgstub.h"
+#include "tools/worksim.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kWait = 20s;  // generous for sanitizer builds
+const char* const kSign = "0123456789abcdef0123456789abcdef012";
+
+class NullUi : public IHubUi {
+ public:
+  void ToggleBoardSetDlg() override {}
+  void ToggleUserNetDlg() override {}
+  void ToggleSysSetDlg() override {}
+  void BoardsRemoved() override {}
+  void Quit() override {}
+  void CloseDialogs() override {}
+};
+
+// A text frame a board received: position and text (UTF-8).
+struct Shown {
+  int position = -1;
+  std::string text;
+  bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Shown& s) { return os << s.position << ":" << s.text; }
+
+std::vector<Shown> TextFrames(const CBoardSimulator& board) {
+  std::vector<Shown> out;
+  for (const std::vector<std::uint8_t>& f : board.Received()) {
+    if (f.size() < 10 || f[2] != 0x57) continue;
+    const std::size_t n = f[7];
+    out.push_back({f[9] & 0x0F, AnsiToUtf8(std::string(f.begin() + 10, f.begin() + 10 + static_cast<long>(n)))});
+  }
+  return out;
+}
+
+bool Eventually(const std::function<bool()>& pred) {
+  const auto end = std::chrono::steady_clock::now() + kWait;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+std::string Json(cJSON* item) {
+  char* text = cJSON_PrintUnformatted(item);
+  std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  cJSON_Delete(item);
+  return out;
+}
+
+// A "recg_reply" as the service sends it, framed.
+std::string RecgReply(const std::string& outputFile, const std::string& task, const std::string& boardId,
+                      int errorCode = 0) {
+  cJSON* root = cJSON_CreateObject();
+  cJSON_AddStringToObject(root, "type", "recg_reply");
+  cJSON_AddStringToObject(root, "uuid", "u");
+  if (errorCode >= 0) cJSON_AddNumberToObject(root, "errorCode", errorCode);
+  cJSON_AddStringToObject(root, "outputFile", outputFile.c_str());
+  cJSON* custom = cJSON_AddObjectToObject(cJSON_AddObjectToObject(root, "jsonOutput"), "custom");
+  cJSON_AddStringToObject(custom, "task", task.c_str());
+  cJSON_AddStringToObject(custom, "id", boardId.c_str());
+  return FrameRecgText(Json(root));
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string OutputJson(const std::string& contentUtf8) {
+  cJSON* root = cJSON_CreateObject();
+  cJSON_AddStringToObject(root, "content", contentUtf8.c_str());
+  return Json(root);
+}
+
+}  // namespace
+
+class RecgExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_root = fs::temp_directory_path() / ("recgexchange-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "input" / "out");
+    fs::create_directories(m_root / "work");
+    fs::create_directories(m_root / "elsewhere");
+    m_stub = std::make_unique<CRecgStub>((m_root / "input" / "out").string());
+    ASSERT_TRUE(m_stub->Start(0));
+  }
+
+  void TearDown() override {
+    if (m_loopThread.joinable()) {
+      m_hub->QuitApp();
+      m_loopThread.join();
+      m_hub->OnDestroy();
+    }
+    m_hub.reset();
+    m_stub.reset();
+    fs::remove_all(m_root);
+  }
+
+  // Settings as default.ini gives them, then the links and the loop. `input`
+  // is the configured InputPath.
+  void Launch(const fs::path& input) {
+    const fs::path ini = m_root / "default.ini";
+    WriteFile(ini, "[SysInfo]\nState=6\nRemoteIP=127.0.0.1\nRemotePort=" + std::to_string(m_stub->Port()) +
+                       "\nInputPath=" + input.string() + "\nWorkPath=" + (m_root / "work").string() +
+                       "\n[Recognition]\nSign=" + kSign + "\n");
+    m_hub->Config().SetIniPath(Utf8ToWide(ini.string()));
+    m_hub->Config().ReadConfig();
+    m_hub->BuildBlankFrames();
+    ASSERT_TRUE(m_hub->WFServer().Start(0));
+    ASSERT_TRUE(m_hub->WorkServer().Start(0));
+    m_hub->StartSendThread();
+    m_hub->SetRemoteReconnectPeriods(10ms, 50ms, 10ms);
+    m_hub->StartRemoteLink();
+    m_loopThread = std::thread([this] { m_loop.Run(); });
+    ASSERT_TRUE(Eventually([&] { return m_hub->RemoteClient().IsConnected(); }));
+    ASSERT_TRUE(m_stub->WaitForTexts(1));
+  }
+  void Launch() { Launch(m_root / "input"); }
+
+  template <class Fn>
+  auto OnUi(Fn fn) {
+    std::packaged_task<decltype(fn())()> task(std::move(fn));
+    auto result = task.get_future();
+    m_hub->PostTask([&task] { task(); });
+    return result.get();
+  }
+  // Stops the client on the UI thread and, in the same step, posts an event as
+  // if the link had queued it just before.
+  void StopRemoteClientThenPost(HubEvent ev) {
+    OnUi([&] {
+      m_hub->StopRemoteClient();
+      m_hub->Post(std::move(ev));
+    });
+  }
+
+  std::unique_ptr<CBoardSimulator> Board(const std::string& id) {
+    auto sim = std::make_unique<CBoardSimulator>();
+    EXPECT_TRUE(sim->Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
+    EXPECT_TRUE(sim->Identify(id, 3));
+    EXPECT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard(id) != nullptr; }));
+    return sim;
+  }
+
+  // A meeting client opens meeting M1 with the boards' members.
+  std::unique_ptr<CWorkClientSim> MeetingClient(const std::vector<std::string>& boards) {
+    auto client = std::make_unique<CWorkClientSim>();
+    EXPECT_TRUE(client->Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
+    client->InitClient(3);
+    EXPECT_TRUE(client->WaitForType(kJWInitClientReply, 1, kWait));
+    std::vector<tagUserBoardInfo> members;
+    for (const std::string& b : boards) members.emplace_back("M1", "u" + b, b);
+    client->InitMeeting("M1", "lesson", 1, members);
+    EXPECT_TRUE(client->WaitForType(kJWInitMeetingReply, 1, kWait));
+    return client;
+  }
+
+  // Starts a card of fill-in questions with recognition; returns their hub ids.
+  std::vector<std::string> StartFillInCard(CWorkClientSim& client, int count) {
+    CQZTMPaperMsg start(client.NextId());
+    start.m_nAction = 0;
+    start.m_strTitle = "quiz";
+    for (int i = 0; i < count; ++i) {
+      CQZTMInputMsg input("i" + std::to_string(i));
+      input.m_nBlankCount = 1;
+      input.m_vecAnswers = {"42"};
+      input.m_strText5 = "zh_CN";
+      EXPECT_TRUE(start.AppendQuestion(input));
+    }
+    const std::size_t before = client.MessagesOfType(kQZTMPaper).size();
+    EXPECT_TRUE(client.SendMsg(start));
+    EXPECT_TRUE(client.WaitForType(kQZTMPaper, before + 1, kWait));
+    const auto card = std::static_pointer_cast<CQZTMPaperMsg>(client.MessagesOfType(kQZTMPaper).back());
+    m_cardId = card->m_strQuestionId;
+    m_echo.clear();
+    std::vector<std::string> ids;
+    for (const tagQZTMDataPacket& blob : card->m_vecBlobs) {
+      m_echo.push_back(GenQZTMMsg(blob.m_nType, blob.m_vecData.data(), blob.m_vecData.size()));
+      ids.push_back(m_echo.back()->m_strQuestionId);
+    }
+    return ids;
+  }
+  void EndCard(CWorkClientSim& client) {
+    CQZTMPaperMsg end(client.NextId());
+    end.m_nAction = 2;
+    end.m_strQuestionId = m_cardId;
+    for (const auto& q : m_echo) EXPECT_TRUE(end.AppendQuestion(*q));
+    const std::size_t before = client.MessagesOfType(kQZTMPaper).size();
+    EXPECT_TRUE(client.SendMsg(end));
+    EXPECT_TRUE(client.WaitForType(kQZTMPaper, before + 1, kWait));
+  }
+
+  // Sends a reply with an empty task and a marker text, then waits until the
+  // board shows it: everything the hub did before has reached the board.
+  void Sentinel(CBoardSimulator& board, const std::string& boardId, const std::string& marker) {
+    const fs::path file = m_root / "input" / ("sentinel-" + marker + ".json");
+    WriteFile(file, OutputJson(marker));
+    ASSERT_TRUE(m_stub->SendRaw(RecgReply(file.string(), "", boardId)));
+    ASSERT_TRUE(Eventually([&] {
+      const auto frames = TextFrames(board);
+      return !frames.empty() && frames.back() == Shown{0, marker};
+    })) << marker;
+  }
+
+  int RecgRequestCount() const { return static_cast<int>(m_stub->RecgRequests().size()); }
+
+  fs::path m_root;
+  std::unique_ptr<CRecgStub> m_stub;
+  CEventLoop m_loop;
+  NullUi m_ui;
+  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  std::thread m_loopThread;
+  std::string m_cardId;
+  std::vector<std::unique_ptr<CQZTMMsg>> m_echo;
+};
+
+namespace {
+
+// The init request of a connection: its uuid's counter, pid, sign.
+struct InitSeen {
+  std::string uuid;
+  int pid = 0;
+  std::string sign;
+};
+std::vector<InitSeen> Inits(const CRecgStub& stub) {
+  std::vector<InitSeen> out;
+  for (const std::string& text : stub.Texts()) {
+    cJSON* root = cJSON_Parse(text.c_str());
+    const cJSON* type = cJSON_GetObjectItemCaseSensitive(root, "type");
+    if (cJSON_IsString(type) && std::string(type->valuestring) == "init") {
+      out.push_back({cJSON_GetObjectItemCaseSensitive(root, "uuid")->valuestring,
+                     cJSON_GetObjectItemCaseSensitive(root, "pid")->valueint,
+                     cJSON_GetObjectItemCaseSensitive(root, "sign")->valuestring});
+    }
+    cJSON_Delete(root);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Two boards write and submit in the same moment; each request names a point
+// file of its own holding exactly that board's strokes; the recognised texts
+// come back to their boards and, confirmed with the check key, reach the
+// meeting client.
+TEST_F(RecgExchangeTest, FillInRoundTrip) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const auto inits = Inits(*m_stub);
+  ASSERT_EQ(inits.size(), 1u);
+  EXPECT_EQ(inits[0].pid, 100001);
+  EXPECT_EQ(inits[0].sign, kSign);
+  EXPECT_EQ(inits[0].uuid, m_hub->RemoteClient().ClientId() + "1");
+
+  auto b1 = Board("B1");
+  auto b2 = Board("B2");
+  auto client = MeetingClient({"B1", "B2"});
+  const std::vector<std::string> ids = StartFillInCard(*client, 1);
+  ASSERT_EQ(ids.size(), 1u);
+  ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 2 && TextFrames(*b2).size() >= 2; }));
+  m_stub->SetContent([](const tagStubRecgRequest& r) { return "答" + r.id + "\r\n好"; });
+
+  // B1 one stroke of 4 points, B2 two strokes of 3.
+  ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
+  ASSERT_EQ(b2->StreamStroke(3, 0, 5000, 5000, 300, 400), 3);
+  ASSERT_EQ(b2->StreamStroke(3, 0, 9000, 2000, 500, 0), 3);
+  ASSERT_TRUE(Eventually([&] {
+    return m_hub->FindOnlineBoard("B1")->GetStrokeLists().x.size() == 1 &&
+           m_hub->FindOnlineBoard("B2")->GetStrokeLists().x.size() == 2;
+  }));
+  ASSERT_TRUE(b1->SendKey(7, 0));
+  ASSERT_TRUE(b2->SendKey(7, 0));
+  ASSERT_TRUE(Eventually([&] { return RecgRequestCount() == 2; }));
+
+  const auto requests = m_stub->RecgRequests();
+  EXPECT_NE(requests[0].inputFile, requests[1].inputFile) << "each board its own file";
+  for (const tagStubRecgRequest& r : requests) {
+    SCOPED_TRACE(r.id);
+    const auto board = m_hub->FindOnlineBoard(r.id);
+    ASSERT_NE(board, nullptr);
+    const tagStrokeLists strokes = board->GetStrokeLists();
+    EXPECT_EQ(r.pointFileText, BuildPointFileJson(strokes.x, strokes.y, strokes.p));
+    EXPECT_TRUE(r.pointFileIsArray);
+    EXPECT_EQ(fs::path(r.inputFile).parent_path(), m_root / "input");
+    EXPECT_EQ(r.task, "TM=" + ids[0]);
+    EXPECT_EQ(r.lang, "zh_CN");
+    cJSON* points = cJSON_Parse(r.pointFileText.c_str());
+    EXPECT_EQ(cJSON_GetArraySize(points), r.id == "B1" ? 1 : 2);
+    cJSON_Delete(points);
+  }
+
+  for (auto* sim : {b1.get(), b2.get()}) {
+    const std::string id = sim == b1.get() ? "B1" : "B2";
+    ASSERT_TRUE(Eventually([&] {
+      const auto f = TextFrames(*sim);
+      return f.size() >= 2 && f.back() == Shown{1, "【填空题】 按[√]键提交"};
+    })) << id;
+    const auto f = TextFrames(*sim);
+    EXPECT_EQ(f[f.size() - 2], (Shown{0, "答" + id + " 好"})) << "one line";
+    EXPECT_FALSE(m_hub->FindOnlineBoard(id)->IsWaiting());
+  }
+
+  // B1 confirms: the recognised text is its answer.
+  ASSERT_TRUE(b1->SendKey(7, 0));
+  ASSERT_TRUE(client->WaitForType(kQZTMUserAnswerInfosBroad, 1, kWait));
+  const auto& list =
+      static_cast<const CQZTMUserAnswerInfosBroadMsg&>(*client->MessagesOfType(kQZTMUserAnswerInfosBroad)[0]);
+  ASSERT_EQ(list.m_vecAnswers.size(), 1u);
+  EXPECT_EQ(list.m_vecAnswers[0].m_strBoardKey, "B1");
+  EXPECT_EQ(list.m_vecAnswers[0].m_strQuestionId, ids[0]);
+  EXPECT_EQ(AnsiToUtf8(list.m_vecAnswers[0].m_strAnswer2), "答B1 好");
+}
+
+// A request that cannot go out (no input folder, then no link) leaves the
+// board free to submit again; once it can go out, it does.
+TEST_F(RecgExchangeTest, UnsentRequestLetsTheBoardSubmitAgain) {
+  ASSERT_NO_FATAL_FAILURE(Launch(m_root / "missing"));
+  auto b1 = Board("B1");
+  auto client = MeetingClient({"B1"});
+  StartFillInCard(*client, 1);
+  ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 2; }));
+  ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
+  const auto board = m_hub->FindOnlineBoard("B1");
+  ASSERT_TRUE(Eventually([&] { return board->IsStrokeReady(); }));
+
+  ASSERT_TRUE(b1->SendKey(7, 0));
+  ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 3; }));
+  EXPECT_EQ(TextFrames(*b1).back(), (Shown{1, "【填空题】 按[确认]键识别"}));
+  EXPECT_FALSE(board->IsWaiting());
+  EXPECT_TRUE(board->IsStrokeReady());
+
+  fs::create_directories(m_root / "missing");
+  ASSERT_TRUE(b1->SendKey(7, 0));
+  ASSERT_TRUE(Eventually([&] { return RecgRequestCount() == 1; }));
+  EXPECT_EQ(fs::path(m_stub->RecgRequests()[0].inputFile).parent_path(), m_root / "missing");
+}
+
+// A result that arrives after the card ended changes nothing.
+TEST_F(RecgExchangeTest, LateResultAfterTheEndIsDropped) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  auto b1 = Board("B1");
+  auto client = MeetingClient({"B1"});
+  const auto ids = StartFillInCard(*client, 2);
+  ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 2; }));
+  m_stub->SetAnswering(false);
+  ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
+  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B1")->IsStrokeReady(); }));
+  ASSERT_TRUE(b1->SendKey(7, 0));
+  ASSERT_TRUE(Eventually([&] { return RecgRequestCount() == 1; }));
+  EndCard(*client);
+
+  const std::string out = m_stub->RecgRequests()[0].outputFile;
+  ASSERT_FALSE(out.empty());
+  ASSERT_TRUE(m_stub->SendRaw(RecgReply(out, "TM=" + ids[0], "B1")));
+  Sentinel(*b1, "B1", "after");
+  const auto shown = TextFrames(*b1);
+  for (const Shown& s : shown) EXPECT_NE(s.text, "【填空题】 按[√]键提交");
+  const std::string pending = OnUi([&] {
+    const tagUserAnswerInfo* a = m_hub->FindMemberByBoard("B1")->FindAnswer(ids[0]);
+    return a != nullptr ? a->m_strPending + "|" + a->m_strAnswer : std::string("none");
+  });
+  EXPECT_EQ(pending, "|");
+}
+
+// Routing by task on the UI thread: what the board shows and what the meeting
+// client receives.
+TEST_F(RecgExchangeTest, RoutesByTask) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  auto b1 = Board("B1");
+  auto client = MeetingClient({"B1"});
+  const auto meeting = m_hub->FindMeeting("M1");
+  ASSERT_NE(meeting, nullptr);
+  std::uint32_t conn = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
+    ASSERT_EQ(meeting->m_vecMeetingClients.size(), 1u);
+    conn = meeting->m_vecMeetingClients[0];
+  }
+  const std::string user = "USER=" + std::to_string(conn);
+  struct Case {
+    std::string task;
+    std::string board;
+    std::vector<Shown> shown;
+  };
+  const Case cases[] = {
+      {"", "B1", {{0, "第一 第二"}}},
+      {"", "B9", {}},  // not online
+      {"TASK=2", "B1", {}},
+      {"TASK=+1", "B1", {}},
+      {"TASK=1x", "B1", {}},
+      {"TASK=99999999999", "B1", {}},
+      {"USER=0", "B1", {}},
+      {"USER=abc", "B1", {}},
+      {"USER=", "B1", {}},
+      {"TM", "B1", {}},
+      {"=5", "B1", {}},
+      {"TM=nosuch", "B1", {}},
+      {"OTHER=1", "B1", {}},
+      {"TASK=1", "B1", {{0, "第一 第二"}, {1, "【设置Wifi】按[确认]键切换"}}},
+      {user, "B1", {}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task + "@" + c.board);
+    const std::size_t before = TextFrames(*b1).size();
+    OnUi([&] { m_hub->ApplyRecgResult(c.board, c.task, Utf8ToAnsi("第一\r\n第二")); });
+    ASSERT_NO_FATAL_FAILURE(Sentinel(*b1, "B1", "s" + std::to_string(i++)));
+    const auto frames = TextFrames(*b1);
+    EXPECT_EQ(std::vector<Shown>(frames.begin() + static_cast<long>(before), frames.end() - 1), c.shown);
+  }
+  ASSERT_TRUE(client->WaitForType(kJWRecgResp, 1, kWait));
+  const auto resp = client->MessagesOfType(kJWRecgResp);
+  ASSERT_EQ(resp.size(), 1u) << "only the last USER case sends";
+  const auto& msg = static_cast<const CJWRecgRespMsg&>(*resp[0]);
+  EXPECT_EQ(msg.m_strBoardId, "B1");
+  EXPECT_EQ(AnsiToUtf8(msg.m_strText), "第一 第二");
+}
+
+// Hostile replies change nothing and the hub keeps serving; each is followed
+// by a good reply that must be the next thing the board shows.
+TEST_F(RecgExchangeTest, HostileRepliesLeaveTheServerServing) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  auto b1 = Board("B1");
+  const fs::path in = m_root / "input";
+  const fs::path elsewhere = m_root / "elsewhere" / "out.json";
+  WriteFile(elsewhere, OutputJson("outside"));
+  WriteFile(in / "bad.json", "{\"content\": \"unterminated");
+  WriteFile(in / "big.json", "{\"content\":\"" + std::string(5 * 1024 * 1024, 'x') + "\"}");
+  WriteFile(in / "ok.json", OutputJson("inside"));
+  fs::create_symlink(elsewhere, in / "link.json");
+
+  struct Case {
+    std::string what;
+    std::string raw;
+  };
+  const Case cases[] = {
+      {"missing file", RecgReply((in / "nofile.json").string(), "", "B1")},
+      {"bad JSON", RecgReply((in / "bad.json").string(), "", "B1")},
+      {"file over the bound", RecgReply((in / "big.json").string(), "", "B1")},
+      {"outside the folders", RecgReply(elsewhere.string(), "", "B1")},
+      {"link leading outside", RecgReply((in / "link.json").string(), "", "B1")},
+      {"dot-dot path", RecgReply((in / "out" / ".." / "ok.json").string(), "", "B1")},
+      {"relative path", RecgReply("input/ok.json", "", "B1")},
+      {"error code", RecgReply((in / "ok.json").string(), "", "B1", 1)},
+      {"no error code", RecgReply((in / "ok.json").string(), "", "B1", -1)},
+      {"not JSON", FrameRecgText("{{{")},
+      {"not an object", FrameRecgText("[1,2]")},
+      {"device", RecgReply("/dev/zero", "", "B1")},
+      {"huge reply text", "###" + std::string(3 * 1024 * 1024, 'y') + "%%%"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = TextFrames(*b1).size();
+    ASSERT_TRUE(m_stub->SendRaw(c.raw));
+    ASSERT_NO_FATAL_FAILURE(Sentinel(*b1, "B1", "s" + std::to_string(i++)));
+    EXPECT_EQ(TextFrames(*b1).size(), before + 1) << "only the sentinel";
+  }
+  // A huge recognised text is shown cut to what a frame holds.
+  WriteFile(in / "long.json", OutputJson(std::string(100000, 'z')));
+  ASSERT_TRUE(m_stub->SendRaw(RecgReply((in / "long.json").string(), "", "B1")));
+  Sentinel(*b1, "B1", "end");
+  const auto frames = TextFrames(*b1);
+  EXPECT_EQ(frames[frames.size() - 2], (Shown{0, std::string(255, 'z')}));
+  EXPECT_TRUE(m_hub->RemoteClient().IsConnected());
+}
+
+// The service drops the link: the reconnect thread brings it back and the new
+// connection begins with a new init; after the client stopped, nothing from
+// the link reaches the boards.
+TEST_F(RecgExchangeTest, ReconnectsWithANewInitAndStopsCleanly) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  auto b1 = Board("B1");
+  m_stub->DropClients();
+  ASSERT_TRUE(m_stub->WaitForAccepted(2));
+  ASSERT_TRUE(Eventually([&] { return Inits(*m_stub).size() == 2; }));
+  const auto inits = Inits(*m_stub);
+  const std::string cid = m_hub->RemoteClient().ClientId();
+  ASSERT_EQ(inits[1].uuid.rfind(cid, 0), 0u);
+  EXPECT_GT(std::stoi(inits[1].uuid.substr(cid.size())), std::stoi(inits[0].uuid.substr(cid.size())));
+  EXPECT_EQ(inits[1].sign, kSign);
+  ASSERT_TRUE(Eventually([&] { return m_hub->RemoteClient().IsConnected(); }));
+  Sentinel(*b1, "B1", "linked");
+
+  // A reply already queued for the UI thread when the client stops is dropped.
+  const std::size_t before = TextFrames(*b1).size();
+  WriteFile(m_root / "input" / "late.json", OutputJson("late"));
+  m_hub->StopRemoteReconnectThread();  // shut-down order: the thread first
+  auto msg = std::make_unique<CPVServerMsg>("x");
+  const std::string framed = RecgReply((m_root / "input" / "late.json").string(), "", "B1");
+  msg->m_strText = framed.substr(3, framed.size() - 6);
+  HubEvent ev;
+  ev.code = kEvRemoteText;
+  ev.msg = std::make_unique<tagMsgEvent>(1, std::move(msg));
+  StopRemoteClientThenPost(std::move(ev));
+  const std::size_t inits2 = Inits(*m_stub).size();
+  OnUi([] {});  // the posted reply has run
+  EXPECT_FALSE(m_hub->RemoteClient().IsConnected());
+  EXPECT_EQ(TextFrames(*b1).size(), before);
+  EXPECT_EQ(Inits(*m_stub).size(), inits2);
+}
+
+// The batch path that nothing starts: a request from the board's points goes
+// out, results route to the board, a final state frees it.
+TEST_F(RecgExchangeTest, BatchPath) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  auto b1 = Board("B1");
+  const auto board = m_hub->FindOnlineBoard("B1");
+  OnUi([&] { board->StartRecording(); });
+  ASSERT_EQ(b1->StreamStroke(3, 0, 1000, 1000, 400, 300), 3);
+  ASSERT_TRUE(Eventually([&] { return board->IsStrokeReady(); }));
+  board->MarkSubmitted();
+  const std::size_t texts = m_stub->Texts().size();
+  ASSERT_TRUE(OnUi([&] { return m_hub->BuildBatchRecgRequest(board, 2, "ext"); }));
+  ASSERT_TRUE(m_stub->WaitForTexts(texts + 1));
+  cJSON* req = cJSON_Parse(m_stub->Texts().back().c_str());
+  ASSERT_NE(req, nullptr);
+  EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(req, "type")->valueint, 103);
+  const std::string uuid = cJSON_GetObjectItemCaseSensitive(req, "uuid")->valuestring;
+  const cJSON* items = cJSON_GetObjectItemCaseSensitive(req, "inputs");
+  ASSERT_EQ(cJSON_GetArraySize(items), 1);
+  const cJSON* strokes = cJSON_GetObjectItemCaseSensitive(cJSON_GetArrayItem(items, 0), "strokes");
+  ASSERT_EQ(cJSON_GetArraySize(strokes), 1);
+  // Down and up twice each, the move once.
+  EXPECT_EQ(std::string(cJSON_GetArrayItem(strokes, 0)->valuestring).substr(0, 2), "5|");
+  cJSON_Delete(req);
+
+  OnUi([&] {
+    m_hub->UpdateBatchRecgState(0, uuid, 0);
+    m_hub->ApplyBatchRecgResults(0, {uuid, {0, 1, -1}, {"B1", "B1", "B1"}, {"", "", ""}, {"batch", "no item", "neg"}});
+  });
+  Sentinel(*b1, "B1", "after-batch");
+  const auto frames = TextFrames(*b1);
+  EXPECT_EQ(frames[frames.size() - 2], (Shown{0, "batch"}));
+  EXPECT_EQ(frames.size(), 2u);
+  const std::string state = OnUi([&] {
+    const auto* r = m_hub->FindBatchRecgRequest(uuid);
+    return r == nullptr ? std::string("gone")
+                        : std::to_string(r->m_nState) + "/" + std::to_string(r->m_nResultCount) + "/" +
+                              r->m_vecItems[0]->m_strResult;
+  });
+  EXPECT_EQ(state, "1/1/batch");
+  OnUi([&] { m_hub->UpdateBatchRecgState(0, uuid, 1); });
+  EXPECT_EQ(OnUi([&] { return m_hub->FindBatchRecgRequest(uuid) == nullptr; }), true);
+}
