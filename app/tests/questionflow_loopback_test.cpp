@@ -201,20 +201,21 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   EXPECT_EQ(lists()[3], (std::vector<Record>{{"B2", q1, "B", -1}}));
 
   // B1 pages to the fill-in question, which starts recording its strokes,
-  // writes a stroke and confirms: its strokes go for recognition and the board
-  // waits. The cross gives up waiting; a confirm without a new stroke is an
-  // empty submission, which sends no answer list.
+  // writes a stroke and confirms. This hub has no recognition link, so the
+  // request is not sent: the board does not wait and asks for the key again.
+  // The cross keeps the strokes; confirming again is refused the same way, and
+  // no answer list goes out.
   ASSERT_TRUE(b1.SendKey(6, 0));
   ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 7; }));
   ASSERT_EQ(b1.StreamStroke(20, 0, 1000, 1000, 40, 10), 20);
   ASSERT_TRUE(b1.SendKey(7, 0));
   ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 8; }));
   auto board1 = m_hub->FindOnlineBoard("B1");
-  EXPECT_TRUE(board1->IsWaiting());
+  EXPECT_FALSE(board1->IsWaiting());
   ASSERT_TRUE(b1.SendKey(8, 0));
   ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 10; }));
   EXPECT_FALSE(board1->IsWaiting());
-  EXPECT_FALSE(board1->IsRecording());
+  EXPECT_TRUE(board1->IsRecording());
   ASSERT_TRUE(b1.SendKey(7, 0));
   ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 11; }));
   EXPECT_EQ(AnswerLists(client).size(), 4u);
@@ -246,10 +247,10 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
       {1, "【单选题】 已提交"},
       {2, "第2/2题\n\n   请手写输入内容"},
       {1, "【填空题】 按[确认]键识别"},
-      {1, "【填空题】 等待识别结果"},
+      {1, "【填空题】 按[确认]键识别"},  // not sent: no recognition link
       {1, "【填空题】 按[确认]键识别"},
       {2, "第2/2题\n\n   请手写输入内容"},
-      {1, "【填空题】 已提交"},
+      {1, "【填空题】 按[确认]键识别"},
       {2, "\n答案[×]:\n"},  // nothing answered: no right answer is shown
       {1, "【填空题】 已结束"},
   };
