@@ -226,17 +226,20 @@ bool CQZLocalServerDlg::SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInf
   if (!board) return false;
   const tagStrokeLists strokes = board->GetStrokeLists();
   bool sent = false;
-  if (!strokes.x.empty()) {
+  const std::string folder = WideToUtf8(m_config.GetInputPath());
+  if (folder.empty()) {
+    // Never the working folder: without InputPath no point file is written.
+    QZLOG("Warning==>SubmitStrokesForRecg No InputPath:" << board->m_strBoardId);
+  } else if (!strokes.x.empty()) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     // Name parts from peers are cleaned, and the file is created exclusively:
     // two boards in the same second each get their own file.
     std::string path;
-    if (!CreatePointFile(WideToUtf8(m_config.GetInputPath()), BuildPointFileName(local, language, subject),
+    if (!CreatePointFile(folder, BuildPointFileName(local, language, subject),
                          BuildPointFileJson(strokes.x, strokes.y, strokes.p), path)) {
-      QZLOG("Warning==>SubmitStrokesForRecg Point File Failed:" << board->m_strBoardId << " "
-                                                                 << WideToUtf8(m_config.GetInputPath()));
+      QZLOG("Warning==>SubmitStrokesForRecg Point File Failed:" << board->m_strBoardId << " " << folder);
     } else {
       // Paths are UTF-8 already.
       sent = m_remoteClient.SendRecg(0, language, subject, "", task, board->m_strBoardId, path);
