@@ -299,8 +299,11 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
     auto owner = live.Client(3);
     auto data = live.Client(4);
     ASSERT_TRUE(board && owner && data);
+    // M is the second of three meetings; the others stay whatever happens to it.
+    live.Locked([&] { return live.Hub().AddMeetingLocked("A", "a", 0, 0); });
     auto opened = OpenMeeting(*owner, "M", "room", 1, {Member("M", "u1", "B1")});
     ASSERT_NE(opened, nullptr);
+    live.Locked([&] { return live.Hub().AddMeetingLocked("C", "c", 0, 0); });
     ASSERT_NE(live.Hub().FindMemberByBoard("B1"), nullptr);
 
     CWorkClientSim& sender = c.fromDataClient ? *data : *owner;
@@ -322,6 +325,13 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
       ASSERT_TRUE(live.Settled());
     }
     EXPECT_EQ(live.Hub().FindMeeting("M") == nullptr, c.ended);
+    std::vector<std::string> ids;
+    for (const auto& m : live.Hub().GetMeetings()) ids.push_back(m->m_strMeetingId);
+    const std::vector<std::string> left = c.ended ? std::vector<std::string>{"A", "C"}
+                                                  : std::vector<std::string>{"A", "M", "C"};
+    EXPECT_EQ(ids, left);
+    EXPECT_NE(live.Hub().FindMeeting("A"), nullptr);
+    EXPECT_NE(live.Hub().FindMeeting("C"), nullptr);
     EXPECT_EQ(live.Hub().FindMemberByBoard("B1") == nullptr, c.ended);
     if (!c.quits) {
       EXPECT_FALSE(live.Ended());
