@@ -13,6 +13,8 @@
 
 #include "common/qzcommsg.h"
 
+struct tagUserAnswerInfo;
+
 class CQZTMMsg : public CQZComMsg {
  public:
   std::string m_strQuestionId;
@@ -174,6 +176,11 @@ struct CQZTMUserAnswerInfoMsg {
   std::string m_strAnswer4;    // element 11: second detail text
   std::int32_t m_nFinalValue = 0;  // element 12: the answer record's detail value
 };
+
+// The item of an answer record: the creation and last ticks, the seconds and the
+// result, then the right answer, the answer, both detail texts and the detail
+// value (the pending choice and the start tick are not sent).
+CQZTMUserAnswerInfoMsg MakeAnswerItem(const tagUserAnswerInfo& answer);
 
 class CQZTMUserAnswerInfoReplyMsg : public CQZComMsg {
  public:

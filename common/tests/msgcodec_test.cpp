@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/helpers.h"
+#include "common/useranswerinfo.h"
 #include "fuzz/msgfuzzcheck.h"
 
 namespace {
@@ -564,6 +565,26 @@ TEST(MsgCodec, ReleaseDataKeepsDeclaredTotals) {
   ASSERT_EQ(data.m_vecPackets.size(), 1u);
   EXPECT_EQ(data.m_vecPackets[0].m_nTotal, 0);
   EXPECT_TRUE(data.m_vecPackets[0].m_vecData.empty());
+}
+
+TEST(MsgCodec, AnswerItemFromAnAnswerRecord) {
+  tagUserAnswerInfo a("board", 2, "q:7");
+  a.m_dwCreateTick = 0xFFFFFFF0u;
+  a.m_dwLastTick = 100;
+  a.m_nSeconds = 12;
+  a.m_strAnswer = "A;C";
+  a.m_strRightAnswer = "A;B";
+  a.m_strPending = "never sent";
+  a.m_strDetail1 = "d1";
+  a.m_strDetail2 = "d2";
+  a.m_nDetailValue = 9;
+  a.m_nResult = 1;
+  const CQZTMUserAnswerInfoMsg item = MakeAnswerItem(a);
+  CQZTMUserAnswerInfosBroadMsg msg("r");
+  msg.m_vecAnswers.push_back(item);
+  EXPECT_EQ(ToHex(EncodeMsgBody(msg)),
+            ToHex(Hex("93 a172 cc82 91 9c a5626f617264 02 a3713a37 f0 64 0c 01"
+                      " a3413b42 a3413b43 a26431 a26432 09")));
 }
 
 TEST(MsgCodec, ConstructorDefaults) {
