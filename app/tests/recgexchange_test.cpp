@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -371,26 +372,38 @@ TEST_F(RecgExchangeTest, UnsentRequestLetsTheBoardSubmitAgain) {
   EXPECT_EQ(fs::path(m_stub->RecgRequests()[0].inputFile).parent_path(), m_root / "missing");
 }
 
-// A result that arrives after the card ended changes nothing.
+// On a card of several questions the result is shown under the question's
+// number; the student rejects it and submits again, and the result that
+// arrives after the card ended changes nothing.
 TEST_F(RecgExchangeTest, LateResultAfterTheEndIsDropped) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   auto b1 = Board("B1");
   auto client = MeetingClient({"B1"});
   const auto ids = StartFillInCard(*client, 2);
   ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 2; }));
-  m_stub->SetAnswering(false);
+  m_stub->SetContent([](const tagStubRecgRequest&) { return "七"; });
   ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
   ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B1")->IsStrokeReady(); }));
   ASSERT_TRUE(b1->SendKey(7, 0));
-  ASSERT_TRUE(Eventually([&] { return RecgRequestCount() == 1; }));
+  ASSERT_TRUE(Eventually([&] {
+    const auto f = TextFrames(*b1);
+    return f.size() >= 2 && f.back() == Shown{1, "【填空题】 按[√]键提交"};
+  }));
+  const auto shownFirst = TextFrames(*b1);
+  EXPECT_EQ(shownFirst[shownFirst.size() - 2], (Shown{2, "第1/2题\n\n七"}));
+
+  m_stub->SetAnswering(false);
+  ASSERT_TRUE(b1->SendKey(8, 0));  // rejects the text, keeps the strokes
+  ASSERT_TRUE(b1->SendKey(7, 0));
+  ASSERT_TRUE(Eventually([&] { return RecgRequestCount() == 2; }));
   EndCard(*client);
 
-  const std::string out = m_stub->RecgRequests()[0].outputFile;
+  const std::string out = m_stub->RecgRequests()[1].outputFile;
   ASSERT_FALSE(out.empty());
   ASSERT_TRUE(m_stub->SendRaw(RecgReply(out, "TM=" + ids[0], "B1")));
   Sentinel(*b1, "B1", "after");
   const auto shown = TextFrames(*b1);
-  for (const Shown& s : shown) EXPECT_NE(s.text, "【填空题】 按[√]键提交");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), Shown{1, "【填空题】 按[√]键提交"}), 1);
   const std::string pending = OnUi([&] {
     const tagUserAnswerInfo* a = m_hub->FindMemberByBoard("B1")->FindAnswer(ids[0]);
     return a != nullptr ? a->m_strPending + "|" + a->m_strAnswer : std::string("none");
