@@ -9,25 +9,16 @@
 #include <cerrno>
 
 #include "net/boardcmd.h"
+#include "tools/tcpconnect.h"
 
 CBoardSimulator::~CBoardSimulator() { Close(); }
 
 bool CBoardSimulator::Connect(const std::string& host, std::uint16_t port) {
   Close();
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ConnectTcp(host, port);
   if (fd < 0) {
     return false;
   }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return false;
-  }
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   m_peerClosed.store(false);
   m_fd.store(fd);
   m_reader = std::thread([this, fd] { ReadLoop(fd); });
