@@ -256,8 +256,9 @@ TEST(HubWorkLink, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOth
   });
   auto dataRecord = live.Hub().WorkServer().FindClient(dataId);
   ASSERT_NE(dataRecord, nullptr);
+  // The close path parks the data clients after it gave up the ownership.
+  ASSERT_TRUE(Eventually([&] { return dataRecord->GetParkedMeetingId() == "M"; }));
   EXPECT_EQ(dataRecord->GetMeetingId(), "");
-  EXPECT_EQ(dataRecord->GetParkedMeetingId(), "M");
 
   // The meeting client comes back in time: it owns the meeting again, the
   // other meeting client hears of the members it brought, the data client
