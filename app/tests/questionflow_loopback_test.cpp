@@ -30,16 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kWait = 20s;
 
-class NullUi : public IHubUi {
- public:
-  void ToggleBoardSetDlg() override {}
-  void ToggleUserNetDlg() override {}
-  void ToggleSysSetDlg() override {}
-  void BoardsRemoved() override {}
-  void Quit() override {}
-  void CloseDialogs() override {}
-};
-
 // A text frame a board received: its position and text (UTF-8).
 struct Shown {
   int position = -1;
@@ -124,7 +114,7 @@ class QuestionLoopback : public ::testing::Test {
   }
 
   CEventLoop m_loop;
-  NullUi m_ui;
+  CHeadlessUi m_ui;
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
   std::thread m_loopThread;
 };

@@ -20,16 +20,6 @@
 
 namespace {
 
-class NullUi : public IHubUi {
- public:
-  void ToggleBoardSetDlg() override {}
-  void ToggleUserNetDlg() override {}
-  void ToggleSysSetDlg() override {}
-  void BoardsRemoved() override {}
-  void Quit() override {}
-  void CloseDialogs() override {}
-};
-
 // A queued text frame, read back from its command text.
 struct Shown {
   std::uint32_t conn = 0;
@@ -143,7 +133,7 @@ class QuestionFlow : public ::testing::Test {
   }
 
   CEventLoop m_loop;
-  NullUi m_ui;
+  CHeadlessUi m_ui;
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
   std::shared_ptr<tagQZBoardInfo> m_b1, m_b2;
   std::shared_ptr<CMeetingInfo> m_meeting;

@@ -39,16 +39,6 @@ namespace {
 constexpr auto kWait = 20s;  // generous for sanitizer builds
 const char* const kSign = "0123456789abcdef0123456789abcdef012";
 
-class NullUi : public IHubUi {
- public:
-  void ToggleBoardSetDlg() override {}
-  void ToggleUserNetDlg() override {}
-  void ToggleSysSetDlg() override {}
-  void BoardsRemoved() override {}
-  void Quit() override {}
-  void CloseDialogs() override {}
-};
-
 // A text frame a board received: position and text (UTF-8).
 struct Shown {
   int position = -1;
@@ -245,7 +235,7 @@ class RecgExchangeTest : public ::testing::Test {
   fs::path m_root;
   std::unique_ptr<CRecgStub> m_stub;
   CEventLoop m_loop;
-  NullUi m_ui;
+  CHeadlessUi m_ui;
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
   std::thread m_loopThread;
   std::string m_cardId;
