@@ -1,8 +1,5 @@
 #include "tools/boardsim.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,18 +38,7 @@ bool CBoardSimulator::Send(const std::vector<std::uint8_t>& bytes) {
   if (fd < 0) {
     return false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return SendAllTcp(fd, bytes.data(), bytes.size());
 }
 
 bool CBoardSimulator::SendPen(int kind, int sub, int x, int y, int p) {
