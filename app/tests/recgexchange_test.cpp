@@ -19,6 +19,7 @@
 
 #include "app/hubui.h"
 #include "app/qzlocalserverdlg.h"
+#include "app/tests/boardscreen.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
 #include "common/msgcodec.h"
@@ -39,32 +40,9 @@ namespace {
 constexpr auto kWait = 20s;  // generous for sanitizer builds
 const char* const kSign = "0123456789abcdef0123456789abcdef012";
 
-// A text frame a board received: position and text (UTF-8).
-struct Shown {
-  int position = -1;
-  std::string text;
-  bool operator==(const Shown&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Shown& s) { return os << s.position << ":" << s.text; }
-
-std::vector<Shown> TextFrames(const CBoardSimulator& board) {
-  std::vector<Shown> out;
-  for (const std::vector<std::uint8_t>& f : board.Received()) {
-    if (f.size() < 10 || f[2] != 0x57) continue;
-    const std::size_t n = f[7];
-    out.push_back({f[9] & 0x0F, AnsiToUtf8(std::string(f.begin() + 10, f.begin() + 10 + static_cast<long>(n)))});
-  }
-  return out;
-}
-
-bool Eventually(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + kWait;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using boardscreen::Eventually;
+using boardscreen::Shown;
+using boardscreen::TextFrames;
 
 std::string Json(cJSON* item) {
   char* text = cJSON_PrintUnformatted(item);
