@@ -301,8 +301,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   }
 
  private:
-  // ---- Start-up steps, in order (qzlocalserverdlg.cpp, or the seams file
-  //      until their subsystem joins) ----------------------------------------
+  // ---- Start-up steps, in order (qzlocalserverdlg.cpp) ---------------------
   void LoadSettings();          // data/default.ini, created empty when missing
   void ApplyPathDefaults();     // WorkPath and InputPath beside the executable
   void ApplyDataLogFlag();      // configuration -> board server's hex logging
@@ -318,7 +317,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StopLinks();
   void FinalCleanup();
 
-  // ---- Steps of subsystems wired in later (qzlocalserverdlg_seams.cpp) ----
+  // ---- Links' start and stop steps and thread steps (in each link's file) --
   bool StartBoardServer();
   void StartWorkServer();
   void StartRemoteClient();
