@@ -1,0 +1,447 @@
+#include "net/clientbase.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/hubevents.h"
+#include "common/jwmsg.h"
+#include "common/log.h"
+#include "common/msgcodec.h"
+#include "common/msgframe.h"
+#include "net/boardmainclient.h"
+#include "net/boardupclient.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kDeadline = 10s;
+const std::wstring kLoopback = L"127.0.0.1";
+
+struct Posted {
+  int code = -1;
+  std::uint32_t connId = 0;
+  int msgType = -1;
+  std::string msgId;
+};
+
+class RecordingSink : public IEventSink {
+ public:
+  void Post(HubEvent ev) override {
+    Posted p;
+    p.code = ev.code;
+    p.connId = ev.connId;
+    if (ev.msg) {
+      p.connId = ev.msg->m_dwConnID;
+      p.msgType = ev.msg->m_pMsg->m_nType;
+      p.msgId = ev.msg->m_pMsg->m_strMsgId;
+    }
+    std::lock_guard lk(mutex_);
+    events_.push_back(p);
+    cv_.notify_all();
+  }
+  bool WaitCount(int code, std::size_t n) const {
+    std::unique_lock lk(mutex_);
+    return cv_.wait_for(lk, kDeadline, [&] { return CountLocked(code) >= n; });
+  }
+  std::vector<Posted> Of(int code) const {
+    std::lock_guard lk(mutex_);
+    std::vector<Posted> out;
+    for (const Posted& p : events_) {
+      if (p.code == code) out.push_back(p);
+    }
+    return out;
+  }
+  std::size_t Total() const {
+    std::lock_guard lk(mutex_);
+    return events_.size();
+  }
+
+ private:
+  std::size_t CountLocked(int code) const {
+    std::size_t n = 0;
+    for (const Posted& p : events_) n += p.code == code ? 1 : 0;
+    return n;
+  }
+  mutable std::mutex mutex_;
+  mutable std::condition_variable cv_;
+  std::vector<Posted> events_;
+};
+
+int ListenLoopback(int backlog, int& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, backlog) != 0) {
+    close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// A tiny upstream class server: one connection at a time, decodes what arrives
+// and sends raw bytes back.
+class UpstreamPeer {
+ public:
+  UpstreamPeer() {
+    listenFd_ = ListenLoopback(4, port_);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~UpstreamPeer() {
+    stop_ = true;
+    shutdown(listenFd_, SHUT_RDWR);
+    DropPeer();
+    thread_.join();
+    close(listenFd_);
+  }
+  int Port() const { return port_; }
+  bool Send(const std::vector<std::uint8_t>& bytes) {
+    std::lock_guard lk(mutex_);
+    return fd_ >= 0 && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  bool Send(const CQZComMsg& msg) { return Send(BuildMsgFrame(msg)); }
+  void DropPeer() {
+    std::lock_guard lk(mutex_);
+    if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
+  }
+  bool WaitConnected() {
+    std::unique_lock lk(mutex_);
+    return cv_.wait_for(lk, kDeadline, [&] { return fd_ >= 0; });
+  }
+  bool WaitFrames(std::size_t n) {
+    std::unique_lock lk(mutex_);
+    return cv_.wait_for(lk, kDeadline, [&] { return msgs_.size() >= n; });
+  }
+  const CQZComMsg& Msg(std::size_t i) {
+    std::lock_guard lk(mutex_);
+    return *msgs_.at(i);
+  }
+
+ private:
+  void Run() {
+    CFrameReceiver receiver([this](std::uint8_t type, const std::uint8_t* body, std::size_t length) {
+      auto msg = DecodeMsgBody(type, body, length);
+      std::lock_guard lk(mutex_);
+      if (msg) msgs_.push_back(std::move(msg));
+      cv_.notify_all();
+    });
+    while (!stop_) {
+      const int fd = accept(listenFd_, nullptr, nullptr);
+      if (fd < 0) return;
+      {
+        std::lock_guard lk(mutex_);
+        fd_ = fd;
+        cv_.notify_all();
+      }
+      receiver.Reset();
+      std::uint8_t buf[4096];
+      ssize_t n = 0;
+      while ((n = recv(fd, buf, sizeof buf, 0)) > 0) receiver.Feed(buf, static_cast<std::size_t>(n));
+      std::lock_guard lk(mutex_);
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int fd_ = -1;
+  std::vector<std::unique_ptr<CQZComMsg>> msgs_;
+  std::thread thread_;
+};
+
+template <typename Client>
+std::unique_ptr<Client> ConnectTo(RecordingSink& sink, UpstreamPeer& peer) {
+  auto client = std::make_unique<Client>(sink);
+  EXPECT_TRUE(client->Start(kLoopback, peer.Port()));
+  EXPECT_TRUE(sink.WaitCount(kEvUpstreamConnected, 1));
+  EXPECT_TRUE(peer.WaitConnected());
+  return client;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(UpstreamClient, MainClientRegistersAndReceivesItsReplies) {
+  char dir[] = "/tmp/clientbase_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string logPath = std::string(dir) + "/main.log";
+  InitLog(logPath, false, false, 10000, "%m%n");
+  RecordingSink sink;
+  UpstreamPeer peer;
+  auto client = ConnectTo<CBoardMainClient>(sink, peer);
+  const CONNID conn = client->GetConnectionID();
+  EXPECT_NE(conn, 0u);
+  EXPECT_EQ(sink.Of(kEvUpstreamConnected)[0].connId, conn);
+
+  client->SendInitClient();
+  EXPECT_EQ(client->GetState(), CClientBase::kInitSent);
+  CJWBoardsStatePacketMsg state(client->NextMsgId());
+  state.m_vecBoards.push_back({});
+  state.m_vecBoards[0].m_strBoardId = "B001";
+  state.m_vecBoards[0].m_byState = 1;
+  EXPECT_TRUE(client->SendComMsg(state));
+  // Not a type the main client sends.
+  CJWInitClientReplyMsg notSent(client->NextMsgId());
+  EXPECT_FALSE(client->SendComMsg(notSent));
+
+  ASSERT_TRUE(peer.WaitFrames(2));
+  const auto* init = dynamic_cast<const CJWInitClientMsg*>(&peer.Msg(0));
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ(init->m_nClientKind, 1);
+  EXPECT_EQ(init->m_strMsgId, client->ClientId() + "1");
+  EXPECT_EQ(client->ClientId().size(), 6u);
+  const auto* sent = dynamic_cast<const CJWBoardsStatePacketMsg*>(&peer.Msg(1));
+  ASSERT_NE(sent, nullptr);
+  ASSERT_EQ(sent->m_vecBoards.size(), 1u);
+  EXPECT_EQ(sent->m_vecBoards[0].m_strBoardId, "B001");
+
+  // Replies the main client takes, one it does not (8), all in one write.
+  CJWInitClientReplyMsg reply("r1");
+  CJWBoardsDataPacketReplyMsg notMine("r2");
+  CJWInitBoardsReplyMsg boards("r3");
+  boards.m_vecBoards.push_back({"B001", "up-1", 5, 100, 0});
+  CJWUnitMeetingReplyMsg meeting("r4");
+  std::vector<std::uint8_t> bytes;
+  for (const CQZComMsg* m : std::initializer_list<const CQZComMsg*>{&reply, &notMine, &boards, &meeting}) {
+    const auto frame = BuildMsgFrame(*m);
+    ASSERT_FALSE(frame.empty());
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  ASSERT_TRUE(peer.Send(bytes));
+  ASSERT_TRUE(sink.WaitCount(kEvUpstreamMainMsg, 3));
+  const auto got = sink.Of(kEvUpstreamMainMsg);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].msgType, kJWInitClientReply);
+  EXPECT_EQ(got[1].msgType, kJWInitBoardsReply);
+  EXPECT_EQ(got[1].msgId, "r3");
+  EXPECT_EQ(got[2].msgType, kJWUnitMeetingReply);
+  for (const Posted& p : got) EXPECT_EQ(p.connId, conn);
+  EXPECT_TRUE(sink.Of(kEvUpstreamBoardMsg).empty());
+
+  // The peer ends the link: one close with the held connection id.
+  peer.DropPeer();
+  ASSERT_TRUE(sink.WaitCount(kEvUpstreamClosed, 1));
+  EXPECT_EQ(sink.Of(kEvUpstreamClosed)[0].connId, conn);
+  EXPECT_FALSE(client->IsConnected());
+  EXPECT_EQ(client->GetState(), CClientBase::kIdle);
+  client.reset();
+  ShutdownLog();
+
+  const std::string log = Slurp(logPath);
+  for (const std::string line : {"Client Start:1 ", "Client Connect:1 ", "Client Sender:1 ", "Client Receiver:1 ",
+                                 "Client Close:1 "}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+  std::remove(logPath.c_str());
+  rmdir(dir);
+}
+
+TEST(UpstreamClient, UploadClientSendsPointsAndTakesItsReplies) {
+  RecordingSink sink;
+  UpstreamPeer peer;
+  auto client = ConnectTo<CBoardUpClient>(sink, peer);
+  client->SendInitClient();
+
+  CJWBoardsDataPacketMsg data(client->NextMsgId());
+  tagJWBoardDataPacket packet("B002");
+  packet.m_nFirstSeq = 20;
+  std::vector<std::uint8_t> point;
+  PackPenPoint(PackedPenPoint{}, point);
+  packet.AppendRecord(point.data(), point.size());
+  packet.AppendRecord(point.data(), point.size());
+  data.m_vecPackets.push_back(std::move(packet));
+  data.m_nRawTotal = static_cast<std::int32_t>(point.size() * 2);
+  EXPECT_TRUE(client->SendUpBoardsDataMsg(data));
+  // The main client's types are not sent by the upload client.
+  CJWBoardsStatePacketMsg state(client->NextMsgId());
+  state.m_vecBoards.push_back({});
+  EXPECT_FALSE(client->SendComMsg(state));
+
+  ASSERT_TRUE(peer.WaitFrames(2));
+  const auto* init = dynamic_cast<const CJWInitClientMsg*>(&peer.Msg(0));
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ(init->m_nClientKind, 2);
+  const auto* up = dynamic_cast<const CJWBoardsDataPacketMsg*>(&peer.Msg(1));
+  ASSERT_NE(up, nullptr);
+  ASSERT_EQ(up->m_vecPackets.size(), 1u);
+  EXPECT_EQ(up->m_vecPackets[0].m_strBoardId, "B002");
+  EXPECT_EQ(up->m_vecPackets[0].m_nFirstSeq, 20);
+  EXPECT_EQ(up->m_nRawTotal, static_cast<std::int32_t>(point.size() * 2));
+
+  CJWBoardsDataPacketReplyMsg ack("a1");
+  ack.m_vecReplies.push_back({"B002", 22});
+  CJWInitBoardsReplyMsg notMine("a2");
+  ASSERT_TRUE(peer.Send(notMine));
+  ASSERT_TRUE(peer.Send(ack));
+  ASSERT_TRUE(sink.WaitCount(kEvUpstreamBoardMsg, 1));
+  const auto got = sink.Of(kEvUpstreamBoardMsg);
+  EXPECT_EQ(got[0].msgType, kJWBoardsDataPacketReply);
+  EXPECT_EQ(got[0].msgId, "a1");
+  EXPECT_TRUE(sink.Of(kEvUpstreamMainMsg).empty());
+}
+
+TEST(UpstreamClient, HostileFramesAreDroppedAndTheLinkStays) {
+  RecordingSink sink;
+  UpstreamPeer peer;
+  auto client = ConnectTo<CBoardMainClient>(sink, peer);
+
+  const std::uint8_t junk[] = {0x93, 0xFF, 0x00};  // not a body of any message
+  std::vector<std::uint8_t> badChecksum = BuildMsgFrame(CJWInitClientReplyMsg("bad"));
+  badChecksum[5] ^= 0x01;
+  const struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"undecodable body", BuildFrame(kJWInitBoardsReply, junk, sizeof junk)},
+      {"empty body", BuildFrame(kJWInitClientReply, nullptr, 0)},
+      {"wrong checksum", badChecksum},
+      {"body of another type", [] {
+         const auto body = EncodeMsgBody(CJWUnitMeetingReplyMsg("x"));
+         return BuildFrame(kJWInitBoardsReply, body.data(), body.size());
+       }()},
+      {"noise", std::vector<std::uint8_t>(3000, 0xFE)},
+  };
+  std::size_t expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(peer.Send(c.bytes));
+    // A good frame behind each bad one is still found.
+    ASSERT_TRUE(peer.Send(CJWInitClientReplyMsg("ok")));
+    ++expected;
+    ASSERT_TRUE(sink.WaitCount(kEvUpstreamMainMsg, expected));
+    EXPECT_TRUE(client->IsConnected());
+  }
+  for (const Posted& p : sink.Of(kEvUpstreamMainMsg)) EXPECT_EQ(p.msgId, "ok");
+  EXPECT_TRUE(sink.Of(kEvUpstreamClosed).empty());
+}
+
+TEST(UpstreamClient, ConnectFailurePostsNoClose) {
+  int port = 0;
+  const int fd = ListenLoopback(1, port);
+  ASSERT_GE(fd, 0);
+  close(fd);  // nothing listens there now
+  RecordingSink sink;
+  CBoardMainClient client(sink);
+  ASSERT_TRUE(client.Start(kLoopback, port));
+  // The failed attempt ends with the client idle again; no id was ever held.
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (client.IsConnecting() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  EXPECT_FALSE(client.IsConnecting());
+  EXPECT_FALSE(client.IsConnected());
+  client.Stop();
+  EXPECT_EQ(sink.Total(), 0u);
+  EXPECT_FALSE(client.Start(kLoopback, 0));
+  EXPECT_FALSE(client.Start(kLoopback, 70000));
+}
+
+TEST(UpstreamClient, StopWithAPendingConnectPostsNothing) {
+  // A listener that accepts nothing and whose queue is full: connects stay pending.
+  int port = 0;
+  const int fd = ListenLoopback(0, port);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers.push_back(s);
+  }
+  RecordingSink sink;
+  {
+    CBoardUpClient client(sink);
+    ASSERT_TRUE(client.Start(kLoopback, port));
+    client.Stop();
+    EXPECT_FALSE(client.IsConnecting());
+    const std::size_t atStop = sink.Total();
+    // Restart and stop again, then destroy: still nothing after each Stop.
+    ASSERT_TRUE(client.Start(kLoopback, port));
+    client.Stop();
+    EXPECT_EQ(sink.Total(), atStop);
+  }
+  EXPECT_TRUE(sink.Of(kEvUpstreamClosed).empty());
+  for (int s : fillers) close(s);
+  close(fd);
+}
+
+TEST(UpstreamClient, CheckConnectRestartsAfterTheTickLimit) {
+  RecordingSink sink;
+  UpstreamPeer peer;
+  CBoardMainClient client(sink);
+  EXPECT_TRUE(client.CheckConnect(kLoopback, peer.Port()));
+  ASSERT_TRUE(sink.WaitCount(kEvUpstreamConnected, 1));
+  EXPECT_FALSE(client.CheckConnect(kLoopback, peer.Port()));
+  EXPECT_TRUE(client.Start(kLoopback, peer.Port()));  // connected: nothing to do
+  for (int i = 0; i < CClientBase::kConnectTickLimit; ++i) EXPECT_FALSE(client.TickConnect());
+  EXPECT_TRUE(client.TickConnect());
+}
+
+TEST(UpstreamClient, IdsCountUpFromTheClientsOwnId) {
+  RecordingSink sink;
+  CBoardMainClient a(sink);
+  CBoardUpClient b(sink);
+  EXPECT_NE(a.ClientId(), b.ClientId());
+  EXPECT_EQ(a.NextMsgId(), a.ClientId() + "1");
+  EXPECT_EQ(a.NextMsgId(), a.ClientId() + "2");
+  EXPECT_EQ(b.NextMsgId(), b.ClientId() + "1");
+}
+
+}  // namespace
+
+namespace {
+
+// Frames however split, and a frame far past one read chunk, come out whole.
+TEST(UpstreamClientParse, FramesSurviveAnySplit) {
+  CJWInitBoardsReplyMsg big("big");
+  for (int i = 0; i < 400; ++i) big.m_vecBoards.push_back({"B" + std::to_string(i), "up", i, 1, 0});
+  const std::vector<std::uint8_t> bigFrame = BuildMsgFrame(big);
+  ASSERT_GT(bigFrame.size(), 4096u);
+  std::vector<std::uint8_t> stream = BuildMsgFrame(CJWInitClientReplyMsg("a"));
+  stream.insert(stream.end(), bigFrame.begin(), bigFrame.end());
+  const auto tail = BuildMsgFrame(CJWUnitMeetingReplyMsg("c"));
+  stream.insert(stream.end(), tail.begin(), tail.end());
+
+  for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{1000}, stream.size()}) {
+    SCOPED_TRACE(step);
+    RecordingSink sink;
+    CBoardMainClient client(sink);
+    for (std::size_t pos = 0; pos < stream.size(); pos += step) {
+      client.ParseFrames(stream.data() + pos, std::min(step, stream.size() - pos));
+    }
+    const auto got = sink.Of(kEvUpstreamMainMsg);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].msgId, "a");
+    EXPECT_EQ(got[1].msgId, "big");
+    EXPECT_EQ(got[2].msgId, "c");
+  }
+}
+
+}  // namespace
