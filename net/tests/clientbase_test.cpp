@@ -379,6 +379,7 @@ TEST(UpstreamClient, StopWithAPendingConnectPostsNothing) {
   {
     CBoardUpClient client(sink);
     ASSERT_TRUE(client.Start(kLoopback, port));
+    EXPECT_TRUE(client.IsConnecting());
     client.Stop();
     EXPECT_FALSE(client.IsConnecting());
     const std::size_t atStop = sink.Total();
@@ -387,7 +388,7 @@ TEST(UpstreamClient, StopWithAPendingConnectPostsNothing) {
     client.Stop();
     EXPECT_EQ(sink.Total(), atStop);
   }
-  EXPECT_TRUE(sink.Of(kEvUpstreamClosed).empty());
+  EXPECT_EQ(sink.Total(), 0u);
   for (int s : fillers) close(s);
   close(fd);
 }
