@@ -2,6 +2,7 @@
 
 #include "common/hubevents.h"
 #include "common/jwmsg.h"
+#include "net/qzboardinfo.h"
 
 bool CBoardMainClient::SendComMsg(CQZComMsg& msg) {
   switch (msg.m_nType) {
@@ -23,4 +24,18 @@ int CBoardMainClient::HandlePacket(const std::uint8_t* body, std::size_t length,
     default:
       return 0;
   }
+}
+
+bool CBoardMainClient::SendBoardsState(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards) {
+  if (boards.empty()) return false;
+  CJWBoardsStatePacketMsg msg(NextMsgId());
+  for (const auto& board : boards) {
+    if (!board) continue;
+    tagBoardStateInfo info;
+    info.m_strBoardId = board->m_strBoardId;
+    info.m_byState = static_cast<std::uint8_t>(board->m_nState.load());
+    info.m_byConnCount = static_cast<std::uint8_t>(board->m_nConnections.load());
+    msg.m_vecBoards.push_back(std::move(info));
+  }
+  return SendComMsg(msg);
 }

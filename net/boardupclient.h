@@ -2,7 +2,14 @@
 // (0) and board data packets (7); posts replies 1 and 8 as code 6.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "net/clientbase.h"
+
+struct tagQZBoardInfo;
+class CJWBoardsDataPacketReplyMsg;
 
 class CJWBoardsDataPacketMsg;
 
@@ -16,4 +23,16 @@ class CBoardUpClient final : public CClientBase {
   // Any thread.
   bool SendUpBoardsDataMsg(CJWBoardsDataPacketMsg& msg);
   int HandlePacket(const std::uint8_t* body, std::size_t length, std::uint8_t type) override;
+
+  // Appends a board to the upload list (null is ignored). Any thread.
+  void AddBoard(std::shared_ptr<tagQZBoardInfo> board);
+  // A copy of the upload list. Any thread.
+  std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const;
+  // Each acknowledgement moves the first listed board with that id whose upstream
+  // sequence base is known to the acknowledged point. Any thread.
+  void ApplyBoardsDataReply(const CJWBoardsDataPacketReplyMsg* reply);
+
+ private:
+  mutable std::mutex m_boardsMutex;
+  std::vector<std::shared_ptr<tagQZBoardInfo>> m_vecBoards;
 };

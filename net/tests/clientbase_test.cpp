@@ -27,6 +27,7 @@
 #include "common/msgframe.h"
 #include "net/boardmainclient.h"
 #include "net/boardupclient.h"
+#include "net/qzboardinfo.h"
 
 namespace {
 
@@ -443,6 +444,66 @@ TEST(UpstreamClientParse, FramesSurviveAnySplit) {
     EXPECT_EQ(got[1].msgId, "big");
     EXPECT_EQ(got[2].msgId, "c");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpstreamUploadList, AcknowledgementsMoveTheUploadPosition) {
+  RecordingSink sink;
+  CBoardUpClient client(sink);
+  auto unknownBase = std::make_shared<tagQZBoardInfo>("B1");
+  auto known = std::make_shared<tagQZBoardInfo>("B1");
+  known->m_nUpSeqBase = 100;
+  for (int i = 0; i < 25; ++i) known->AddPoint(known->NextPointSlot());
+  client.AddBoard(unknownBase);
+  client.AddBoard(nullptr);
+  client.AddBoard(known);
+  ASSERT_EQ(client.GetBoards().size(), 2u);
+
+  const struct Case {
+    const char* name;
+    int ack;
+    int expectedPos;
+  } cases[] = {
+      {"within the points", 110, 10},
+      {"all points", 125, 25},
+      {"before the base is ignored", 99, 25},
+      {"past the stored points is ignored", 126, 25},
+      {"back to the base", 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CJWBoardsDataPacketReplyMsg reply("r");
+    reply.m_vecReplies.push_back({"B1", c.ack});
+    reply.m_vecReplies.push_back({"B9", c.ack});  // not listed
+    client.ApplyBoardsDataReply(&reply);
+    EXPECT_EQ(known->m_nUploadPos.load(), c.expectedPos);
+    EXPECT_EQ(unknownBase->m_nUploadPos.load(), 0);
+  }
+  client.ApplyBoardsDataReply(nullptr);
+}
+
+TEST(UpstreamMainClient, BoardStatesReachThePeer) {
+  RecordingSink sink;
+  UpstreamPeer peer;
+  auto client = ConnectTo<CBoardMainClient>(sink, peer);
+  EXPECT_FALSE(client->SendBoardsState({}));
+  auto a = std::make_shared<tagQZBoardInfo>("A");
+  a->m_nState = kBoardOnline;
+  a->m_nConnections = 2;
+  auto b = std::make_shared<tagQZBoardInfo>("B");
+  b->m_nState = kBoardOffline;
+  ASSERT_TRUE(client->SendBoardsState({a, b}));
+  ASSERT_TRUE(peer.WaitFrames(1));
+  const auto* msg = dynamic_cast<const CJWBoardsStatePacketMsg*>(&peer.Msg(0));
+  ASSERT_NE(msg, nullptr);
+  ASSERT_EQ(msg->m_vecBoards.size(), 2u);
+  EXPECT_EQ(msg->m_vecBoards[0].m_strBoardId, "A");
+  EXPECT_EQ(msg->m_vecBoards[0].m_byState, kBoardOnline);
+  EXPECT_EQ(msg->m_vecBoards[0].m_byConnCount, 2);
+  EXPECT_EQ(msg->m_vecBoards[1].m_byState, kBoardOffline);
 }
 
 }  // namespace
