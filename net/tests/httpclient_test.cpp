@@ -36,15 +36,21 @@ class LoopbackServer {
     m_thread = std::thread([this] { Run(); });
   }
   ~LoopbackServer() {
-    m_stop = true;
-    m_thread.join();
+    Stop();
     ::close(m_listen);
   }
   int Port() const { return m_port; }
-  // Valid once the client call returned: the server read the request before answering.
-  const std::string& Request() const { return m_request; }
+  // Call once the client call returned: the peer is stopped so the text is settled.
+  const std::string& Request() {
+    Stop();
+    return m_request;
+  }
 
  private:
+  void Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
   bool WaitReadable(int fd) {
     pollfd p{fd, POLLIN, 0};
     while (!m_stop) {
@@ -63,7 +69,9 @@ class LoopbackServer {
       m_request.append(buf, static_cast<size_t>(n));
     }
     if (m_silent) {
-      while (!m_stop) WaitReadable(fd) && ::recv(fd, buf, sizeof buf, 0) > 0;
+      // Holds the connection without a word until the client gives up and closes.
+      while (WaitReadable(fd) && ::recv(fd, buf, sizeof buf, 0) > 0) {
+      }
     } else {
       const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                                  std::to_string(m_reply.size()) + "\r\nConnection: close\r\n\r\n" + m_reply;
@@ -188,7 +196,7 @@ TEST_F(HttpClientTest, TextCallPostsSignedFormOverLoopback) {
   std::string out;
   ASSERT_TRUE(client.RecognizeText(0, "hi", out));
   EXPECT_EQ(out, "hello");
-  const std::string& req = server.Request();
+  const std::string req = server.Request();
   EXPECT_EQ(req.rfind("POST /api/v3.0/recognition/rest/text/doSimpleRecognition.json HTTP/1.1\r\n", 0), 0u) << req;
   EXPECT_NE(req.find("\r\n\r\n" + CHttpClient::BuildTextBody(kAppKey, kHmacKey, "hi")), std::string::npos) << req;
 }
@@ -202,7 +210,7 @@ TEST_F(HttpClientTest, BatchCallPostsSignedJsonOverLoopback) {
   ASSERT_TRUE(client.RecognizeBatch(0, body, out, keyText));
   EXPECT_EQ(out, jiix);
   EXPECT_EQ(keyText, kAppKey + "|" + kHmacKey);
-  const std::string& req = server.Request();
+  const std::string req = server.Request();
   EXPECT_EQ(req.rfind("POST /api/v4.0/iink/batch HTTP/1.1\r\n", 0), 0u) << req;
   const std::vector<std::string> wanted = {
       "\r\nAccept:application/vnd.myscript.jiix,application/json\r\n",
