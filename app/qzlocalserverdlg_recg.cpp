@@ -14,6 +14,7 @@
 #include "common/log.h"
 #include "common/tmbasicinfo.h"
 #include "common/useranswerinfo.h"
+#include "net/httpclient.h"
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
 
@@ -74,15 +75,13 @@ bool CQZLocalServerDlg::CheckRemoteLink() {
 }
 
 void CQZLocalServerDlg::InstallRecognitionKeys() {
-  // No HTTP recognition client is built; its key pairs wait in the globals. The
-  // keys themselves are never logged.
-  const std::vector<std::string>& app = m_config.GetAppKeys();
-  const std::vector<std::string>& hmac = m_config.GetHmacKeys();
-  g_vecAppKeys = app;
-  g_vecHmacKeys = hmac;
-  g_nKeyCount = static_cast<int>(std::min(app.size(), hmac.size()));
-  g_nKeyIndex = -1;
-  if (g_nKeyCount.load() == 0) QZLOG("Warning==>RecognitionKeys: [KeyInfo] holds no key pair");
+  // The HTTP recognition client owns the key pool and its lock; the keys
+  // themselves are never logged.
+  if (!SetRecognitionKeys(m_config.GetAppKeys(), m_config.GetHmacKeys())) {
+    QZLOG("Warning==>RecognitionKeys: [KeyInfo] lists differ in length, pool left empty");
+  } else if (g_nKeyCount.load() == 0) {
+    QZLOG("Warning==>RecognitionKeys: [KeyInfo] holds no key pair");
+  }
 }
 
 void CQZLocalServerDlg::OnRemoteLinkEvent(std::uint32_t connId, bool connected) {
