@@ -2,8 +2,11 @@
 
 #include "common/hubevents.h"
 #include "common/jwmsg.h"
+#include "common/msgcodec.h"
 #include "common/msgframe.h"
 #include "net/qzboardinfo.h"
+
+#include <chrono>
 
 bool CBoardUpClient::SendComMsg(CQZComMsg& msg) {
   if (msg.m_nType != kJWInitClient) return false;
@@ -54,4 +57,61 @@ void CBoardUpClient::ApplyBoardsDataReply(const CJWBoardsDataPacketReplyMsg* rep
       break;
     }
   }
+}
+
+CBoardUpClient::~CBoardUpClient() {
+  Stop();
+  std::lock_guard lk(m_threadMutex);
+  if (m_uploadThread.joinable()) m_uploadThread.join();
+}
+
+void CBoardUpClient::StartUpload(bool flag) {
+  if (!flag) return;
+  SetState(kRegistered);
+  std::lock_guard lk(m_threadMutex);
+  if (m_uploadThread.joinable()) m_uploadThread.join();
+  m_uploadThread = std::thread([this] {
+    while (IsConnected()) {
+      if (!PumpUpBoardsData()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+}
+
+bool CBoardUpClient::PumpUpBoardsData() {
+  CJWBoardsDataPacketMsg msg(NextMsgId());
+  std::vector<std::uint8_t> packed;
+  for (const auto& board : GetBoards()) {
+    const int base = board->m_nUpSeqBase.load();
+    const int from = board->m_nUploadPos.load();
+    const int count = board->GetPointCount();
+    if (base < 0 || from < 0 || from >= count) continue;
+    const int end = from + kPointsPerPass < count ? from + kPointsPerPass : count;
+    const int offset = board->m_nUpTimeOffset.load();
+    tagJWBoardDataPacket packet(board->m_strBoardId);
+    packet.m_nFirstSeq = base + from;
+    for (int i = from; i < end; ++i) {
+      // Packed here, not through the point's cache: the work server caches its own
+      // form (no time offset, frame bits kept), and one cache cannot hold both.
+      const tagQZDataPacket& point = *board->GetPoint(i);
+      PackedPenPoint pen;
+      pen.m_dwTime = static_cast<std::uint32_t>(point.m_nTime + offset);
+      pen.m_byStatus = static_cast<std::uint8_t>(point.m_byStatus & 0x0F);
+      pen.m_fX = point.m_fNormFlipY;
+      pen.m_fY = point.m_fNormX;
+      pen.m_fPressure = point.m_fPressure;
+      pen.m_byKey1 = point.m_byHardKey;
+      pen.m_byKey2 = point.m_bySoftKey;
+      packed.clear();
+      PackPenPoint(pen, packed);
+      packet.AppendRecord(packed.data(), packed.size());
+    }
+    // An acknowledgement moved the position during the pass: that packet is stale.
+    int expected = from;
+    if (!board->m_nUploadPos.compare_exchange_strong(expected, end)) continue;
+    msg.m_nRawTotal += packet.m_nTotal;
+    msg.m_vecPackets.push_back(std::move(packet));
+  }
+  if (msg.m_vecPackets.empty()) return false;
+  SendUpBoardsDataMsg(msg);
+  return true;
 }

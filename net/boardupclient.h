@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "net/clientbase.h"
@@ -16,7 +17,7 @@ class CJWBoardsDataPacketMsg;
 class CBoardUpClient final : public CClientBase {
  public:
   explicit CBoardUpClient(IEventSink& sink) : CClientBase(sink, 2) {}
-  ~CBoardUpClient() override { Stop(); }
+  ~CBoardUpClient() override;
 
   bool SendComMsg(CQZComMsg& msg) override;
   // Frames the message with its points as raw tail, frees its packet data, sends.
@@ -32,7 +33,18 @@ class CBoardUpClient final : public CClientBase {
   // sequence base is known to the acknowledged point. Any thread.
   void ApplyBoardsDataReply(const CJWBoardsDataPacketReplyMsg* reply);
 
+  // With the flag set: state 3 and an upload thread that pumps while the link is
+  // up (joining the previous one first). Hub threads, not the socket thread.
+  void StartUpload(bool flag);
+  // One pass: up to kPointsPerPass points of each listed board whose sequence base
+  // is known, sent as one type-7 message. True when something was sent. The
+  // upload thread (tests: any one thread).
+  bool PumpUpBoardsData();
+  static constexpr int kPointsPerPass = 10;
+
  private:
   mutable std::mutex m_boardsMutex;
   std::vector<std::shared_ptr<tagQZBoardInfo>> m_vecBoards;
+  std::mutex m_threadMutex;
+  std::thread m_uploadThread;
 };

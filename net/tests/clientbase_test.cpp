@@ -507,3 +507,70 @@ TEST(UpstreamMainClient, BoardStatesReachThePeer) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<tagQZBoardInfo> BoardWithPoints(const std::string& id, int points) {
+  auto board = std::make_shared<tagQZBoardInfo>(id);
+  for (int i = 0; i < points; ++i) {
+    tagQZDataPacket* slot = board->NextPointSlot();
+    slot->m_nTime = i;
+    slot->m_byStatus = 3;
+    slot->m_byBitsB = 0x0A;
+    board->AddPoint(slot);
+  }
+  return board;
+}
+
+TEST(UpstreamUpload, PointsGoUpInPassesOfTen) {
+  RecordingSink sink;
+  UpstreamPeer peer;
+  auto client = ConnectTo<CBoardUpClient>(sink, peer);
+  auto board = BoardWithPoints("B7", 25);
+  board->m_nUpSeqBase = 1000;
+  board->m_nUpTimeOffset = 500;
+  auto waiting = BoardWithPoints("B8", 5);  // no sequence base yet: not uploaded
+  client->AddBoard(board);
+  client->AddBoard(waiting);
+
+  EXPECT_TRUE(client->PumpUpBoardsData());
+  EXPECT_TRUE(client->PumpUpBoardsData());
+  EXPECT_TRUE(client->PumpUpBoardsData());
+  EXPECT_FALSE(client->PumpUpBoardsData());
+  EXPECT_EQ(board->m_nUploadPos.load(), 25);
+  EXPECT_EQ(waiting->m_nUploadPos.load(), 0);
+
+  ASSERT_TRUE(peer.WaitFrames(3));
+  const int firsts[] = {1000, 1010, 1020};
+  const std::size_t counts[] = {10, 10, 5};
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    const auto* msg = dynamic_cast<const CJWBoardsDataPacketMsg*>(&peer.Msg(static_cast<std::size_t>(pass)));
+    ASSERT_NE(msg, nullptr);
+    ASSERT_EQ(msg->m_vecPackets.size(), 1u);
+    const tagJWBoardDataPacket& packet = msg->m_vecPackets[0];
+    EXPECT_EQ(packet.m_nFirstSeq, firsts[pass]);
+    ASSERT_EQ(packet.m_vecRecordLens.size(), counts[pass]);
+    PackedPenPoint first;
+    ASSERT_TRUE(UnpackPenPoint(packet.m_vecData.data(), static_cast<std::size_t>(packet.m_vecRecordLens[0]), first));
+    EXPECT_EQ(first.m_dwTime, static_cast<std::uint32_t>(500 + pass * 10));
+    EXPECT_EQ(first.m_byStatus, 3) << "frame bits stay out of the uploaded status";
+  }
+}
+
+TEST(UpstreamUpload, UploadThreadSendsUntilTheLinkEnds) {
+  RecordingSink sink;
+  UpstreamPeer peer;
+  auto client = ConnectTo<CBoardUpClient>(sink, peer);
+  auto board = BoardWithPoints("B7", 15);
+  board->m_nUpSeqBase = 0;
+  client->AddBoard(board);
+  client->StartUpload(true);
+  EXPECT_EQ(client->GetState(), CClientBase::kRegistered);
+  ASSERT_TRUE(peer.WaitFrames(2));
+  client->Stop();
+  client.reset();  // joins the upload thread
+  EXPECT_EQ(board->m_nUploadPos.load(), 15);
+}
+
+}  // namespace
