@@ -714,13 +714,18 @@ TEST_F(WorkServerTest, ClientsJoinAndLeaveWhileBoardsStream) {
     streams.emplace_back([&s] { s->StreamStroke(400, 1000, 100, 100, 50, 40); });
   }
   for (int round = 0; round < 6; ++round) {
-    auto data = DataClient("m1", ids, {0, 0, 0});
-    auto other = Client(kWKMeetingClient);
+    CONNID dataId = 0;
+    CONNID otherId = 0;
+    auto data = DataClient("m1", ids, {0, 0, 0}, &dataId);
+    auto other = Client(kWKMeetingClient, &otherId);
     Open(*other, "m1", "lesson", round % 2 == 0 ? 2 : 1);
     EXPECT_TRUE(data->WaitFor([&] { return data->PointCount() > 0; }, kDeadline));
     if (round % 3 == 0) data->Ack(ids[0], 0);
     other->Close();
     data->Close();
+    // An owner's close parks the meeting's data clients: let it finish before the
+    // next round's data client joins, or that one may be parked too.
+    ASSERT_TRUE(WaitUntil([&] { return !server.FindClient(otherId) && !server.FindClient(dataId); }));
   }
   for (auto& t : streams) t.join();
   // Every data client that stayed gets the whole streams.
