@@ -3,6 +3,7 @@
 #include "common/hubevents.h"
 #include "common/jwmsg.h"
 #include "net/qzboardinfo.h"
+#include "platform/clock.h"
 
 bool CBoardMainClient::SendComMsg(CQZComMsg& msg) {
   switch (msg.m_nType) {
@@ -38,4 +39,68 @@ bool CBoardMainClient::SendBoardsState(const std::vector<std::shared_ptr<tagQZBo
     msg.m_vecBoards.push_back(std::move(info));
   }
   return SendComMsg(msg);
+}
+
+int CBoardMainClient::Now() const { return static_cast<int>(GetTickCount() - m_nStartTick); }
+
+bool CBoardMainClient::SendInitBoards(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards) {
+  if (boards.empty()) return false;
+  CJWInitBoardsMsg msg(NextMsgId());
+  const int now = Now();
+  for (const auto& board : boards) {
+    if (!board) continue;
+    tagBoardInitInfo info;
+    info.m_strBoardId = board->m_strBoardId;
+    info.m_strNumber = board->m_strNumber;
+    info.m_byMode = static_cast<std::uint8_t>(board->m_nMode.load());
+    info.m_byState = static_cast<std::uint8_t>(board->m_nState.load());
+    info.m_byConnCount = static_cast<std::uint8_t>(board->m_nConnections.load());
+    info.m_dwServerTime = static_cast<std::uint32_t>(now);
+    info.m_nTimeOffset = now - board->m_nJoinTime + board->m_nUpTimeOffset.load();
+    msg.m_vecBoards.push_back(std::move(info));
+  }
+  return SendComMsg(msg);
+}
+
+void CBoardMainClient::BeginInitBoards(bool flag) {
+  if (!flag) return;
+  SetState(kRegistered);
+  SendInitBoards(Boards());
+}
+
+void CBoardMainClient::ApplyInitBoardsReply(const CJWInitBoardsReplyMsg* reply) {
+  if (reply == nullptr) return;
+  const auto boards = Boards();
+  const int now = Now();
+  for (const tagBoardInitReplyInfo& info : reply->m_vecBoards) {
+    std::shared_ptr<tagQZBoardInfo> board;
+    for (const auto& b : boards) {
+      if (b && b->m_strBoardId == info.m_strBoardId) {
+        board = b;
+        break;
+      }
+    }
+    if (!board) continue;
+    board->SetUpstreamId(info.m_strText);
+    const int offset = info.m_nOffset > now - static_cast<int>(info.m_dwTime) ? info.m_nOffset : 0;
+    if (offset != 0) board->m_nUpTimeOffset = offset;
+    // A negative position would upload from before the first point.
+    const int position = info.m_nValue > 0 ? info.m_nValue : 0;
+    if (board->m_nUpTimeOffset.load() != 0) {
+      board->m_nUploadPos = 0;
+      board->m_nUpSeqBase = position;
+    } else {
+      board->m_nUploadPos = position;
+      board->m_nUpSeqBase = 0;
+    }
+  }
+}
+
+void CBoardMainClient::ResetBoardsUpload() {
+  for (const auto& board : Boards()) {
+    if (!board) continue;
+    board->SetUpstreamId(std::string());
+    board->m_nUpSeqBase = -1;
+    board->m_nUploadPos = 0;
+  }
 }

@@ -28,6 +28,7 @@
 #include "net/boardmainclient.h"
 #include "net/boardupclient.h"
 #include "net/qzboardinfo.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -571,6 +572,60 @@ TEST(UpstreamUpload, UploadThreadSendsUntilTheLinkEnds) {
   client->Stop();
   client.reset();  // joins the upload thread
   EXPECT_EQ(board->m_nUploadPos.load(), 15);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpstreamMainClient, InitBoardsReplySetsUploadStart) {
+  RecordingSink sink;
+  auto withOffset = std::make_shared<tagQZBoardInfo>("OFF");
+  auto plain = std::make_shared<tagQZBoardInfo>("PLAIN");
+  std::vector<std::shared_ptr<tagQZBoardInfo>> boards{withOffset, plain};
+  CBoardMainClient client(sink, [&] { return boards; }, GetTickCount());
+
+  CJWInitBoardsReplyMsg reply("r");
+  // An offset far beyond now − time counts; a small one does not.
+  reply.m_vecBoards.push_back({"OFF", "up-off", 40, 0, 1 << 30});
+  reply.m_vecBoards.push_back({"PLAIN", "up-plain", 7, 0, 0});
+  reply.m_vecBoards.push_back({"NONE", "up-none", 3, 0, 0});
+  client.ApplyInitBoardsReply(&reply);
+  EXPECT_EQ(withOffset->GetUpstreamId(), "up-off");
+  EXPECT_EQ(withOffset->m_nUpTimeOffset.load(), 1 << 30);
+  EXPECT_EQ(withOffset->m_nUpSeqBase.load(), 40);
+  EXPECT_EQ(withOffset->m_nUploadPos.load(), 0);
+  EXPECT_EQ(plain->GetUpstreamId(), "up-plain");
+  EXPECT_EQ(plain->m_nUpSeqBase.load(), 0);
+  EXPECT_EQ(plain->m_nUploadPos.load(), 7);
+
+  client.ResetBoardsUpload();
+  for (const auto& b : boards) {
+    EXPECT_TRUE(b->GetUpstreamId().empty());
+    EXPECT_EQ(b->m_nUpSeqBase.load(), -1);
+    EXPECT_EQ(b->m_nUploadPos.load(), 0);
+  }
+  client.ApplyInitBoardsReply(nullptr);
+}
+
+TEST(UpstreamMainClient, BeginInitBoardsDescribesTheHubsBoards) {
+  RecordingSink sink;
+  UpstreamPeer peer;
+  auto board = std::make_shared<tagQZBoardInfo>("B5");
+  board->m_strNumber = "05";
+  board->m_nMode = 2;
+  CBoardMainClient client(sink, [&] { return std::vector<std::shared_ptr<tagQZBoardInfo>>{board}; }, GetTickCount());
+  ASSERT_TRUE(client.Start(kLoopback, peer.Port()));
+  ASSERT_TRUE(sink.WaitCount(kEvUpstreamConnected, 1));
+  client.BeginInitBoards(true);
+  EXPECT_EQ(client.GetState(), CClientBase::kRegistered);
+  ASSERT_TRUE(peer.WaitFrames(1));
+  const auto* msg = dynamic_cast<const CJWInitBoardsMsg*>(&peer.Msg(0));
+  ASSERT_NE(msg, nullptr);
+  ASSERT_EQ(msg->m_vecBoards.size(), 1u);
+  EXPECT_EQ(msg->m_vecBoards[0].m_strBoardId, "B5");
+  EXPECT_EQ(msg->m_vecBoards[0].m_strNumber, "05");
+  EXPECT_EQ(msg->m_vecBoards[0].m_byMode, 2);
 }
 
 }  // namespace
