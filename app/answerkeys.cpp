@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/textframe.h"
 #include "common/helpers.h"
 #include "common/tmbasicinfo.h"
 #include "common/useranswerinfo.h"
@@ -58,7 +59,7 @@ struct Composer {
     const std::size_t first = IsGbkLead(static_cast<unsigned char>(gbk[0])) && gbk.size() > 1 ? 2 : 1;
     shown.text.append(gbk, 0, first);
     tagMsgColorOption entry;
-    entry.m_nIndex = BoardCharCount(shown.text);
+    entry.m_nIndex = textframe::BoardCharCount(shown.text);
     entry.m_byBackground = 1;
     entry.m_dwColor = kChosenGrey;
     shown.colours.push_back(entry);
@@ -321,21 +322,6 @@ std::vector<std::string> SplitChoices(const std::string& joined) {
     start = end + 1;
   }
   return out;
-}
-
-int BoardCharCount(const std::string& gbk) {
-  int count = 0;
-  for (std::size_t pos = 0; pos < gbk.size();) {
-    const unsigned char c = static_cast<unsigned char>(gbk[pos]);
-    if (IsGbkLead(c) && pos + 1 < gbk.size()) {
-      pos += 2;
-      ++count;
-      continue;
-    }
-    if (c != '\n') ++count;
-    ++pos;
-  }
-  return count;
 }
 
 ModeKeyAction DecideModeKey(int inputMode, int key) {

@@ -73,9 +73,6 @@ int BrowseStep(int key, int index, int total);
 // Letters of a multiple-choice answer ("A;C") as a list; empty pieces dropped.
 std::vector<std::string> SplitChoices(const std::string& joined);
 
-// Characters as a board counts them in GBK text: a double-byte character once,
-// line feeds not at all.
-int BoardCharCount(const std::string& gbk);
 
 // ---- Wi-Fi naming dialogue ---------------------------------------------------
 // What a hard key does in input mode 1 or more.
