@@ -9,6 +9,8 @@ find_package(msgpack REQUIRED CONFIG)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 find_path(CRYPTOPP_INCLUDE_DIR cryptopp/hmac.h REQUIRED)
 find_library(CRYPTOPP_LIBRARY NAMES cryptopp crypto++ REQUIRED)
+# Only dialogs/ and bench/ link it (qz_add_qt_library).
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 if(QZ_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
@@ -28,8 +30,9 @@ function(qz_add_test_folder name)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Widget tests run on the toolkit's offscreen platform: no X server needed.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QZ_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "QZ_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
   # Tests that read files of the tree (samples, fixtures) find it here.
   target_compile_definitions(${name} PRIVATE QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
@@ -47,5 +50,15 @@ function(qz_add_library name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# A toolkit library: like qz_add_library, with the meta-object compiler on and
+# Qt Widgets linked. Only dialogs/ and bench/ use it.
+function(qz_add_qt_library name)
+  qz_add_library(${name} ${ARGN} Qt6::Widgets)
+  get_target_property(_type ${name} TYPE)
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
 endfunction()

@@ -9,6 +9,7 @@ packages=(
   liblog4cplus-dev libmsgpack-cxx-dev libcjson-dev libcurl4-openssl-dev
   libcrypto++-dev libasio-dev uuid-dev
   qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei
+  xvfb trayer xdotool imagemagick x11-utils
 )
 
 missing=()
