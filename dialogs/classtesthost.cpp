@@ -1,0 +1,91 @@
+#include "dialogs/classtesthost.h"
+
+#include "app/qzlocalserverdlg.h"
+#include "common/jwmsg.h"
+#include "common/qztmmsg.h"
+#include "common/useranswerinfo.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+
+namespace {
+
+std::optional<tagClassTestCard> CardOf(const CMeetingInfo& meeting, const CTMBasicInfo* question) {
+  const auto* paper = dynamic_cast<const CTMPaperInfo*>(question);
+  if (!paper) return std::nullopt;
+  tagClassTestCard card;
+  card.id = paper->m_strId;
+  for (const std::string& id : paper->m_vecQuestionIds) {
+    const CTMBasicInfo* known = meeting.FindQuestion(id);
+    card.questions.push_back({id, known ? known->m_nKind : -1});
+  }
+  return card;
+}
+
+tagClassTestAnswer AnswerOf(const tagUserBoardInfo& member, const tagUserAnswerInfo& answer) {
+  return {member.m_strMeetingId, member.m_strUserId, answer.m_strQuestionId,
+          answer.m_strAnswer,    answer.m_nSeconds,  answer.m_nResult};
+}
+
+}  // namespace
+
+bool CHubClassTestHost::HasCurrentMeeting() { return hub_.GetCurrentMeeting() != nullptr; }
+
+std::optional<tagClassTestCard> CHubClassTestHost::CurrentCard() {
+  const auto meeting = hub_.GetCurrentMeeting();
+  if (!meeting) return std::nullopt;
+  return CardOf(*meeting, meeting->GetCurrentQuestion());
+}
+
+std::optional<tagClassTestCard> CHubClassTestHost::FindCard(const std::string& id) {
+  const auto meeting = hub_.GetCurrentMeeting();
+  if (!meeting) return std::nullopt;
+  return CardOf(*meeting, meeting->FindQuestion(id));
+}
+
+std::vector<std::string> CHubClassTestHost::MainQuestionIds() {
+  std::vector<std::string> ids;
+  if (const auto meeting = hub_.GetCurrentMeeting()) {
+    for (const CTMBasicInfo* question : meeting->MainQuestions()) {
+      if (question) ids.push_back(question->m_strId);
+    }
+  }
+  return ids;
+}
+
+std::vector<tagClassTestBoard> CHubClassTestHost::Boards() {
+  std::vector<tagClassTestBoard> boards;
+  for (const auto& board : hub_.GetBoards()) {
+    boards.push_back({board->m_strBoardId, board->m_nState.load(), board->m_bLFlag.load()});
+  }
+  return boards;
+}
+
+// Members are freed only on this thread, so the pointer found here stays valid
+// while it is copied.
+std::optional<tagClassTestAnswer> CHubClassTestHost::FindAnswer(const std::string& boardId,
+                                                                const std::string& questionId) {
+  tagUserBoardInfo* member = hub_.FindMemberByBoard(boardId);
+  if (!member) return std::nullopt;
+  const tagUserAnswerInfo* answer = member->FindAnswer(questionId);
+  if (!answer) return std::nullopt;
+  return AnswerOf(*member, *answer);
+}
+
+std::optional<tagClassTestAnswer> CHubClassTestHost::CurrentAnswer(const std::string& boardId) {
+  tagUserBoardInfo* member = hub_.FindMemberByBoard(boardId);
+  if (!member) return std::nullopt;
+  if (const tagUserAnswerInfo* answer = member->FindAnswer(member->m_strCurQuestionId)) {
+    return AnswerOf(*member, *answer);
+  }
+  tagClassTestAnswer current;
+  current.meetingId = member->m_strMeetingId;
+  current.userId = member->m_strUserId;
+  current.questionId = member->m_strCurQuestionId;
+  return current;
+}
+
+void CHubClassTestHost::SendCard(CQZTMPaperMsg& card) { hub_.OnLocalQuestionMsg(hub_.GetCurrentMeeting(), &card); }
+
+std::string CHubClassTestHost::RecgLanguage() { return hub_.RecgLanguage(); }
+
+std::string CHubClassTestHost::RecgParam() { return hub_.RecgParam(); }

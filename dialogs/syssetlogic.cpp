@@ -1,0 +1,53 @@
+#include "dialogs/syssetlogic.h"
+
+#include "app/qzlocalserverdlg.h"
+
+void CSysSetLogic::Init() {
+  mouseX = host_.MouseX();
+  mouseY = host_.MouseY();
+}
+
+const char* CSysSetLogic::StressTestCaption() const { return testing_ ? "结束测试" : "开始测试"; }
+
+void CSysSetLogic::StressTest() {
+  if (!testing_) {
+    if (interval > 0 && count > 0) host_.RunSendTest(count, interval);
+    testing_ = true;  // shown even when nothing was started, so the next click stops
+    return;
+  }
+  host_.StopSendTest();
+  testing_ = false;
+}
+
+void CSysSetLogic::MouseSet() {
+  if (mouseX >= 0 && mouseY >= 0) host_.SetMouse(mouseValid, hoverValid, mouseX, mouseY);
+}
+
+void CSysSetLogic::ToggleHeartbeat() {
+  heartbeat = !heartbeat;
+  host_.SetHeartbeat(heartbeat, restart);
+}
+
+void CSysSetLogic::ToggleDataLog() {
+  dataLog = !dataLog;
+  host_.SetDataLog(dataLog);
+}
+
+void CSysSetLogic::ToggleLowPass() {
+  lowPass = !lowPass;
+  host_.SetFilter(lowPass);
+}
+
+void CSysSetLogic::ToggleRestart() {
+  restart = !restart;
+  host_.SetHeartbeat(heartbeat, restart);
+}
+
+void CHubSysSetHost::RunSendTest(int count, int interval) { hub_.RunSendTest(count, interval); }
+void CHubSysSetHost::StopSendTest() { hub_.StopSendTest(); }
+void CHubSysSetHost::SetMouse(bool pointerOn, bool hoverOn, int x, int y) { hub_.SetMouse(pointerOn, hoverOn, x, y); }
+void CHubSysSetHost::SetHeartbeat(bool heartbeat, bool restart) { hub_.SetHeartbeat(heartbeat, restart); }
+void CHubSysSetHost::SetDataLog(bool on) { hub_.SetDataLog(on); }
+void CHubSysSetHost::SetFilter(bool on) { hub_.SetFilter(on); }
+int CHubSysSetHost::MouseX() { return hub_.Config().GetMouseX(); }
+int CHubSysSetHost::MouseY() { return hub_.Config().GetMouseY(); }
