@@ -1,0 +1,33 @@
+// One toolkit application object for every widget test of a test executable,
+// on the offscreen platform that the tests' environment selects.
+#pragma once
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace qtestapp {
+
+// Creates the application object on first use; the tests' thread is its UI
+// thread. It lives until the process ends.
+inline QApplication& App() {
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "qz_widget_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // reachable through the instance pointer until exit
+  }
+  return *static_cast<QApplication*>(QApplication::instance());
+}
+
+// Where pictures of the dialogs go for a person to look at: build/screenshots/.
+inline std::filesystem::path ScreenshotPath(const std::string& file) {
+  const char* build = std::getenv("QZ_BUILD_DIR");
+  std::filesystem::path dir = std::filesystem::path(build ? build : ".") / "screenshots";
+  std::filesystem::create_directories(dir);
+  return dir / file;
+}
+
+}  // namespace qtestapp
