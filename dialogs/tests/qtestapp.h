@@ -14,6 +14,8 @@ namespace qtestapp {
 // thread. It lives until the process ends.
 inline QApplication& App() {
   if (!QApplication::instance()) {
+    // No X server in CI: widgets render offscreen unless a run asks otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "qz_widget_tests";
     static char* argv[] = {name, nullptr};
