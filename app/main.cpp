@@ -7,13 +7,14 @@
 #include "app/qzlocalserverdlg.h"
 #include "app/signalwatcher.h"
 #include "common/log.h"
+#include "dialogs/desktopapp.h"
 #include "platform/instancelock.h"
 
 namespace {
 constexpr const char* kInstanceName = "QZLocalServerClassApp";
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the blocked mask
   // and the signals only reach the watcher.
   CSignalWatcher signals({SIGINT, SIGTERM});
@@ -26,24 +27,31 @@ int main() {
   // Another instance runs: leave at once, without a word.
   if (lock == CInstanceLock::Result::kBusy) return 0;
 
-  // Headless: this thread is the UI thread and runs the hub's queue. A desktop
-  // build runs the queue from the toolkit's main thread instead.
+  // With a display this thread is the toolkit's main thread and drains the
+  // hub's queue from there; headless it runs the queue itself.
   CEventLoop loop;
-  CHeadlessUi ui;
+  std::unique_ptr<CDesktopApp> desktop;
+  if (CDesktopApp::WantsDesktop()) desktop = std::make_unique<CDesktopApp>(argc, argv, loop);
+  CHeadlessUi headless;
+  IHubUi& ui = desktop ? static_cast<IHubUi&>(*desktop) : headless;
   auto hub = std::make_unique<CQZLocalServerDlg>(loop, ui);
+  if (desktop) desktop->Attach(*hub);
   hub->OnInitDialog();
   if (lock == CInstanceLock::Result::kFailed) {
     // Run anyway, as the desktop program did when its mutex could not be made.
     QZLOG("Warning==>Instance lock failed:" << instance.Path() << " errno " << instance.LastError());
   }
+  if (desktop) desktop->Start();
 
   // SIGINT and SIGTERM end the program like the tray's exit item.
   CQZLocalServerDlg* target = hub.get();
   signals.Start([target](int) { target->QuitApp(); });
-  loop.Run();
+  if (desktop) desktop->Run();
+  else loop.Run();
   signals.Stop();
 
   hub->OnDestroy();
   hub.reset();
+  desktop.reset();
   return 0;
 }

@@ -1,0 +1,97 @@
+#include "dialogs/desktopapp.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/qzlocalserverdlg.h"
+#include "dialogs/desktopdialogs.h"
+#include "dialogs/desktoploopdriver.h"
+#include "dialogs/trayicon.h"
+
+namespace {
+bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
+}  // namespace
+
+bool CDesktopApp::WantsDesktop(const char* display, const char* waylandDisplay, const char* headless) {
+  if (headless != nullptr && std::strcmp(headless, "1") == 0) return false;
+  return IsSet(display) || IsSet(waylandDisplay);
+}
+
+bool CDesktopApp::WantsDesktop() {
+  return WantsDesktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QZ_HEADLESS"));
+}
+
+CDesktopApp::CDesktopApp(int& argc, char** argv, CEventLoop& loop)
+    : m_app(std::make_unique<QApplication>(argc, argv)), m_driver(std::make_unique<CDesktopLoopDriver>(loop)) {
+  QApplication::setApplicationName(QStringLiteral("qzlocalserver"));
+  QApplication::setApplicationDisplayName(QStringLiteral("QZLocalServer"));
+  QApplication::setWindowIcon(CTrayIcon::AppIcon());
+  // Closing an operator dialog only hides it; the tray keeps the program alive.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+CDesktopApp::~CDesktopApp() {
+  m_tray.reset();
+  m_dialogs.reset();
+  m_driver.reset();
+  m_app.reset();
+}
+
+void CDesktopApp::Attach(CQZLocalServerDlg& hub) {
+  m_hub = &hub;
+  m_dialogs = std::make_unique<CDesktopDialogs>(hub);
+  m_tray = std::make_unique<CTrayIcon>([this](CTrayMenuLayout::Action action) {
+    switch (action) {
+      case CTrayMenuLayout::Action::kToggleBoardSet:
+        m_hub->ToggleBoardSetDlg();
+        break;
+      case CTrayMenuLayout::Action::kToggleUserNet:
+        m_hub->ToggleUserNetDlg();
+        break;
+      case CTrayMenuLayout::Action::kQuit:
+        m_hub->QuitApp();
+        break;
+      case CTrayMenuLayout::Action::kNone:
+        break;
+    }
+  });
+}
+
+void CDesktopApp::Start() {
+  if (m_tray) m_tray->Show();
+}
+
+void CDesktopApp::Run() {
+  // A quit that came during the start-up is found by the first drain.
+  m_driver->Wake();
+  if (!m_driver->Finished()) QApplication::exec();
+}
+
+void CDesktopApp::ToggleBoardSetDlg() {
+  if (m_dialogs) m_dialogs->ToggleBoardSetDlg();
+}
+
+void CDesktopApp::ToggleUserNetDlg() {
+  if (m_dialogs) m_dialogs->ToggleUserNetDlg();
+}
+
+void CDesktopApp::ToggleSysSetDlg() {
+  if (m_dialogs) m_dialogs->ToggleSysSetDlg();
+}
+
+void CDesktopApp::BoardsRemoved() {
+  if (m_dialogs) m_dialogs->BoardsRemoved();
+}
+
+void CDesktopApp::Quit() {
+  // The hub quits its queue first; the driver ends the toolkit's loop when the
+  // queue reaches that quit, so what was posted before still runs.
+  m_driver->Wake();
+}
+
+void CDesktopApp::CloseDialogs() {
+  if (m_tray) m_tray->Hide();
+  if (m_dialogs) m_dialogs->CloseAll();
+}

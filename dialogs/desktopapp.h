@@ -1,0 +1,58 @@
+// The desktop mode of the server: the toolkit's main thread is the UI thread;
+// it drains the hub's queue and owns the tray icon, its menu and the operator
+// dialogs. main() makes one when a display is there (WantsDesktop), hands its
+// Ui() to the hub, calls Attach after building the hub and before starting it,
+// Start after the hub's start-up, and Run instead of the headless loop.
+#pragma once
+
+#include <memory>
+
+#include "app/hubui.h"
+
+class QApplication;
+class CEventLoop;
+class CQZLocalServerDlg;
+class CDesktopDialogs;
+class CDesktopLoopDriver;
+class CTrayIcon;
+
+class CDesktopApp final : public IHubUi {
+ public:
+  // Whether to run with a desktop: a display is named and QZ_HEADLESS is not "1".
+  // Arguments are the environment's values (null when unset). Any thread.
+  static bool WantsDesktop(const char* display, const char* waylandDisplay, const char* headless);
+  static bool WantsDesktop();
+
+  // Makes the toolkit's application on this thread, which becomes the UI
+  // thread, and drives the queue from it. Before any other thread posts.
+  CDesktopApp(int& argc, char** argv, CEventLoop& loop);
+  ~CDesktopApp() override;
+  CDesktopApp(const CDesktopApp&) = delete;
+  CDesktopApp& operator=(const CDesktopApp&) = delete;
+
+  // The hub the menu and the dialogs act on; it must outlive every dialog
+  // (its OnDestroy closes them). UI thread, before the hub's start-up.
+  void Attach(CQZLocalServerDlg& hub);
+  // Shows the tray icon (logged once when there is no notification area).
+  // UI thread, after the hub's start-up, so the log is up.
+  void Start();
+  // Runs the toolkit's loop until the hub's queue quits. UI thread.
+  void Run();
+
+  CDesktopDialogs* Dialogs() { return m_dialogs.get(); }
+
+  // IHubUi
+  void ToggleBoardSetDlg() override;
+  void ToggleUserNetDlg() override;
+  void ToggleSysSetDlg() override;
+  void BoardsRemoved() override;
+  void Quit() override;
+  void CloseDialogs() override;
+
+ private:
+  std::unique_ptr<QApplication> m_app;
+  std::unique_ptr<CDesktopLoopDriver> m_driver;
+  CQZLocalServerDlg* m_hub = nullptr;
+  std::unique_ptr<CDesktopDialogs> m_dialogs;
+  std::unique_ptr<CTrayIcon> m_tray;
+};

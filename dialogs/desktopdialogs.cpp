@@ -1,0 +1,78 @@
+#include "dialogs/desktopdialogs.h"
+
+#include <QWidget>
+
+#include "app/qzlocalserverdlg.h"
+#include "dialogs/usernetdlg.h"
+
+CDesktopDialogs::CDesktopDialogs(CQZLocalServerDlg& hub) : m_hub(hub) {}
+
+CDesktopDialogs::~CDesktopDialogs() { CloseAll(); }
+
+// ---- Factories: plug each dialog in here ------------------------------------
+
+std::unique_ptr<QWidget> CDesktopDialogs::CreateBoardSetDlg() {
+  // The board set-up dialog (device layer) is not built yet.
+  return nullptr;
+}
+
+std::unique_ptr<QWidget> CDesktopDialogs::CreateSysSetDlg() {
+  // The system settings dialog is not built yet; nothing opens it anyway.
+  return nullptr;
+}
+
+std::unique_ptr<CUserNetDlg> CDesktopDialogs::CreateUserNetDlg() {
+  return std::make_unique<CUserNetDlg>(m_hub, [this](const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards,
+                                                     bool single, bool landscape) {
+    return OpenDrawDlg(boards, single, landscape);
+  });
+}
+
+int CDesktopDialogs::OpenDrawDlg(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single,
+                                 bool landscape) {
+  // The drawing view is not built yet. When it is: create it once, then hide
+  // and clear it when visible, else lay out its regions for the boards, show
+  // and raise it, returning the view's result.
+  (void)boards;
+  (void)single;
+  (void)landscape;
+  return 0;
+}
+
+// ---- Toggles ----------------------------------------------------------------
+
+void CDesktopDialogs::ToggleVisible(QWidget* dialog) {
+  if (dialog == nullptr) return;
+  if (dialog->isVisible()) {
+    dialog->hide();
+    return;
+  }
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+void CDesktopDialogs::ToggleBoardSetDlg() {
+  if (!m_boardSetDlg) m_boardSetDlg = CreateBoardSetDlg();
+  ToggleVisible(m_boardSetDlg.get());
+}
+
+void CDesktopDialogs::ToggleSysSetDlg() {
+  if (!m_sysSetDlg) m_sysSetDlg = CreateSysSetDlg();
+  ToggleVisible(m_sysSetDlg.get());
+}
+
+void CDesktopDialogs::ToggleUserNetDlg() {
+  if (!m_userNetDlg) m_userNetDlg = CreateUserNetDlg();
+  ToggleVisible(m_userNetDlg.get());
+}
+
+void CDesktopDialogs::BoardsRemoved() {
+  if (m_userNetDlg && m_userNetDlg->isVisible()) m_userNetDlg->RefreshList();
+}
+
+void CDesktopDialogs::CloseAll() {
+  m_userNetDlg.reset();
+  m_sysSetDlg.reset();
+  m_boardSetDlg.reset();
+}

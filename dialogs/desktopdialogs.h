@@ -1,0 +1,68 @@
+// Owner of the modeless operator dialogs of the desktop. Each dialog is made
+// once, on first use, and from then on only shown and hidden; all of them go
+// at shut-down (CloseAll), after the servers stopped.
+//
+// Plugging a dialog in: each one has exactly one factory in desktopdialogs.cpp
+// (CreateBoardSetDlg, CreateSysSetDlg, CreateUserNetDlg) and the drawing view
+// one place in OpenDrawDlg. A factory returns the dialog's top-level widget,
+// built over the hub it is given; until a dialog exists its factory returns
+// null and the menu item or button that opens it does nothing.
+//
+//   menu "系统设置"            -> ToggleBoardSetDlg -> CreateBoardSetDlg
+//   menu "连接管理"            -> ToggleUserNetDlg  -> CreateUserNetDlg
+//   (no opener in the menu)    -> ToggleSysSetDlg   -> CreateSysSetDlg
+//   board list "绘制"/double-click -> OpenDrawDlg
+//   board list "互动"          -> the board list's own CreateClassTestDlg
+//
+// Everything here runs on the UI thread (the toolkit's main thread).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+class CQZLocalServerDlg;
+class CUserNetDlg;
+struct tagQZBoardInfo;
+
+class CDesktopDialogs {
+ public:
+  // The hub must outlive this object. UI thread.
+  explicit CDesktopDialogs(CQZLocalServerDlg& hub);
+  ~CDesktopDialogs();
+  CDesktopDialogs(const CDesktopDialogs&) = delete;
+  CDesktopDialogs& operator=(const CDesktopDialogs&) = delete;
+
+  // Show the dialog when hidden (creating it on first use), hide it when
+  // shown. UI thread only.
+  void ToggleBoardSetDlg();
+  void ToggleUserNetDlg();
+  void ToggleSysSetDlg();
+  // The drawing view for the boards: created once; hidden (and cleared) when
+  // shown, else laid out for the boards and shown. Returns what the view
+  // returns, 0 while there is no view. UI thread only.
+  int OpenDrawDlg(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single, bool landscape);
+  // The board sweep removed boards: the board list rebuilds when shown. UI thread.
+  void BoardsRemoved();
+  // Closes and frees every dialog. UI thread, at shut-down.
+  void CloseAll();
+
+  // The dialogs made so far (null before first use). UI thread; for tests.
+  QWidget* BoardSetDlg() const { return m_boardSetDlg.get(); }
+  QWidget* SysSetDlg() const { return m_sysSetDlg.get(); }
+  CUserNetDlg* UserNetDlg() const { return m_userNetDlg.get(); }
+
+ private:
+  // The factories: the one place per dialog where its class is plugged in.
+  std::unique_ptr<QWidget> CreateBoardSetDlg();
+  std::unique_ptr<QWidget> CreateSysSetDlg();
+  std::unique_ptr<CUserNetDlg> CreateUserNetDlg();
+
+  // Hides a shown dialog, shows (and raises) a hidden one; nothing for null.
+  static void ToggleVisible(QWidget* dialog);
+
+  CQZLocalServerDlg& m_hub;
+  std::unique_ptr<QWidget> m_boardSetDlg;
+  std::unique_ptr<QWidget> m_sysSetDlg;
+  std::unique_ptr<CUserNetDlg> m_userNetDlg;
+};

@@ -1,0 +1,26 @@
+#include "dialogs/desktopapp.h"
+
+#include <gtest/gtest.h>
+
+TEST(DesktopApp, RunsWithADesktopOnlyWhenADisplayIsNamedAndNotVetoed) {
+  struct Case {
+    const char* display;
+    const char* wayland;
+    const char* headless;
+    bool desktop;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {"", "", nullptr, false},
+      {":0", nullptr, nullptr, true},
+      {nullptr, "wayland-0", nullptr, true},
+      {":0", nullptr, "1", false},
+      {":0", nullptr, "0", true},    // only "1" asks for headless
+      {":0", nullptr, "yes", true},
+      {nullptr, nullptr, "1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CDesktopApp::WantsDesktop(c.display, c.wayland, c.headless), c.desktop)
+        << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+        << (c.headless ? c.headless : "-");
+  }
+}

@@ -1,0 +1,65 @@
+#include "dialogs/desktoploopdriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/eventloop.h"
+#include "dialogs/tests/qttestapp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(DesktopLoopDriver, RunsPostsAndTimersOnTheToolkitThreadAndEndsAtTheQuit) {
+  TestQtApp();
+  CEventLoop loop;
+  CDesktopLoopDriver driver(loop);
+  const auto uiThread = std::this_thread::get_id();
+  std::vector<std::string> ran;  // UI thread only
+  bool offThread = false;
+
+  // A worker posts a burst, a timer and finally the quit; a task posted after
+  // the quit never runs.
+  std::thread worker([&] {
+    for (int i = 0; i < 100; ++i) {
+      loop.PostTask([&, i] {
+        if (std::this_thread::get_id() != uiThread) offThread = true;
+        ran.push_back("post" + std::to_string(i));
+      });
+    }
+    loop.RunAfter(30ms, [&] {
+      ran.push_back("timer");
+      loop.PostTask([&] { ran.push_back("after-timer"); });
+      loop.Quit();
+      loop.PostTask([&] { ran.push_back("after-quit"); });
+    });
+  });
+  // A safety net so that a broken driver fails instead of hanging.
+  bool timedOut = false;
+  QTimer safety;
+  safety.setSingleShot(true);
+  QObject::connect(&safety, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  safety.start(60000);
+  driver.Wake();
+  const int rc = QCoreApplication::exec();
+  worker.join();
+
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(driver.Finished());
+  EXPECT_FALSE(offThread);
+  ASSERT_EQ(ran.size(), 102u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], "post" + std::to_string(i));
+  EXPECT_EQ(ran[100], "timer");
+  EXPECT_EQ(ran[101], "after-timer");
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "dialogs/trayicon.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QSystemTrayIcon>
+
+#include "common/log.h"
+
+CTrayIcon::CTrayIcon(CTrayMenu::ActionHandler onAction)
+    : m_menu(std::make_unique<CTrayMenu>(std::move(onAction))) {}
+
+CTrayIcon::~CTrayIcon() = default;
+
+QString CTrayIcon::TipText() { return QStringLiteral("QZLocalServer"); }
+
+QIcon CTrayIcon::AppIcon() { return QIcon(QStringLiteral(":/res/qzlocalserver.png")); }
+
+bool CTrayIcon::Show() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    QZLOG("Warning==>No notification area: running without the tray icon");
+    return false;
+  }
+  if (!m_icon) {
+    m_icon = std::make_unique<QSystemTrayIcon>(AppIcon());
+    m_icon->setToolTip(TipText());
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      // Only the right button opens the menu; a left click does nothing.
+      if (reason == QSystemTrayIcon::Context) m_menu->ShowAt(QCursor::pos());
+    });
+  }
+  m_icon->show();
+  return true;
+}
+
+void CTrayIcon::Hide() {
+  m_menu->hide();
+  if (m_icon) m_icon->hide();
+}
