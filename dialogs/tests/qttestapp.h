@@ -10,14 +10,19 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 inline QApplication& TestQtApp() {
+  // Run by hand, too, without a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "dialogs_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Kept for the life of the process: a static application would be destroyed
+  // after the toolkit's own statics at exit, and crash there.
+  static QApplication* const app = std::make_unique<QApplication>(argc, argv).release();
+  return *app;
 }
 
 // Saves a picture of the widget as <build>/screenshots/<name>.png for people to

@@ -1,0 +1,300 @@
+// The board network list over loopback: the real hub with its board server,
+// simulated boards, the list made and shown through CDesktopDialogs, and the
+// hub's queue drained on this (the toolkit's) thread.
+#include "dialogs/usernetdlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/hubui.h"
+#include "app/qzlocalserverdlg.h"
+#include "common/helpers.h"
+#include "dialogs/desktopdialogs.h"
+#include "dialogs/desktoploopdriver.h"
+#include "dialogs/messagebox.h"
+#include "dialogs/tests/qttestapp.h"
+#include "dialogs/usernetframes.h"
+#include "net/boardcmd.h"
+#include "net/qzboardinfo.h"
+#include "tools/boardsim.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kDeadline = 30s;  // generous for sanitizer builds
+
+// The hub's requests to the UI go to the dialogs, as on the desktop.
+class CForwardingUi final : public IHubUi {
+ public:
+  CDesktopDialogs* dialogs = nullptr;
+  void ToggleBoardSetDlg() override { dialogs->ToggleBoardSetDlg(); }
+  void ToggleUserNetDlg() override { dialogs->ToggleUserNetDlg(); }
+  void ToggleSysSetDlg() override { dialogs->ToggleSysSetDlg(); }
+  void BoardsRemoved() override { dialogs->BoardsRemoved(); }
+  void Quit() override {}
+  void CloseDialogs() override { dialogs->CloseAll(); }
+};
+
+template <class W>
+W* Find(QWidget& root, const char* name) {
+  for (W* w : root.findChildren<W*>()) {
+    if (w->accessibleName() == QString::fromUtf8(name)) return w;
+  }
+  return nullptr;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class UserNetDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dialogs = std::make_unique<CDesktopDialogs>(*m_hub);
+    m_ui.dialogs = m_dialogs.get();
+    ASSERT_TRUE(m_hub->WFServer().Start(0));
+    m_port = m_hub->WFServer().GetListenPort();
+    m_hub->StartSendThread();
+    m_hub->ToggleUserNetDlg();
+    m_dlg = m_dialogs->UserNetDlg();
+    ASSERT_NE(m_dlg, nullptr);
+    ASSERT_TRUE(m_dlg->isVisible());
+    m_dlg->SetMessageBox(&m_box);
+  }
+  void TearDown() override {
+    m_hub->QuitApp();
+    EXPECT_TRUE(WaitFor([&] { return m_driver.Finished(); }));
+    m_hub->OnDestroy();
+    m_dialogs.reset();
+  }
+
+  template <class Pred>
+  bool WaitFor(Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+
+  std::unique_ptr<CBoardSimulator> Board(const std::string& id) {
+    auto sim = std::make_unique<CBoardSimulator>();
+    EXPECT_TRUE(sim->Connect("127.0.0.1", m_port));
+    EXPECT_TRUE(sim->Identify(id, 3));
+    EXPECT_TRUE(WaitFor([&] {
+      auto b = m_hub->FindBoard(id);
+      return b && b->m_nState.load() == kBoardOnline;
+    }));
+    return sim;
+  }
+
+  int RowOf(const std::string& id) const {
+    for (int row = 0; row < m_dlg->Grid()->rowCount(); ++row) {
+      if (m_dlg->Grid()->item(row, 1)->text() == QString::fromStdString(id)) return row;
+    }
+    return -1;
+  }
+  void Check(const std::string& id) {
+    const int row = RowOf(id);
+    ASSERT_GE(row, 0) << id;
+    m_dlg->Grid()->item(row, 1)->setCheckState(Qt::Checked);
+  }
+  QString Cell(const std::string& id, int col) const {
+    const int row = RowOf(id);
+    return row < 0 ? QStringLiteral("<no row>") : m_dlg->Grid()->item(row, col)->text();
+  }
+
+  // Frames a board received (upper-case hexadecimal) with the given command byte.
+  static std::vector<std::string> Frames(const CBoardSimulator& sim, int cmd) {
+    std::vector<std::string> out;
+    for (const auto& f : sim.Received()) {
+      if (f.size() > 2 && f[2] == cmd) out.push_back(BytesToHexUpper(f.data(), f.size()));
+    }
+    return out;
+  }
+  void Click(const char* caption) {
+    auto* b = Find<QAbstractButton>(*m_dlg, caption);
+    ASSERT_NE(b, nullptr) << caption;
+    b->click();
+  }
+  void SetText(const char* caption, const QString& text) {
+    if (auto* e = Find<QLineEdit>(*m_dlg, caption)) e->setText(text);
+    else if (auto* p = Find<QPlainTextEdit>(*m_dlg, caption)) p->setPlainText(text);
+    else FAIL() << caption;
+  }
+
+  QApplication& m_app = TestQtApp();  // before any toolkit object
+  CEventLoop m_loop;
+  CDesktopLoopDriver m_driver{m_loop};
+  CForwardingUi m_ui;
+  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  std::unique_ptr<CDesktopDialogs> m_dialogs;
+  CUserNetDlg* m_dlg = nullptr;
+  CRecordingMessageBox m_box;
+  std::uint16_t m_port = 0;
+};
+
+TEST_F(UserNetDlgTest, SendsEachCommandToTheCheckedBoardsOnly) {
+  auto b1 = Board("B1");
+  auto b2 = Board("B2");
+  m_dlg->RefreshList();
+  Check("B1");
+  std::optional<cfgone::tagCfgOneValues> config;
+  m_dlg->SetConfigRunner([&](QWidget*) { return config; });
+
+  cfgone::tagCfgOneValues wifi;
+  wifi.mode = 1;
+  wifi.ssid = L"ab";
+  wifi.password = L"12345678";
+  wifi.ip = {192, 168, 1, 20};
+  wifi.port = 8899;
+  cfgone::tagCfgOneValues start;
+  start.mode = 0;
+  start.startMode = 2;
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int cmd;
+    std::string frame;
+  } cases[] = {
+      {"text with a background colour, large, bottom",
+       [&] {
+         SetText("发送内容:", QStringLiteral("AB\r\nD"));
+         Find<QRadioButton>(*m_dlg, "底部")->click();
+         SetText("第X个:", QStringLiteral("2"));
+         SetText("颜色值:", QStringLiteral("F800"));
+         SetText("颜色数:", QString());
+         SetText("颜色列表:", QString());
+         Click("添加");
+         Click("发送");
+       },
+       0x57, "FEFE57000A0000" "0401" "81" "41420A44" "02F800"},
+      {"lock", [&] { Click("锁定"); }, 0x63, "FEFE630001000001"},
+      {"unlock", [&] { Click("解锁"); }, 0x63, "FEFE630001000000"},
+      {"Wi-Fi", [&] { config = wifi; Click("配置"); }, 0x30,
+       "FEFE30001400000601C0A8011422C302086162" "3132333435363738"},
+      {"start mode NB", [&] { config = start; Click("配置"); }, 0x54, "FEFE540001000003"},
+      {"strength", [&] { Click("强度"); }, -1, Upper(m_hub->Config().GetStrengthCmd())},
+      {"concurrency test",
+       [&] {
+         SetText("间隔:", QStringLiteral("20"));
+         SetText("次数:", QStringLiteral("3"));
+         Click("开始测试");
+       },
+       0x1C, Upper(CServerConfig::MakeTestCmd(3, 20))},
+  };
+  for (auto& c : cases) {
+    const int cmd = c.cmd >= 0 ? c.cmd : HexToBytes(c.frame)[2];
+    const std::size_t before = Frames(*b1, cmd).size();
+    c.act();
+    EXPECT_TRUE(WaitFor([&] { return Frames(*b1, cmd).size() > before; })) << c.what;
+    const auto got = Frames(*b1, cmd);
+    ASSERT_FALSE(got.empty()) << c.what;
+    EXPECT_EQ(got.back(), c.frame) << c.what;
+  }
+  EXPECT_TRUE(m_box.shown.empty());
+  EXPECT_TRUE(m_hub->FindBoard("B1")->m_bShowStrength.load());
+  EXPECT_NE(Find<QPushButton>(*m_dlg, "结束测试"), nullptr);
+  Click("结束测试");
+  EXPECT_NE(Find<QPushButton>(*m_dlg, "开始测试"), nullptr);
+  EXPECT_FALSE(m_hub->FindBoard("B1")->m_bTestFlag.load());
+
+  // The unchecked board got none of it (its greeting aside).
+  for (int cmd : {0x57, 0x63, 0x30, 0x54, 0x1C}) EXPECT_TRUE(Frames(*b2, cmd).empty()) << cmd;
+}
+
+TEST_F(UserNetDlgTest, RefusalsShowTheirMessageAndSendNothing) {
+  auto b1 = Board("B1");
+  m_dlg->RefreshList();
+  Check("B1");
+  m_dlg->SetConfigRunner([](QWidget*) { return std::nullopt; });  // cancelled
+
+  struct Case {
+    const char* what;
+    QString text, count, entries;
+    const char* message;  // nullptr: no message
+  } cases[] = {
+      {"empty text", QString(), QString(), QString(), usernet::kMsgEmptyText},
+      {"as many colours as characters", QStringLiteral("ABC"), QStringLiteral("3"), QStringLiteral("01F800"),
+       usernet::kMsgTooManyColours},
+      {"text over 255 GBK bytes", QString(128, QChar(0x4f60)), QString(), QString(), usernet::kMsgTextTooLong},
+      {"colour entries not hexadecimal", QStringLiteral("ABC"), QStringLiteral("1"), QStringLiteral("01F8G0"),
+       usernet::kMsgBadColours},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    SetText("发送内容:", c.text);
+    SetText("颜色数:", c.count);
+    SetText("颜色列表:", c.entries);
+    Click("发送");
+    if (c.message) expected.push_back(c.message);
+  }
+  SetText("第X个:", QStringLiteral("200"));
+  SetText("颜色值:", QStringLiteral("F800"));
+  Click("添加");
+  expected.push_back(usernet::kMsgBadColourPosition);
+  Click("配置");
+  SetText("次数:", QStringLiteral("0"));
+  Click("开始测试");
+  EXPECT_NE(Find<QPushButton>(*m_dlg, "开始测试"), nullptr);
+  EXPECT_EQ(m_box.shown, expected);
+
+  // A lock frame after them all: once it arrived, nothing else can still come.
+  Click("锁定");
+  EXPECT_TRUE(WaitFor([&] { return !Frames(*b1, 0x63).empty(); }));
+  for (int cmd : {0x57, 0x30, 0x54, 0x1C}) EXPECT_TRUE(Frames(*b1, cmd).empty()) << cmd;
+}
+
+TEST_F(UserNetDlgTest, ListsOnlineLockedAndDroppedBoards) {
+  auto online = Board("ON1");
+  auto locked = Board("LOCK1");
+  ASSERT_TRUE(locked->Send(boardcmd::MakeCmdFrame(boardcmd::kCmdLFlag, std::string("\x01", 1))));
+  auto dropped = Board("OFF1");
+  dropped->Close();
+  ASSERT_TRUE(WaitFor([&] { return m_hub->FindBoard("OFF1")->m_nState.load() == kBoardOffline; }));
+  ASSERT_TRUE(WaitFor([&] { return m_hub->FindBoard("LOCK1")->m_bLFlag.load(); }));
+  m_dlg->RefreshList();
+  // The timer fills the columns.
+  EXPECT_TRUE(WaitFor([&] { return Cell("LOCK1", 2) == QStringLiteral("在线(L)"); }));
+  EXPECT_EQ(Cell("ON1", 2), QStringLiteral("在线"));
+  EXPECT_EQ(Cell("OFF1", 2), QStringLiteral("断线"));
+  EXPECT_EQ(Cell("ON1", 3), QStringLiteral("1"));
+  EXPECT_EQ(Find<QLineEdit>(*m_dlg, "在线数:")->text(), QStringLiteral("2"));
+  SaveScreenshot(*m_dlg, "usernetdlg");
+
+  // The sweep drops the offline board and then removes it: the shown list
+  // rebuilds without it; until then its row kept its own reference.
+  std::shared_ptr<tagQZBoardInfo> held = m_hub->FindBoard("OFF1");
+  for (int pass = 0; pass < 8 && m_hub->FindBoard("OFF1"); ++pass) m_hub->SweepBoards();
+  ASSERT_EQ(m_hub->FindBoard("OFF1"), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return RowOf("OFF1") < 0; }));
+  EXPECT_GE(RowOf("ON1"), 0);
+  EXPECT_GE(RowOf("LOCK1"), 0);
+  EXPECT_EQ(held->m_nState.load(), kBoardDropped);
+  held.reset();
+  m_dlg->UpdateList();  // rows only hold live records
+
+  // Closing hides the list; the menu item shows it again.
+  m_dlg->close();
+  EXPECT_FALSE(m_dlg->isVisible());
+  m_hub->ToggleUserNetDlg();
+  EXPECT_TRUE(m_dlg->isVisible());
+  EXPECT_EQ(m_dialogs->UserNetDlg(), m_dlg);
+}
+
+}  // namespace
