@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/qzlocalserverdlg.h"
+#include "dialogs/syssetdlg.h"
 #include "dialogs/usernetdlg.h"
 
 CDesktopDialogs::CDesktopDialogs(CQZLocalServerDlg& hub) : m_hub(hub) {}
@@ -17,8 +18,9 @@ std::unique_ptr<QWidget> CDesktopDialogs::CreateBoardSetDlg() {
 }
 
 std::unique_ptr<QWidget> CDesktopDialogs::CreateSysSetDlg() {
-  // The system settings dialog is not built yet; nothing opens it anyway.
-  return nullptr;
+  // Nothing in the menu opens it; the hub's toggle can.
+  if (!m_sysSetHost) m_sysSetHost = std::make_unique<CHubSysSetHost>(m_hub);
+  return std::make_unique<CSysSetDlg>(*m_sysSetHost);
 }
 
 std::unique_ptr<CUserNetDlg> CDesktopDialogs::CreateUserNetDlg() {
@@ -74,5 +76,6 @@ void CDesktopDialogs::BoardsRemoved() {
 void CDesktopDialogs::CloseAll() {
   m_userNetDlg.reset();
   m_sysSetDlg.reset();
+  m_sysSetHost.reset();
   m_boardSetDlg.reset();
 }

@@ -23,6 +23,7 @@
 class QWidget;
 class CQZLocalServerDlg;
 class CUserNetDlg;
+class ISysSetHost;
 struct tagQZBoardInfo;
 
 class CDesktopDialogs {
@@ -62,6 +63,7 @@ class CDesktopDialogs {
   static void ToggleVisible(QWidget* dialog);
 
   CQZLocalServerDlg& m_hub;
+  std::unique_ptr<ISysSetHost> m_sysSetHost;  // outlives the settings dialog
   std::unique_ptr<QWidget> m_boardSetDlg;
   std::unique_ptr<QWidget> m_sysSetDlg;
   std::unique_ptr<CUserNetDlg> m_userNetDlg;

@@ -18,6 +18,8 @@
 #include "app/qzlocalserverdlg.h"
 #include "common/helpers.h"
 #include "dialogs/cfgonedlg.h"
+#include "dialogs/classtestdlg.h"
+#include "dialogs/classtesthost.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/uifont.h"
 #include "dialogs/usernetframes.h"
@@ -70,7 +72,10 @@ CUserNetDlg::CUserNetDlg(CQZLocalServerDlg& hub, DrawBoards draw) : m_hub(hub), 
   connect(&m_timer, &QTimer::timeout, this, [this] { UpdateList(); });
 }
 
-CUserNetDlg::~CUserNetDlg() = default;
+CUserNetDlg::~CUserNetDlg() {
+  // The test question dialog goes before the host it reads.
+  m_classTestDlg.reset();
+}
 
 // ---- Construction -----------------------------------------------------------
 
@@ -390,9 +395,8 @@ void CUserNetDlg::SendLock(bool lock) {
 // ---- Test question dialog -----------------------------------------------------
 
 std::unique_ptr<QWidget> CUserNetDlg::CreateClassTestDlg() {
-  // The test question dialog is not built yet; it plugs in here, made with
-  // this dialog as its parent.
-  return nullptr;
+  if (!m_classTestHost) m_classTestHost = std::make_unique<CHubClassTestHost>(m_hub);
+  return std::make_unique<CClassTestDlg>(*m_classTestHost, *m_box, this);
 }
 
 void CUserNetDlg::OnBnClickedInteract() {

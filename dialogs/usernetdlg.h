@@ -26,6 +26,7 @@ class QRadioButton;
 class QTableWidget;
 class IMessageBox;
 class CQZLocalServerDlg;
+class IClassTestHost;
 struct tagQZBoardInfo;
 
 class CUserNetDlg final : public QDialog {
@@ -78,8 +79,7 @@ class CUserNetDlg final : public QDialog {
   void SendLock(bool lock);
   void OnBnClickedInteract();
   void OnRowDoubleClicked(int row);
-  // The test question dialog ("互动"): the one place where it plugs in. Null
-  // until it exists, and the button does nothing.
+  // The test question dialog ("互动"), made on first use.
   std::unique_ptr<QWidget> CreateClassTestDlg();
 
   CQZLocalServerDlg& m_hub;
@@ -90,6 +90,8 @@ class CUserNetDlg final : public QDialog {
   QTimer m_timer;
   // One record per grid row, in row order.
   Boards m_rows;
+  // The test question dialog and its view of the hub, which outlives it.
+  std::unique_ptr<IClassTestHost> m_classTestHost;
   std::unique_ptr<QWidget> m_classTestDlg;
 
   // Controls; owned by the dialog through the toolkit's parent links.

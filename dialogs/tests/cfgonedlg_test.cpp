@@ -8,7 +8,7 @@
 #include <QRadioButton>
 
 #include "dialogs/messagebox.h"
-#include "dialogs/tests/qttestapp.h"
+#include "dialogs/tests/qtestapp.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ W* Find(QWidget& root, const char* name) {
 }
 
 TEST(CfgOneDlg, StaysOpenOnAMistakeAndKeepsTheValuesOfAGoodOk) {
-  TestQtApp();
+  qtestapp::App();
   CRecordingMessageBox box;
   CCfgOneDlg dlg(nullptr, &box);
   dlg.show();
@@ -33,7 +33,7 @@ TEST(CfgOneDlg, StaysOpenOnAMistakeAndKeepsTheValuesOfAGoodOk) {
   EXPECT_EQ(mode->count(), 4);
   EXPECT_EQ(mode->currentIndex(), 0);
   EXPECT_TRUE(Find<QRadioButton>(dlg, "Wifi")->isChecked());
-  SaveScreenshot(dlg, "cfgonedlg");
+  EXPECT_TRUE(dlg.grab().save(QString::fromStdString(qtestapp::ScreenshotPath("cfgonedlg.png").string())));
 
   Find<QLineEdit>(dlg, "SSID:")->setText(QStringLiteral("class"));
   Find<QLineEdit>(dlg, "密码:")->setText(QStringLiteral("12345678"));
@@ -54,7 +54,7 @@ TEST(CfgOneDlg, StaysOpenOnAMistakeAndKeepsTheValuesOfAGoodOk) {
 }
 
 TEST(CfgOneDlg, StartModeNeedsAChoice) {
-  TestQtApp();
+  qtestapp::App();
   CRecordingMessageBox box;
   CCfgOneDlg dlg(nullptr, &box);
   dlg.show();

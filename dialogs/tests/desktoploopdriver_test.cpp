@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "app/eventloop.h"
-#include "dialogs/tests/qttestapp.h"
+#include "dialogs/tests/qtestapp.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 TEST(DesktopLoopDriver, RunsPostsAndTimersOnTheToolkitThreadAndEndsAtTheQuit) {
-  TestQtApp();
+  qtestapp::App();
   CEventLoop loop;
   CDesktopLoopDriver driver(loop);
   const auto uiThread = std::this_thread::get_id();

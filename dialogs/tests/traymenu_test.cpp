@@ -6,7 +6,7 @@
 #include <QPointingDevice>
 #include <vector>
 
-#include "dialogs/tests/qttestapp.h"
+#include "dialogs/tests/qtestapp.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void ReleaseLeft(QWidget& w, QPoint p) {
 }
 
 TEST(TrayMenu, PaintsItemsAndTheHoverFrameAndMapsClicksToActions) {
-  TestQtApp();
+  qtestapp::App();
   std::vector<Action> actions;
   CTrayMenu menu([&](Action a) { actions.push_back(a); });
   // Every item fits: 4 items of 30 pixels and the separator.
@@ -54,7 +54,7 @@ TEST(TrayMenu, PaintsItemsAndTheHoverFrameAndMapsClicksToActions) {
   EXPECT_EQ(hovered.pixelColor(4, 32), QColor(38, 160, 218));   // frame corner
   EXPECT_EQ(hovered.pixelColor(10, 40), QColor(195, 224, 238)); // frame fill
   EXPECT_EQ(hovered.pixelColor(2, 45), QColor(Qt::white));      // outside the inset
-  SaveScreenshot(menu, "tray_menu_hover");
+  EXPECT_TRUE(menu.grab().save(QString::fromStdString(qtestapp::ScreenshotPath("tray_menu_hover.png").string())));
 
   struct Case {
     int y;

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <mutex>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,7 +26,7 @@
 #include "dialogs/desktopdialogs.h"
 #include "dialogs/desktoploopdriver.h"
 #include "dialogs/messagebox.h"
-#include "dialogs/tests/qttestapp.h"
+#include "dialogs/tests/qtestapp.h"
 #include "dialogs/usernetframes.h"
 #include "net/boardcmd.h"
 #include "net/qzboardinfo.h"
@@ -137,7 +139,7 @@ class UserNetDlgTest : public ::testing::Test {
     else FAIL() << caption;
   }
 
-  QApplication& m_app = TestQtApp();  // before any toolkit object
+  QApplication& m_app = qtestapp::App();  // before any toolkit object
   CEventLoop m_loop;
   CDesktopLoopDriver m_driver{m_loop};
   CForwardingUi m_ui;
@@ -275,7 +277,7 @@ TEST_F(UserNetDlgTest, ListsOnlineLockedAndDroppedBoards) {
   EXPECT_EQ(Cell("OFF1", 2), QStringLiteral("断线"));
   EXPECT_EQ(Cell("ON1", 3), QStringLiteral("1"));
   EXPECT_EQ(Find<QLineEdit>(*m_dlg, "在线数:")->text(), QStringLiteral("2"));
-  SaveScreenshot(*m_dlg, "usernetdlg");
+  EXPECT_TRUE(m_dlg->grab().save(QString::fromStdString(qtestapp::ScreenshotPath("usernetdlg.png").string())));
 
   // The sweep drops the offline board and then removes it: the shown list
   // rebuilds without it; until then its row kept its own reference.
@@ -295,6 +297,45 @@ TEST_F(UserNetDlgTest, ListsOnlineLockedAndDroppedBoards) {
   m_hub->ToggleUserNetDlg();
   EXPECT_TRUE(m_dlg->isVisible());
   EXPECT_EQ(m_dialogs->UserNetDlg(), m_dlg);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserNetDlgTest, OpensTheOtherDialogsOnceAndTogglesThem) {
+  // "互动" needs a current meeting.
+  Find<QPushButton>(*m_dlg, "互动")->click();
+  EXPECT_TRUE(m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).empty());
+  {
+    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
+    auto meeting = m_hub->AddMeetingLocked("M1", "", 0, 0);
+    ASSERT_TRUE(meeting);
+    m_hub->SetCurrentMeetingLocked(meeting, 0);
+  }
+  Find<QPushButton>(*m_dlg, "互动")->click();
+  const auto opened = m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0]->isVisible());
+  Find<QPushButton>(*m_dlg, "互动")->click();
+  EXPECT_FALSE(opened[0]->isVisible());
+  EXPECT_EQ(m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).size(), 1u);
+
+  // The settings dialog: made on the first toggle, hidden by the second.
+  m_hub->ToggleSysSetDlg();
+  QWidget* settings = m_dialogs->SysSetDlg();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isVisible());
+  m_hub->ToggleSysSetDlg();
+  EXPECT_EQ(m_dialogs->SysSetDlg(), settings);
+  EXPECT_FALSE(settings->isVisible());
+
+  // The list itself: hidden by the second toggle, the same window again after.
+  m_hub->ToggleUserNetDlg();
+  EXPECT_FALSE(m_dlg->isVisible());
+  m_hub->ToggleUserNetDlg();
+  EXPECT_EQ(m_dialogs->UserNetDlg(), m_dlg);
+  EXPECT_TRUE(m_dlg->isVisible());
 }
 
 }  // namespace
