@@ -1,0 +1,32 @@
+// Small cJSON helpers shared by the bench's request and result readers.
+//
+// Threads: plain functions, any thread (cJSON's process-wide error pointer is not used).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <cJSON.h>
+
+namespace qz::bench {
+
+struct JsonDeleter {
+  void operator()(cJSON* json) const { cJSON_Delete(json); }
+};
+using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+
+// A number as int, truncated toward zero and held to the int range (NaN gives 0),
+// so hostile values never overflow a conversion. Non-numbers give 0.
+int JsonToInt(const cJSON* value);
+// A number as double; non-numbers give 0.
+double JsonToDouble(const cJSON* value);
+// A string member's text, "" when missing or not a string.
+std::string JsonString(const cJSON* object, const char* name);
+// The document printed without white space.
+std::string PrintUnformatted(const cJSON* json);
+// Parses text; on failure null, with errorAt holding up to 64 bytes of the text
+// from where parsing stopped (each call keeps its own position).
+JsonPtr ParseJson(std::string_view text, std::string* errorAt);
+
+}  // namespace qz::bench
