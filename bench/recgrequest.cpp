@@ -2,6 +2,7 @@
 
 #include <cJSON.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -95,11 +96,15 @@ std::string buildRecgRequestJson(const HWStrokeList& strokes, const std::set<int
 
 namespace {
 
+// Far beyond any page, yet small enough that differences and sums of coordinates
+// never overflow an int.
+constexpr int kMaxCoordinate = 1000000;
+
 // The integers of a JSON array; false when it is not an array.
-bool ReadIntArray(const cJSON* array, std::vector<int>& out) {
+bool ReadIntArray(const cJSON* array, std::vector<int>& out, int limit) {
   out.clear();
   if (array == nullptr || !cJSON_IsArray(array)) return false;
-  for (const cJSON* v = array->child; v != nullptr; v = v->next) out.push_back(JsonToInt(v));
+  for (const cJSON* v = array->child; v != nullptr; v = v->next) out.push_back(std::clamp(JsonToInt(v), -limit, limit));
   return true;
 }
 
@@ -123,12 +128,13 @@ int parseRecgRequestFile(std::string_view text, HWStrokeList& strokes, const qz:
   int added = 0;
   std::vector<int> xs, ys, ts, es;
   for (const cJSON* s = list->child; s != nullptr; s = s->next) {
-    if (!ReadIntArray(cJSON_GetObjectItemCaseSensitive(s, "x"), xs) ||
-        !ReadIntArray(cJSON_GetObjectItemCaseSensitive(s, "y"), ys)) {
+    constexpr int kAnyInt = std::numeric_limits<int>::max();
+    if (!ReadIntArray(cJSON_GetObjectItemCaseSensitive(s, "x"), xs, kMaxCoordinate) ||
+        !ReadIntArray(cJSON_GetObjectItemCaseSensitive(s, "y"), ys, kMaxCoordinate)) {
       continue;
     }
-    const bool hasT = ReadIntArray(cJSON_GetObjectItemCaseSensitive(s, "t"), ts);
-    const bool hasE = ReadIntArray(cJSON_GetObjectItemCaseSensitive(s, "e"), es);
+    const bool hasT = ReadIntArray(cJSON_GetObjectItemCaseSensitive(s, "t"), ts, kAnyInt);
+    const bool hasE = ReadIntArray(cJSON_GetObjectItemCaseSensitive(s, "e"), es, kAnyInt);
     // One value per point in every list, or the points would take another's values.
     if (ys.size() != xs.size() || (hasT && ts.size() != xs.size()) || (hasE && es.size() != xs.size())) continue;
     auto stroke = std::make_unique<tagHWStrokeStruct>(static_cast<int>(strokes.size()));

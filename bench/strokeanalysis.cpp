@@ -111,7 +111,8 @@ void calStrokeNodes(tagHWStrokeStruct* stroke) {
     box = RectUnion(box, {p->m_x, p->m_y, p->m_x, p->m_y});
     const int dx = p->m_x - q->m_x;
     const int dy = p->m_y - q->m_y;
-    const float length = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    const float length =
+        static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
     cumLength += length;
     const float dir = StrokeDirection(dx, dy);
     float turn = 0;
