@@ -23,8 +23,27 @@ bool CDesktopApp::WantsDesktop() {
   return WantsDesktop(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QZ_HEADLESS"));
 }
 
+const char* CDesktopApp::PlatformFallback(const char* waylandDisplay, const char* sessionType) {
+  if (IsSet(waylandDisplay) && sessionType != nullptr && std::strcmp(sessionType, "wayland") == 0) {
+    return "wayland;xcb;offscreen";
+  }
+  return "xcb;wayland;offscreen";
+}
+
+namespace {
+// Runs before the application is made: the platform is chosen in its constructor.
+int& ChoosePlatform(int& argc) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM",
+            CDesktopApp::PlatformFallback(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")));
+  }
+  return argc;
+}
+}  // namespace
+
 CDesktopApp::CDesktopApp(int& argc, char** argv, CEventLoop& loop)
-    : m_app(std::make_unique<QApplication>(argc, argv)), m_driver(std::make_unique<CDesktopLoopDriver>(loop)) {
+    : m_app(std::make_unique<QApplication>(ChoosePlatform(argc), argv)),
+      m_driver(std::make_unique<CDesktopLoopDriver>(loop)) {
   QApplication::setApplicationName(QStringLiteral("qzlocalserver"));
   QApplication::setApplicationDisplayName(QStringLiteral("QZLocalServer"));
   QApplication::setWindowIcon(CTrayIcon::AppIcon());

@@ -22,6 +22,10 @@ class CDesktopApp final : public IHubUi {
   // Arguments are the environment's values (null when unset). Any thread.
   static bool WantsDesktop(const char* display, const char* waylandDisplay, const char* headless);
   static bool WantsDesktop();
+  // The toolkit platforms to try, in order, when the caller chose none: the
+  // session's own first, and offscreen last, so that a display that cannot be
+  // reached leaves a server without tray instead of no server at all.
+  static const char* PlatformFallback(const char* waylandDisplay, const char* sessionType);
 
   // Makes the toolkit's application on this thread, which becomes the UI
   // thread, and drives the queue from it. Before any other thread posts.

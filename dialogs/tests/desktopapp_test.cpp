@@ -24,3 +24,20 @@ TEST(DesktopApp, RunsWithADesktopOnlyWhenADisplayIsNamedAndNotVetoed) {
         << (c.headless ? c.headless : "-");
   }
 }
+
+TEST(DesktopApp, TriesTheSessionsPlatformFirstAndOffscreenLast) {
+  struct Case {
+    const char* wayland;
+    const char* session;
+    const char* platforms;
+  } cases[] = {
+      {nullptr, nullptr, "xcb;wayland;offscreen"},
+      {"wayland-0", "wayland", "wayland;xcb;offscreen"},
+      {"wayland-0", "x11", "xcb;wayland;offscreen"},
+      {"", "wayland", "xcb;wayland;offscreen"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(CDesktopApp::PlatformFallback(c.wayland, c.session), c.platforms)
+        << (c.wayland ? c.wayland : "-") << " " << (c.session ? c.session : "-");
+  }
+}
