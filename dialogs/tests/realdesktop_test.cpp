@@ -361,6 +361,8 @@ TEST_F(RealDesktopTest, TrayMenuOpensTheBoardListAndQuits) {
   std::optional<XWindow> list;
   ASSERT_TRUE(WaitUntil([&] { return (list = VisibleTopLevel("本地网络信息", geo::kDialogW, geo::kDialogH)).has_value(); }))
       << Diagnostics();
+  // The list took the activation: the menu hid itself.
+  EXPECT_TRUE(WaitUntil([&] { return !IsViewable(menu->id); }));
   auto clickAt = [&](const geo::tagRect& r) {
     Run("xdotool mousemove " + std::to_string(list->x + r.CenterX()) + " " + std::to_string(list->y + r.CenterY()) +
         " click 1");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <vector>
@@ -73,6 +74,19 @@ TEST(TrayMenu, PaintsItemsAndTheHoverFrameAndMapsClicksToActions) {
     EXPECT_EQ(actions, c.expect) << c.y;
   }
   // The menu stays open after a click; losing the activation is what hides it.
+  EXPECT_TRUE(menu.isVisible());
+
+  // Enter ends the program like the exit item; Escape does nothing.
+  struct Key {
+    int key;
+    std::vector<Action> expect;
+  } keys[] = {{Qt::Key_Return, {Action::kQuit}}, {Qt::Key_Enter, {Action::kQuit}}, {Qt::Key_Escape, {}}};
+  for (const auto& k : keys) {
+    actions.clear();
+    QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+    QApplication::sendEvent(&menu, &press);
+    EXPECT_EQ(actions, k.expect) << k.key;
+  }
   EXPECT_TRUE(menu.isVisible());
 }
 
