@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "net/boardconfig.h"
 #include "net/boardcmd.h"
+#include "net/boardframescanner.h"
 #include "net/boardhub.h"
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
@@ -25,7 +26,6 @@ std::uint32_t Le32(const BYTE* p) {
 }
 
 bool IsCmdHead(const BYTE* p) { return p[0] == 0xFE && p[1] == 0xFE && p[2] != 0; }
-bool IsPenHead(const BYTE* p) { return p[0] == 0xFD && p[1] == 0xFE; }
 
 // A payload read as text up to its first zero byte, at most 63 bytes.
 std::string PayloadText(const BYTE* payload, int length) {
@@ -155,39 +155,10 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
   BYTE* buf = board->m_recvBuf;
   std::memcpy(buf + board->m_nRecvLen, data, static_cast<std::size_t>(length));
   const int total = board->m_nRecvLen + length;
-  int pos = 0;
-  int consumed = 0;
-  while (pos + kCmdHeadLen <= total) {
-    const BYTE* f = buf + pos;
-    if (IsPenHead(f)) {
-      const int end = pos + kPenFrameLen;
-      if (end > total) {
-        break;  // the rest of this pen frame is still on its way
-      }
-      const bool taken = end == total ||
-                         (end + 2 <= total && ((buf[end] == 0xFD && buf[end + 1] == 0xFE) ||
-                                               (buf[end] == 0xFE && buf[end + 1] == 0xFE)));
-      if (taken) {
-        ProcessFDFEData(*board, buf, pos, kPenFrameLen);
-        pos = end;
-        consumed = pos;
-        continue;
-      }
-      ++pos;
-      continue;
-    }
-    if (IsCmdHead(f)) {
-      const int n = Be16(f + 3);
-      if (pos + kCmdHeadLen + n > total) {
-        break;
-      }
-      HandleBoardCmd(*board, f + kCmdHeadLen, n, f[2]);
-      pos += kCmdHeadLen + n;
-      consumed = pos;
-      continue;
-    }
-    ++pos;
-  }
+  tagQZBoardInfo& rec = *board;
+  const int consumed = boardframes::ScanBoardFrames(
+      buf, total, [&](const BYTE* frame) { ProcessFDFEData(rec, frame, 0, boardframes::kPenFrameLen); },
+      [&](int cmd, const BYTE* payload, int n) { HandleBoardCmd(rec, payload, n, cmd); });
   int rest = total - consumed;
   if (rest >= kBoardTailMax) {
     rest = 0;
