@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/helpers.h"
+#include "common/inifile.h"
 #include "common/log.h"
 #include "net/boardcmd.h"
 #include "net/boardframescanner.h"
@@ -62,6 +64,12 @@ CDeviceLib& CDeviceLib::Process() {
 void CDeviceLib::SetDevicePath(std::string path) {
   std::lock_guard<std::mutex> lock(m_stateMutex);
   m_configuredPath = std::move(path);
+}
+
+std::string CDeviceLib::DevicePathSetting(const std::wstring& iniPath) {
+  std::wstring path;
+  CIniFile(iniPath).GetString(L"Device", L"Path", path);
+  return WideToUtf8(path);
 }
 
 std::string CDeviceLib::ResolveDevicePath() const {

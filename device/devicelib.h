@@ -10,6 +10,13 @@
 //   frame as a command reply whose code is the command byte. 0x0E, 0x1E and
 //   0x65 are link chatter of the network side and are consumed silently.
 // - end of file or an I/O error on the device is an unplug: device event 1.
+//
+// Users (the board set-up dialog, the bench) take the process's device,
+// Process(), or the QZ... calls of kmtdapplib.h on it; tests make their own
+// instance over a pseudo-terminal (tools/ptyboardsim.h). A user registers its
+// callbacks with itself as user pointer and registers null ones before it is
+// destroyed; callbacks come on the reader thread, so widgets are reached only
+// through a queued call.
 #pragma once
 
 #include <atomic>
@@ -42,6 +49,9 @@ class CDeviceLib {
   // Any thread.
   void SetDevicePath(std::string path);
   std::string ResolveDevicePath() const;
+  // The setting for SetDevicePath: [Device] Path of the INI file (UTF-8; "" when
+  // missing or empty). Any thread.
+  static std::string DevicePathSetting(const std::wstring& iniPath);
 
   // Closes the device, forgets the callbacks, pen mode, flags, area and options.
   // Any thread but the reader's.

@@ -283,8 +283,16 @@ TEST(DeviceLibOpen, PathComesFromTheSettingThenTheEnvironment) {
   CDeviceLib lib;
   ::setenv(CDeviceLib::kPathVariable, "/dev/from-env", 1);
   EXPECT_EQ(lib.ResolveDevicePath(), "/dev/from-env");
-  lib.SetDevicePath("/dev/from-setting");
+  char name[] = "/tmp/devicelib_ini_XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const std::string ini = "[Device]\nPath = /dev/from-setting\n";
+  ASSERT_EQ(::write(fd, ini.data(), ini.size()), static_cast<ssize_t>(ini.size()));
+  ::close(fd);
+  const std::wstring iniPath(name, name + sizeof name - 1);
+  lib.SetDevicePath(CDeviceLib::DevicePathSetting(iniPath));
   EXPECT_EQ(lib.ResolveDevicePath(), "/dev/from-setting");
+  ::unlink(name);
   ::unsetenv(CDeviceLib::kPathVariable);
 }
 
