@@ -49,6 +49,23 @@ std::string CBoardSetCommands::WifiText(int sequence, const std::u16string& ssid
   return text + LowBytes(ssid) + LowBytes(password);
 }
 
+std::vector<CBoardSetCommands::PacedText> CBoardSetCommands::WifiPlan(const std::u16string& ssid,
+                                                                      const std::u16string& password,
+                                                                      const std::array<int, 4>& octets, int port,
+                                                                      std::chrono::milliseconds pause) {
+  std::vector<PacedText> plan;
+  for (int sequence = 1; sequence <= 3; ++sequence) {
+    plan.push_back({WifiText(sequence, ssid, password, octets, port), pause});
+  }
+  plan.push_back({QueryText(1), std::chrono::milliseconds(0)});
+  return plan;
+}
+
+std::vector<CBoardSetCommands::PacedText> CBoardSetCommands::SerialPlan(const std::u16string& serial,
+                                                                        std::chrono::milliseconds pause) {
+  return {{SerialText(serial), pause}};
+}
+
 bool CBoardSetCommands::TextToBytes(const std::string& text, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   if (text.size() % 2 != 0) {

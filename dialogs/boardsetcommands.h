@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,21 @@ class CBoardSetCommands {
   // one byte a character. The caller has checked the lengths and ranges.
   static std::string WifiText(int sequence, const std::u16string& ssid, const std::u16string& password,
                               const std::array<int, 4>& octets, int port);
+  // A command text and the pause the board needs after it.
+  struct PacedText {
+    std::string text;
+    std::chrono::milliseconds pauseAfter{0};
+  };
+  static constexpr std::chrono::milliseconds kWifiPause{3000};
+  static constexpr std::chrono::milliseconds kSerialPause{200};
+  // The network settings three times (sequence 1, 2, 3), each followed by the
+  // pause, then the query for item 1 that reads them back.
+  static std::vector<PacedText> WifiPlan(const std::u16string& ssid, const std::u16string& password,
+                                         const std::array<int, 4>& octets, int port,
+                                         std::chrono::milliseconds pause = kWifiPause);
+  // The serial number followed by its pause.
+  static std::vector<PacedText> SerialPlan(const std::u16string& serial,
+                                           std::chrono::milliseconds pause = kSerialPause);
   // Pairs of hexadecimal digits to bytes; a pair that is not hexadecimal gives
   // FF. False (nothing in `bytes`) for an odd length, which the dialog reports
   // as kOddLengthText.

@@ -196,27 +196,24 @@ void CBoardSetDlg::ReadBoardNetConfig(int n) {
 
 void CBoardSetDlg::ReadCommand(int n) { m_device.ReadCommand(n); }
 
+std::vector<CCmdSequencer::Step> CBoardSetDlg::Steps(const std::vector<CBoardSetCommands::PacedText>& plan) {
+  std::vector<CCmdSequencer::Step> steps;
+  for (const auto& paced : plan) {
+    auto send = [this, bytes = Bytes(paced.text)] { m_device.SetCommand(bytes.data(), static_cast<int>(bytes.size())); };
+    steps.push_back({send, paced.pauseAfter});
+  }
+  return steps;
+}
+
 void CBoardSetDlg::SetBoardSerial(const std::u16string& serial) {
-  auto send = [this, bytes = Bytes(CBoardSetCommands::SerialText(serial))] {
-    m_device.SetCommand(bytes.data(), static_cast<int>(bytes.size()));
-  };
-  RunPaced({{send, m_serialPause}, {[this] { m_device.ReadCommand(2); }, std::chrono::milliseconds(0)}});
+  auto steps = Steps(CBoardSetCommands::SerialPlan(serial, m_serialPause));
+  steps.push_back({[this] { m_device.ReadCommand(2); }, std::chrono::milliseconds(0)});
+  RunPaced(std::move(steps));
 }
 
 void CBoardSetDlg::SetBoardWifi(const std::u16string& ssid, const std::u16string& password,
                                 const std::array<int, 4>& octets, int port) {
-  std::vector<CCmdSequencer::Step> steps;
-  for (int sequence = 1; sequence <= 3; ++sequence) {
-    auto send = [this, bytes = Bytes(CBoardSetCommands::WifiText(sequence, ssid, password, octets, port))] {
-      m_device.SetCommand(bytes.data(), static_cast<int>(bytes.size()));
-    };
-    steps.push_back({send, m_wifiPause});
-  }
-  auto readBack = [this, bytes = Bytes(CBoardSetCommands::QueryText(1))] {
-    m_device.SetCommand(bytes.data(), static_cast<int>(bytes.size()));
-  };
-  steps.push_back({readBack, std::chrono::milliseconds(0)});
-  RunPaced(std::move(steps));
+  RunPaced(Steps(CBoardSetCommands::WifiPlan(ssid, password, octets, port, m_wifiPause)));
 }
 
 void CBoardSetDlg::RunPaced(std::vector<CCmdSequencer::Step> steps) {

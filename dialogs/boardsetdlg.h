@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "device/kmtdapplib.h"
+#include "dialogs/boardsetcommands.h"
 #include "dialogs/boardsetops.h"
 #include "dialogs/boardstroke.h"
 #include "dialogs/cmdsequencer.h"
@@ -88,9 +89,11 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
   void SetPenModeOn();
   void SetOutputAreaFromCanvas();
   void ClearCanvas();
-  // Runs the byte frames with their pauses on the sequencer, then `then` (on
-  // the sequencer thread); busy cursor and child's buttons until done.
+  // Runs the steps on the sequencer; busy cursor and the child's send buttons
+  // off until they are done.
   void RunPaced(std::vector<CCmdSequencer::Step> steps);
+  // Each text as a step that sends its bytes, with its pause.
+  std::vector<CCmdSequencer::Step> Steps(const std::vector<CBoardSetCommands::PacedText>& plan);
   void Unregister();
 
   CDeviceLib& m_device;
@@ -101,8 +104,8 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
   QColor m_penColour{0, 0, 0};
   float m_penWidth = 2.0f;
   CBoardStroke m_stroke{2.0f};
-  std::chrono::milliseconds m_wifiPause{3000};
-  std::chrono::milliseconds m_serialPause{200};
+  std::chrono::milliseconds m_wifiPause = CBoardSetCommands::kWifiPause;
+  std::chrono::milliseconds m_serialPause = CBoardSetCommands::kSerialPause;
   bool m_cursorSet = false;
 
   QPushButton* m_connect = nullptr;

@@ -29,6 +29,27 @@ TEST(BoardSetCommands, TextsAreTheBoardCommandForm) {
   }
 }
 
+TEST(BoardSetCommands, PacedPlansKeepTheBoardsPauses) {
+  using std::chrono::milliseconds;
+  const auto wifi = CBoardSetCommands::WifiPlan(u"abcd", u"12345678", {192, 168, 1, 10}, 8899);
+  const std::string payload = "c0a8010a" "22c3" "0408" "61626364" "3132333435363738";
+  const std::vector<CBoardSetCommands::PacedText> expectedWifi{
+      {"FEFE30001600000101" + payload, milliseconds(3000)},
+      {"FEFE30001600000201" + payload, milliseconds(3000)},
+      {"FEFE30001600000301" + payload, milliseconds(3000)},
+      {"FEFE310001000001", milliseconds(0)},
+  };
+  ASSERT_EQ(wifi.size(), expectedWifi.size());
+  for (std::size_t i = 0; i < wifi.size(); ++i) {
+    EXPECT_EQ(wifi[i].text, expectedWifi[i].text) << "step " << i;
+    EXPECT_EQ(wifi[i].pauseAfter, expectedWifi[i].pauseAfter) << "step " << i;
+  }
+  const auto serial = CBoardSetCommands::SerialPlan(u"RJM2QT19490001");
+  ASSERT_EQ(serial.size(), 1u);
+  EXPECT_EQ(serial[0].text, "FEFE01000e0000" "524a4d3251543139343930303031");
+  EXPECT_EQ(serial[0].pauseAfter, milliseconds(200));
+}
+
 TEST(BoardSetCommands, TextToBytes) {
   struct Case {
     const char* what;
