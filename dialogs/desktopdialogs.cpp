@@ -3,6 +3,10 @@
 #include <QWidget>
 
 #include "app/qzlocalserverdlg.h"
+#include "common/globals.h"
+#include "common/serverconfig.h"
+#include "device/devicelib.h"
+#include "dialogs/boardsetdlg.h"
 #include "dialogs/syssetdlg.h"
 #include "dialogs/usernetdlg.h"
 
@@ -13,8 +17,13 @@ CDesktopDialogs::~CDesktopDialogs() { CloseAll(); }
 // ---- Factories: plug each dialog in here ------------------------------------
 
 std::unique_ptr<QWidget> CDesktopDialogs::CreateBoardSetDlg() {
-  // The board set-up dialog (device layer) is not built yet.
-  return nullptr;
+  // The attached board's device node: [Device] Path, else the environment, else
+  // the first /dev/ttyACM*.
+  CDeviceLib& device = CDeviceLib::Process();
+  if (g_pServerConfig != nullptr) {
+    device.SetDevicePath(CDeviceLib::DevicePathSetting(g_pServerConfig->GetIniPath()));
+  }
+  return std::make_unique<CBoardSetDlg>(device);
 }
 
 std::unique_ptr<QWidget> CDesktopDialogs::CreateSysSetDlg() {

@@ -9,7 +9,11 @@
 #include <atomic>
 #include <thread>
 
+#include "app/eventloop.h"
+#include "app/hubui.h"
+#include "app/qzlocalserverdlg.h"
 #include "device/devicelib.h"
+#include "dialogs/desktopdialogs.h"
 #include "dialogs/boardcanvas.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/tests/qtestapp.h"
@@ -252,6 +256,43 @@ TEST_F(BoardSetDlgTest, DestroyingWhileTheBoardWritesLeavesTheDeviceOpenAndCalls
   stop.store(true);
   writer.join();
   EXPECT_EQ(device.GetConnectState(), 1);
+}
+
+class CNoUi final : public IHubUi {
+ public:
+  void ToggleBoardSetDlg() override {}
+  void ToggleUserNetDlg() override {}
+  void ToggleSysSetDlg() override {}
+  void BoardsRemoved() override {}
+  void Quit() override {}
+  void CloseDialogs() override {}
+};
+
+TEST(BoardSetDlgOpener, TheMenuToggleMakesTheDialogOnceThenShowsAndHidesIt) {
+  qtestapp::App();
+  CPtyBoardSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  ::setenv(CDeviceLib::kPathVariable, sim.Path().c_str(), 1);
+  CEventLoop loop;
+  CNoUi ui;
+  auto hub = std::make_unique<CQZLocalServerDlg>(loop, ui);
+  auto dialogs = std::make_unique<CDesktopDialogs>(*hub);
+  dialogs->ToggleBoardSetDlg();
+  auto* dlg = qobject_cast<CBoardSetDlg*>(dialogs->BoardSetDlg());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->windowTitle(), QStringLiteral("板子配置"));
+  // The process's device opens the board named by the environment.
+  QTest::mouseClick(dlg->ConnectButton(), Qt::LeftButton);
+  EXPECT_EQ(dlg->StateEdit()->text(), QStringLiteral("设备已打开"));
+  dialogs->ToggleBoardSetDlg();
+  EXPECT_FALSE(dlg->isVisible());
+  dialogs->ToggleBoardSetDlg();
+  EXPECT_EQ(dialogs->BoardSetDlg(), dlg);
+  EXPECT_TRUE(dlg->isVisible());
+  dialogs->CloseAll();
+  CDeviceLib::Process().ResetLib();
+  ::unsetenv(CDeviceLib::kPathVariable);
 }
 
 }  // namespace
