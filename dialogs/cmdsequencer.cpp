@@ -18,9 +18,9 @@ bool CCmdSequencer::Run(std::vector<Step> steps, std::function<void()> done) {
       if (step.action) {
         step.action();
       }
-      std::unique_lock<std::mutex> lock(m_mutex);
+      std::unique_lock<std::mutex> pause(m_mutex);
       // The pause is a minimum the board needs; only a cancel cuts it short.
-      if (m_cv.wait_for(lock, step.pauseAfter, [this] { return m_cancel; })) {
+      if (m_cv.wait_for(pause, step.pauseAfter, [this] { return m_cancel; })) {
         m_busy = false;
         return;
       }
@@ -28,7 +28,7 @@ bool CCmdSequencer::Run(std::vector<Step> steps, std::function<void()> done) {
     if (done) {
       done();
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> finished(m_mutex);
     m_busy = false;
   });
   return true;
