@@ -1,15 +1,17 @@
 // Opens the handwriting bench by hand (nothing in the program's menu does):
 //   benchtool [page.in [page.out]]
-// reads the request file and its result file when given. No board is attached.
+// reads the request file and its result file when given. An attached board is
+// found as the board set-up dialog finds it (QZ_BOARD_DEVICE, else /dev/ttyACM*).
 #include <QApplication>
 
-#include "bench/ui/benchdevice.h"
+#include "bench/ui/libbenchdevice.h"
 #include "bench/ui/recgtestdlg.h"
+#include "device/devicelib.h"
 #include "dialogs/messagebox.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  CNoBenchDevice device;
+  CLibBenchDevice device(CDeviceLib::Process());
   CQtMessageBox messages(nullptr);
   CRecgTestDlg dialog(device, messages);
   if (argc > 1) dialog.ReadRawData(argv[1]);

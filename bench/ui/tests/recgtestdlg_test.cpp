@@ -17,9 +17,12 @@
 
 #include "bench/benchfiles.h"
 #include "bench/ui/benchcanvas.h"
+#include "bench/ui/libbenchdevice.h"
 #include "bench/ui/recgresultdlg.h"
 #include "dialogs/messagebox.h"
+#include "device/devicelib.h"
 #include "dialogs/tests/qtestapp.h"
+#include "tools/ptyboardsim.h"
 
 namespace {
 
@@ -195,6 +198,46 @@ TEST_F(RecgTestDlgTest, PenEventsFromTheBoardBecomeStrokes) {
   EXPECT_EQ(m_trace[0], "Nodes==>");
   m_dlg->Connect();
   EXPECT_FALSE(m_device.IsConnected());
+}
+
+// The simulated board behind a pseudo-terminal, through the device library.
+TEST(RecgTestDlgDevice, PenFramesOfTheAttachedBoardAreDrawnAsStrokes) {
+  qtestapp::App();
+  CPtyBoardSimulator sim;
+  ASSERT_TRUE(sim.Start());
+  sim.SetRanges(6400, 4800, 8192);
+  CDeviceLib lib;
+  lib.SetDevicePath(sim.Path());
+  CRecordingMessageBox box;
+  {
+    CLibBenchDevice device(lib);
+    CRecgTestDlg dlg(device, box, 640, 480);
+    dlg.SetTraceSink({});
+    dlg.Connect();
+    ASSERT_TRUE(device.IsConnected());
+    EXPECT_EQ(device.PenMode(), 1);
+    // The board's identity carries its ranges; pens are mapped once it arrived.
+    ASSERT_TRUE(WaitFor([&] {
+      QZDeviceInfo info;
+      lib.GetDeviceInfo(&info);
+      return info.szSerial[0] != 0;
+    }));
+    ASSERT_TRUE(sim.PenDown(1000, 1000));
+    ASSERT_TRUE(sim.PenMove(2000, 1200));
+    ASSERT_TRUE(sim.PenMove(3000, 1400));
+    ASSERT_TRUE(sim.PenUp(3000, 1400));
+    ASSERT_TRUE(WaitFor([&] { return dlg.Bench().Data().StrokeCount() == 1; }));
+    const auto& points = dlg.Bench().Data().m_vecStrokes[0]->m_vecPoints;
+    ASSERT_GE(points.size(), 3u);
+    for (const auto& p : points) {
+      EXPECT_GE(p->m_x, 0);
+      EXPECT_LT(p->m_x, 640);
+      EXPECT_GE(p->m_y, 0);
+      EXPECT_LT(p->m_y, 480);
+    }
+    EXPECT_NE(points.front()->m_x, points.back()->m_x);
+  }
+  EXPECT_EQ(lib.GetConnectState(), 0);  // closed with the bench
 }
 
 TEST_F(RecgTestDlgTest, Screenshot) {
