@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "dialogs/usernetgeometry.h"
 #include "platform/instancelock.h"
 #include "tools/boardsim.h"
+#include "tools/ptyboardsim.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -204,11 +206,12 @@ class RealDesktopTest : public ::testing::Test {
 
   // Starts a copy of the program (so that its data/ folder is ours) on a free
   // board port, on our display; returns the port (0 on failure).
-  std::uint16_t StartServer() {
+  std::uint16_t StartServer(const std::string& moreIni = "") {
     const std::uint16_t port = FreePort();
     if (port == 0) return 0;
     fs::copy_file(BuildDir() / "qzlocalserver", m_root / "bin" / "qzlocalserver");
-    std::ofstream(m_root / "bin" / "data" / "default.ini") << "[SysInfo]\nLocalWFPort=" << port << "\nState=0\n";
+    std::ofstream(m_root / "bin" / "data" / "default.ini")
+        << "[SysInfo]\nLocalWFPort=" << port << "\nState=0\n" << moreIni;
     auto env = DesktopEnv();
     env.push_back("QZ_INSTANCE_DIR=" + (m_root / "lock").string());
     if (!m_server.Start({(m_root / "bin" / "qzlocalserver").string()}, env, m_root / "cwd",
@@ -416,6 +419,66 @@ TEST_F(RealDesktopTest, WithoutANotificationAreaTheServerRunsOnWithoutTheIcon) {
   EXPECT_TRUE(board.WaitForFrames(1, kDeadline)) << Diagnostics();
   EXPECT_FALSE(FindInTree("(\"qzlocalserver\"", "").has_value() && IsViewable(FindInTree("(\"qzlocalserver\"", "")->id));
   // A terminate ends it like the exit item.
+  ::kill(m_server.Pid(), SIGTERM);
+  const auto status = m_server.WaitExit();
+  ASSERT_TRUE(status) << Diagnostics();
+  EXPECT_EQ(*status, 0) << Diagnostics();
+}
+
+TEST_F(RealDesktopTest, TrayMenuOpensTheBoardSetUpDialogWhichDrawsTheAttachedBoard) {
+  StartTray();
+  if (HasFatalFailure()) return;
+  // The board attached over USB, named by the setting.
+  CPtyBoardSimulator attached;
+  ASSERT_TRUE(attached.Start());
+  ASSERT_NE(StartServer("[Device]\nPath=" + attached.Path() + "\n"), 0);
+  std::optional<XWindow> icon;
+  ASSERT_TRUE(WaitUntil([&] {
+    icon = FindInTree("(\"qzlocalserver\"", "\"panel\"");
+    return icon && IsViewable(icon->id);
+  })) << Diagnostics();
+  const int menuH = CTrayMenuLayout().PaintHeight();
+  std::optional<XWindow> menu;
+  ASSERT_TRUE(WaitUntil([&] {
+    Run("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
+        " click 3");
+    return WaitUntil([&] { return (menu = VisibleTopLevel("^QZLocalServer$", CTrayMenuLayout::kWidth, menuH)).has_value(); },
+                     3s);
+  })) << Diagnostics();
+  // "系统设置", the first item.
+  const int itemX = menu->x + 60;
+  Run("xdotool mousemove " + std::to_string(itemX) + " " + std::to_string(menu->y + 20) + " mousemove " +
+      std::to_string(itemX) + " " + std::to_string(menu->y + 15) + " click 1");
+  std::optional<XWindow> dlg;
+  ASSERT_TRUE(WaitUntil([&] { return (dlg = VisibleTopLevel("板子配置", 1280, 800)).has_value(); })) << Diagnostics();
+
+  // "连接" leads the button row at the top left: the device opens and asks the
+  // board who it is.
+  auto asked = [&] {
+    for (const auto& c : attached.Commands()) {
+      if (c.cmd == 0x03) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    Run("xdotool mousemove " + std::to_string(dlg->x + 60) + " " + std::to_string(dlg->y + 20) + " click 1");
+    return WaitUntil(asked, 3s);
+  })) << Diagnostics();
+
+  // A round stroke; the drawing area shows ink once the dialog drew it.
+  attached.PenDown(25400 + 8000, 15240);
+  for (int i = 1; i <= 72; ++i) {
+    const double a = 2.0 * 3.14159265358979 * i / 72;
+    attached.PenMove(25400 + static_cast<int>(8000 * std::cos(a)), 15240 + static_cast<int>(8000 * std::sin(a)),
+                     3000);
+  }
+  attached.PenUp(25400 + 8000, 15240);
+  const fs::path shot = m_shots / "desktop_board_set.png";
+  EXPECT_TRUE(WaitUntil([&] {
+    Screenshot("desktop_board_set.png");
+    const std::string dark = Run("convert '" + shot.string() + "' -crop 1100x600+100+100 -format '%[fx:minima.intensity]' info:");
+    return !dark.empty() && std::stod(dark) < 0.2;
+  })) << Diagnostics();
   ::kill(m_server.Pid(), SIGTERM);
   const auto status = m_server.WaitExit();
   ASSERT_TRUE(status) << Diagnostics();
