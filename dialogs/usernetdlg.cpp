@@ -39,19 +39,19 @@ void Place(QWidget* w, const geo::tagRect& r) { w->setGeometry(r.x, r.y, r.w, r.
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The state icons: unknown, offline, (unused), online.
-QIcon StateIcon(int index) {
-  static const QColor colours[] = {QColor(150, 150, 150), QColor(210, 60, 50), QColor(230, 170, 30),
-                                   QColor(40, 170, 70)};
+// A state icon: a coloured dot.
+QIcon StateIcon(const QColor& colour) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(colours[index < 0 || index > 3 ? 0 : index]);
+  painter.setBrush(colour);
   painter.drawEllipse(3, 3, 10, 10);
   return QIcon(pixmap);
 }
+
+constexpr int kIconRole = Qt::UserRole + 1;  // the state icon a cell shows
 
 }  // namespace
 
@@ -67,6 +67,9 @@ CUserNetDlg::CUserNetDlg(CQZLocalServerDlg& hub, DrawBoards draw) : m_hub(hub), 
   setAccessibleName(windowTitle());
   setFont(DialogFont());
   setFixedSize(geo::kDialogW, geo::kDialogH);
+  // Unknown, offline, (unused), online.
+  m_stateIcons = {StateIcon(QColor(150, 150, 150)), StateIcon(QColor(210, 60, 50)), StateIcon(QColor(230, 170, 30)),
+                  StateIcon(QColor(40, 170, 70))};
   BuildControls();
   m_timer.setInterval(kUpdateMs);
   connect(&m_timer, &QTimer::timeout, this, [this] { UpdateList(); });
@@ -271,7 +274,11 @@ void CUserNetDlg::UpdateList() {
     const auto texts = usernet::BuildRow(*board, member);
     if (!texts) continue;
     if (board->m_nState.load() == kBoardOnline) ++online;
-    m_grid->item(row, 2)->setIcon(StateIcon(texts->stateIcon));
+    QTableWidgetItem* state = m_grid->item(row, 2);
+    if (state->data(kIconRole).toInt() != texts->stateIcon + 1) {
+      state->setIcon(m_stateIcons[static_cast<std::size_t>(texts->stateIcon)]);
+      state->setData(kIconRole, texts->stateIcon + 1);
+    }
     for (int col = 2; col < usernet::kColumnCount; ++col) {
       const QString text = QString::fromStdString(texts->cells[static_cast<std::size_t>(col)]);
       QTableWidgetItem* item = m_grid->item(row, col);

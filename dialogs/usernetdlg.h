@@ -9,7 +9,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +90,7 @@ class CUserNetDlg final : public QDialog {
   std::unique_ptr<IMessageBox> m_ownBox;
   IMessageBox* m_box = nullptr;
   QTimer m_timer;
+  std::array<QIcon, 4> m_stateIcons;
   // One record per grid row, in row order.
   Boards m_rows;
   // The test question dialog and its view of the hub, which outlives it.
