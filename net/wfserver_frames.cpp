@@ -35,6 +35,15 @@ std::string PayloadText(const BYTE* payload, int length) {
   }
   return std::string(reinterpret_cast<const char*>(payload), static_cast<std::size_t>(n));
 }
+
+// Length of the payload read as text up to its first zero byte.
+int PayloadTextLength(const BYTE* payload, int length) {
+  int n = 0;
+  while (n < length && payload[n] != 0) {
+    ++n;
+  }
+  return n;
+}
 }  // namespace
 
 void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, int length) {
@@ -70,6 +79,13 @@ void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, in
     if (cmd == boardcmd::kCmdBoardId) {
       pos += kCmdHeadLen + n;
       consumed = pos;
+      const int idLength = PayloadTextLength(payload, n);
+      if (idLength > tagQZBoardInfo::kIdMax) {
+        // Cut, two boards differing after the cut would share one record and one
+        // stroke; the connection stays unidentified instead.
+        QZLOG("Warning==>WFServer Board Id Refused:" << client.m_dwConnID << " " << idLength);
+        continue;
+      }
       std::string boardId = PayloadText(payload, n);
       if (boardId.empty()) {
         continue;  // an empty id names no board

@@ -224,13 +224,35 @@ TEST_F(BoardFrames, IdentificationCases) {
     EXPECT_EQ(hub.FindBoard(""), nullptr);
   }
   {
-    SCOPED_TRACE("a long board id is cut to 63 bytes");
+    SCOPED_TRACE("an id of 63 bytes identifies; one of 64 is refused and the connection stays unidentified");
     WFClientStruct& c = NewClient(6);
-    Feed(c, MakeCmdFrame(kCmdBoardId, std::string(80, 'L')));
+    Feed(c, MakeCmdFrame(kCmdBoardId, std::string(63, 'L') + std::string("\0tail", 5)));
     EXPECT_EQ(c.m_strBoardId, std::string(63, 'L'));
     EXPECT_TRUE(hub.FindBoard(std::string(63, 'L')));
+    WFClientStruct& d = NewClient(7);
+    Feed(d, MakeCmdFrame(kCmdBoardId, std::string(63, 'L') + "X"));
+    EXPECT_FALSE(d.m_bIdentified);
+    EXPECT_EQ(d.m_nBuffered, 0);
+    Feed(d, Pos(kSubRange, 1000, 1000));
+    EXPECT_EQ(hub.FindBoard(std::string(63, 'L'))->GetPointCount(), 0);
   }
   EXPECT_EQ(hub.CountEvents(kEvBoardOnline), 3u);
+}
+
+// Two boards whose ids differ only after byte 63 must never feed one record.
+TEST_F(BoardFrames, LongIdsThatShareAPrefixStayApart) {
+  const std::string prefix(63, 'B');
+  WFClientStruct& a = NewClient(1);
+  WFClientStruct& b = NewClient(2);
+  Feed(a, MakeCmdFrame(kCmdBoardId, prefix + "-first"));
+  Feed(b, MakeCmdFrame(kCmdBoardId, prefix + "-second"));
+  Feed(a, Pos(kSubTouch, 1000, 1000));
+  Feed(b, Pos(kSubTouch, 2000, 2000));
+  EXPECT_FALSE(a.m_bIdentified);
+  EXPECT_FALSE(b.m_bIdentified);
+  EXPECT_EQ(hub.FindBoard(prefix), nullptr);
+  EXPECT_TRUE(hub.GetBoards().empty());
+  EXPECT_EQ(hub.CountEvents(kEvBoardOnline), 0u);
 }
 
 TEST_F(BoardFrames, ANewConnectionStartsWithAnEmptyReceiveBuffer) {
