@@ -195,6 +195,9 @@ void CRemoteUserClient::SplitFrames(CONNID connId, std::string_view text) {
     replies = m_splitter.Feed(text);
   }
   for (std::string& reply : replies) {
+    // Logged whole: a sign that a chunk boundary cut in two is only found and
+    // masked in the reassembled reply.
+    QZLOG("UserRemoteClient Receiver:" << connId << " " << Masked(reply));
     if (!Posting()) return;
     auto msg = std::make_unique<CPVServerMsg>(NextMsgId());
     msg->m_strText = std::move(reply);
@@ -216,7 +219,7 @@ EnHandleResult CRemoteUserClient::OnSend(ITcpClient*, CONNID connID, const BYTE*
 
 EnHandleResult CRemoteUserClient::OnReceive(ITcpClient*, CONNID connID, const BYTE* data, int length) {
   const std::string_view text(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length > 0 ? length : 0));
-  QZLOG("UserRemoteClient Receiver:" << connID << " " << Masked(text));
+  // A chunk is never logged: SplitFrames logs each reply once it is whole and masked.
   if (Posting()) SplitFrames(connID, text);
   return HR_OK;
 }

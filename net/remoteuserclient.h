@@ -88,7 +88,8 @@ class CRemoteUserClient final : public CTcpClientListener {
     return ::ParseScoreResult(json, text, score);
   }
 
-  // Appends received text and posts each complete reply as code 10. The socket
+  // Appends received text and logs (masked) and posts each complete reply as code
+  // 10; text that does not complete a reply is never logged. The socket
   // layer's thread (tests may call it on any one thread).
   void SplitFrames(CONNID connId, std::string_view text);
 

@@ -347,6 +347,43 @@ TEST_F(RemoteClientTest, HostileRepliesLeaveTheClientWorking) {
   EXPECT_TRUE(client_->IsConnected());
 }
 
+// A service that echoes the sign in two writes: each read holds only part of it,
+// so only the reassembled reply can be masked; no part may reach the log.
+TEST_F(RemoteClientTest, SignEchoedInTwoWritesNeverReachesTheLog) {
+  InitLog(dir_ + "/main.log", false, false, 10000, "%m%n");
+  Connect();
+  const std::string sign = "5ec7e70123456789abcdef0123456789abc";
+  ASSERT_TRUE(client_->SendInit(100001, 1, sign));
+  ASSERT_TRUE(sink_.WaitCount(kEvRemoteText, 1));
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::size_t cut;  // where the first write ends, from the reply's start
+  } cases[] = {
+      {"the value cut in the middle", R"({"type":"echo","sign":")" + sign + R"("})", 23 + sign.size() / 2},
+      {"the member name cut", R"({"type":"echo","sign":")" + sign + R"("})", 18},
+      {"the bare value cut", R"({"type":"echo","text":"x)" + sign + R"(y"})", 24 + 10},
+  };
+  int posted = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string framed = "###" + c.reply + "%%%";
+    const std::size_t cut = 3 + c.cut;
+    ASSERT_TRUE(stub_->SendRaw(framed.substr(0, cut)));
+    ASSERT_TRUE(Eventually([&] { return client_->GetPendingSize() > 0; }));
+    ASSERT_TRUE(stub_->SendRaw(framed.substr(cut)));
+    ASSERT_TRUE(sink_.WaitCount(kEvRemoteText, ++posted));
+    EXPECT_EQ(sink_.Of(kEvRemoteText).back().text, c.reply);  // the hub still gets it whole
+  }
+  client_->Stop();
+  ShutdownLog();
+  const std::string log = Slurp(dir_ + "/main.log");
+  EXPECT_NE(log.find(R"("type":"echo")"), std::string::npos) << "the echoed replies are logged, masked";
+  for (const std::string& part : {sign, sign.substr(0, 12), sign.substr(12, 12), sign.substr(sign.size() - 12)}) {
+    EXPECT_EQ(log.find(part), std::string::npos) << part << " reached the log";
+  }
+}
+
 TEST_F(RemoteClientTest, RequestsThatCannotGoOutAreReportedAsNotSent) {
   MakeClient();
   tagQZRemoteRecgRequestProcStruct request;
