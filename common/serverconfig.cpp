@@ -66,6 +66,10 @@ std::vector<std::wstring> ReadItems(const CIniFile& ini, const std::wstring& sec
 
 }  // namespace
 
+tagServerLimits CurrentServerLimits() {
+  return g_pServerConfig != nullptr ? g_pServerConfig->GetLimits() : tagServerLimits{};
+}
+
 CServerConfig::CServerConfig()
     : m_nStartTime(EpochMillis()), m_nStartTick(GetTickCount()) {
   g_pServerConfig = this;
@@ -128,6 +132,19 @@ void CServerConfig::ReadConfig() {
   const int timeout = m_iniFile.GetInt(http, L"BatchTimeout");
   // Missing, empty, zero or negative: the default bound, never an unbounded call.
   m_nBatchTimeout = timeout > 0 ? timeout : 300;
+
+  // Missing, zero or negative: the default; a bound is never switched off.
+  const std::wstring limits = L"Limits";
+  const tagServerLimits defaults;
+  const auto bound = [&](const wchar_t* key, int fallback) {
+    const int value = m_iniFile.GetInt(limits, key);
+    return value > 0 ? value : fallback;
+  };
+  m_limits.nPenFramesPerSecond = bound(L"PenFramesPerSecond", defaults.nPenFramesPerSecond);
+  m_limits.nBoardPointsMax = bound(L"BoardPointsMax", defaults.nBoardPointsMax);
+  m_limits.nMeetingsPerClient = bound(L"MeetingsPerClient", defaults.nMeetingsPerClient);
+  m_limits.nMembersPerMeeting = bound(L"MembersPerMeeting", defaults.nMembersPerMeeting);
+  m_limits.nIdentifyTimeout = bound(L"IdentifyTimeout", defaults.nIdentifyTimeout);
 }
 
 void CServerConfig::ReadKeyInfo() {

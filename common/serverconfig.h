@@ -25,6 +25,20 @@ struct tagClassPreset {
   int nServerPort = 0;
 };
 
+// Bounds on what one peer can make the server hold ([Limits]); each far above what
+// a real board or work client needs. Every value is positive.
+struct tagServerLimits {
+  int nPenFramesPerSecond = 2000;  // per board; a real board sends about 200
+  int nBoardPointsMax = 2000000;   // points one board record stores (45 min at 200 Hz: 540000)
+  int nMeetingsPerClient = 20;     // meetings one meeting client may own at once
+  int nMembersPerMeeting = 2000;
+  int nIdentifyTimeout = 60;       // seconds a connection may stay without identifying or init
+};
+
+// The limits of the one configuration, or the defaults without one (tools that
+// run a server alone). Any thread.
+tagServerLimits CurrentServerLimits();
+
 class CServerConfig {
  public:
   // Sets the defaults, the start time and start tick, and publishes g_pServerConfig.
@@ -74,6 +88,9 @@ class CServerConfig {
   const std::string& GetBatchAppKey() const { return m_strBatchAppKey; }
   const std::string& GetBatchHmacKey() const { return m_strBatchHmacKey; }
   int GetBatchTimeout() const { return m_nBatchTimeout; }  // seconds, > 0
+  const tagServerLimits& GetLimits() const { return m_limits; }
+  // Start-up and tests only, before the servers start.
+  void SetLimits(const tagServerLimits& limits) { m_limits = limits; }
 
   // ---- Counters; any thread ----
   // Increments and returns: the first id is 1, each value handed out once.
@@ -175,4 +192,5 @@ class CServerConfig {
   std::string m_strBatchAppKey;
   std::string m_strBatchHmacKey;
   int m_nBatchTimeout = 300;
+  tagServerLimits m_limits;
 };

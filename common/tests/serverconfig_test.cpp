@@ -224,6 +224,20 @@ TEST_F(ServerConfigTest, NewSettingsAreReadAndNeverInvented) {
   EXPECT_EQ(Read("[HttpRecognition]\nBatchTimeout=-9\n")->GetBatchTimeout(), 300);
 }
 
+TEST_F(ServerConfigTest, LimitsTakePositiveValuesAndOtherwiseKeepTheirDefaults) {
+  const tagServerLimits defaults;
+  auto config = Read(
+      "[Limits]\nPenFramesPerSecond=500\nBoardPointsMax=1000\nMeetingsPerClient=0\n"
+      "MembersPerMeeting=-3\nIdentifyTimeout=x\n");
+  const tagServerLimits& limits = config->GetLimits();
+  EXPECT_EQ(limits.nPenFramesPerSecond, 500);
+  EXPECT_EQ(limits.nBoardPointsMax, 1000);
+  EXPECT_EQ(limits.nMeetingsPerClient, defaults.nMeetingsPerClient);
+  EXPECT_EQ(limits.nMembersPerMeeting, defaults.nMembersPerMeeting);
+  EXPECT_EQ(limits.nIdentifyTimeout, defaults.nIdentifyTimeout);
+  EXPECT_EQ(Read("")->GetLimits().nBoardPointsMax, defaults.nBoardPointsMax);
+}
+
 TEST_F(ServerConfigTest, MatchParam) {
   EXPECT_FALSE(Read("")->MatchParam(""));
   EXPECT_FALSE(Read("")->MatchParam("room"));
