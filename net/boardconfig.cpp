@@ -29,6 +29,8 @@ std::string Reply0ECmd() {
   return g_pServerConfig != nullptr ? g_pServerConfig->GetCmd0EReply() : std::string(CServerConfig::kCmd0EReply);
 }
 int NextId() { return g_pServerConfig != nullptr ? g_pServerConfig->NextId() : g_fallbackId.fetch_add(1) + 1; }
+int PenFramesPerSecond() { return CurrentServerLimits().nPenFramesPerSecond; }
+int BoardPointsMax() { return CurrentServerLimits().nBoardPointsMax; }
 std::uint32_t TickNow() { return GetTickCount(); }
 std::uint32_t StartTick() { return g_pServerConfig != nullptr ? g_pServerConfig->GetStartTick() : g_fallbackStartTick; }
 }  // namespace boardcfg

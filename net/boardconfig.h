@@ -21,6 +21,9 @@ bool ReplyTo0E();
 std::string Reply0ECmd();
 // The shared id counter (numbers board records and work clients). Any thread.
 int NextId();
+// Bounds on one board's pen frames: per second, and points stored. Any thread.
+int PenFramesPerSecond();
+int BoardPointsMax();
 // The program's time base: tick now and the start tick, wrapping ms.
 std::uint32_t TickNow();
 std::uint32_t StartTick();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "net/penframegate.h"
 #include "net/qzdatapacket.h"
 
 // The drawing views' dirty area.
@@ -113,6 +114,7 @@ struct tagQZBoardInfo {
   int m_nLastStatus = kPenOut;
   int m_nLastX = 0;
   int m_nLastY = 0;
+  CPenFrameGate m_penGate;
 
   std::atomic<int> m_nHardKey{0};
   std::atomic<int> m_nSoftKey{0};

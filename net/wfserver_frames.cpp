@@ -1,4 +1,5 @@
 // The board server's two frame parsers and the pen-frame decoder.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -168,12 +169,24 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
       length = tagQZBoardInfo::kRecvBufSize;
     }
   }
+  // A flooding board must not grow its record without bound; a real one never
+  // reaches either bound.
+  const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+  const int rate = boardcfg::PenFramesPerSecond();
+  const int pointsMax = boardcfg::BoardPointsMax();
   BYTE* buf = board->m_recvBuf;
   std::memcpy(buf + board->m_nRecvLen, data, static_cast<std::size_t>(length));
   const int total = board->m_nRecvLen + length;
   tagQZBoardInfo& rec = *board;
   const int consumed = boardframes::ScanBoardFrames(
-      buf, total, [&](const BYTE* frame) { ProcessFDFEData(rec, frame, 0, boardframes::kPenFrameLen); },
+      buf, total,
+      [&](const BYTE* frame) {
+        if (rec.m_penGate.Admit(nowMs, rec.GetPointCount(), rate, pointsMax) == CPenFrameGate::Verdict::kTake) {
+          ProcessFDFEData(rec, frame, 0, boardframes::kPenFrameLen);
+        }
+      },
       [&](int cmd, const BYTE* payload, int n) { HandleBoardCmd(rec, payload, n, cmd); });
   int rest = total - consumed;
   if (rest >= kBoardTailMax) {
@@ -182,6 +195,15 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
     std::memmove(buf, buf + consumed, static_cast<std::size_t>(rest));
   }
   board->m_nRecvLen = rest;
+  CPenFrameGate::Report dropped;
+  if (board->m_penGate.TakeReport(nowMs, dropped)) {
+    if (dropped.nOverRate > 0) {
+      QZLOG("Warning==>WFServer Pen Frames Over Rate:" << board->m_strBoardId << " " << dropped.nOverRate);
+    }
+    if (dropped.nFull > 0) {
+      QZLOG("Warning==>WFServer Board Points Full:" << board->m_strBoardId << " " << dropped.nFull);
+    }
+  }
 }
 
 int CWFServer::HandleBoardCmd(tagQZBoardInfo& board, const BYTE* payload, int length, int cmd) {

@@ -255,6 +255,29 @@ TEST_F(BoardFrames, LongIdsThatShareAPrefixStayApart) {
   EXPECT_EQ(hub.CountEvents(kEvBoardOnline), 0u);
 }
 
+// The stored-point cap holds across connections of the same board.
+TEST_F(BoardFrames, StoredPointsStopAtTheCapAcrossReconnects) {
+  tagServerLimits limits;
+  limits.nBoardPointsMax = 10;
+  config.SetLimits(limits);
+  Bytes frames;
+  for (int i = 0; i < 8; ++i) {
+    frames = Cat({frames, Pos(kSubRange, 1000 + (i % 2) * 500, 1000)});
+  }
+  WFClientStruct& first = NewClient(1);
+  Feed(first, Cat({MakeCmdFrame(kCmdBoardId, "CAP"), frames}));
+  auto b = hub.FindBoard("CAP");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->GetPointCount(), 8);
+  WFClientStruct& second = NewClient(2);
+  Feed(second, MakeCmdFrame(kCmdBoardId, "CAP"));
+  Feed(second, frames);
+  EXPECT_EQ(b->GetPointCount(), 10);
+  Feed(second, Cat({frames, MakeKeyFrame(1, 3, 0, 9)}));
+  EXPECT_EQ(b->GetPointCount(), 10);
+  EXPECT_EQ(hub.CountEvents(kEvBoardKey), 0u) << "a refused key frame posts nothing";
+}
+
 TEST_F(BoardFrames, ANewConnectionStartsWithAnEmptyReceiveBuffer) {
   WFClientStruct& first = NewClient(1);
   Feed(first, MakeCmdFrame(kCmdBoardId, "R1"));

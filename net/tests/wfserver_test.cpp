@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "net/boardcmd.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
+#include "tools/procmemory.h"
 #include "tools/testboardhub.h"
 
 namespace {
@@ -191,6 +193,55 @@ TEST_F(BoardServer, BoardsStreamWhileTheRegistryIsSweptAndRead) {
   sweeper.join();
   reader.join();
   server.Stop();
+}
+
+// One board that identifies and then writes pen frames as fast as the socket takes
+// them: its record keeps no more than the rate allows, the server's memory stays
+// bounded, and a normal board alongside loses nothing.
+TEST_F(BoardServer, AFloodingBoardIsHeldToTheRateAndANormalBoardLosesNothing) {
+  tagServerLimits limits;
+  limits.nPenFramesPerSecond = 2000;
+  config.SetLimits(limits);
+  auto normal = Board("N1");
+  auto flood = Board("F1");
+  // Hover frames that alternate far enough apart that none is filtered as a duplicate.
+  std::vector<std::uint8_t> chunk;
+  for (int i = 0; i < 6400; ++i) {
+    const auto f = MakePenFrame(kKindPos, kSubRange, 1000 + (i % 2) * 500, 1000, 1);
+    chunk.insert(chunk.end(), f.begin(), f.end());
+  }
+  const long before = procmemory::ResidentKb();
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int kChunks = 320;  // two million frames
+  std::thread flooder([&] {
+    for (int i = 0; i < kChunks; ++i) {
+      if (!flood->Send(chunk)) return;
+    }
+    flood->Send(MakeCmdFrame(kCmdStrength, "done"));  // command frames are not rate-bound
+  });
+  EXPECT_EQ(normal->StreamStroke(300, 0, 100, 100, 50, 0), 300);
+  flooder.join();
+  auto f = hub.FindBoard("F1");
+  ASSERT_TRUE(f);
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (f->GetStrengthText() != "done" && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(f->GetStrengthText(), "done");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long growthKb = procmemory::ResidentKb() - before;
+  ASSERT_TRUE(WaitPoints("N1", 300));
+  EXPECT_EQ(hub.FindBoard("N1")->GetPointCount(), 300);
+  // The burst allowance, the rate over the time taken, and a second of slack.
+  const double bound = limits.nPenFramesPerSecond * (CPenFrameGate::kBurstSeconds + seconds + 1.0);
+  EXPECT_LE(f->GetPointCount(), bound);
+  EXPECT_GE(f->GetPointCount(), limits.nPenFramesPerSecond);
+  std::cout << "flooding board: " << kChunks * 6400 << " frames in " << seconds << " s, " << f->GetPointCount()
+            << " stored, resident growth " << growthKb << " KiB\n";
+  // Stored in full the frames would take over 128 MiB.
+  if (!procmemory::kSanitized) {
+    EXPECT_LT(growthKb, 48 * 1024);
+  }
 }
 
 }  // namespace
