@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kReceiveCapacity = kMaxFrameSize + 16384;
-
 std::uint16_t Fold(std::uint64_t sum) {
   while (sum >> 16) sum = (sum >> 16) + (sum & 0xFFFF);
   return static_cast<std::uint16_t>(~sum & 0xFFFF);
@@ -122,25 +120,45 @@ std::vector<std::uint8_t> BuildFrame(std::uint8_t type, const std::uint8_t* body
   return frame;
 }
 
-CFrameReceiver::CFrameReceiver(FrameHandler onFrame)
-    : m_onFrame(std::move(onFrame)), m_buffer(std::make_unique<std::uint8_t[]>(kReceiveCapacity)) {}
+CFrameReceiver::CFrameReceiver(FrameHandler onFrame) : m_onFrame(std::move(onFrame)) {}
+
+void CFrameReceiver::Reserve(std::size_t want) {
+  const std::size_t held = m_end - m_begin;
+  // Moving the held bytes to the front may be room enough.
+  if (m_capacity - m_end < want && m_begin > 0) {
+    std::memmove(m_buffer.get(), m_buffer.get() + m_begin, held);
+    m_end = held;
+    m_begin = 0;
+  }
+  if (m_capacity - m_end >= want || m_capacity == kMaxCapacity) return;
+  // Idle connections hold nothing; a connection gets what its frames need, at
+  // least doubling so that a large frame arriving in pieces is copied few times.
+  const std::size_t grown = std::min(kMaxCapacity, std::max({held + want, 2 * m_capacity, std::size_t{1024}}));
+  auto buffer = std::make_unique<std::uint8_t[]>(grown);
+  if (held > 0) std::memcpy(buffer.get(), m_buffer.get() + m_begin, held);
+  m_buffer = std::move(buffer);
+  m_capacity = grown;
+  m_begin = 0;
+  m_end = held;
+}
 
 void CFrameReceiver::Feed(const std::uint8_t* data, std::size_t length) {
   if (data == nullptr) return;
   while (length > 0) {
-    // After a scan the held bytes are shorter than one largest frame, so moving
-    // them to the front always leaves room.
-    if (kReceiveCapacity - m_end < length && m_begin > 0) {
-      std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
-      m_end -= m_begin;
-      m_begin = 0;
-    }
-    const std::size_t n = std::min(length, kReceiveCapacity - m_end);
+    // After a scan the held bytes are shorter than one largest frame, so the
+    // largest buffer always has room for part of the chunk.
+    Reserve(length);
+    const std::size_t n = std::min(length, m_capacity - m_end);
     std::memcpy(m_buffer.get() + m_end, data, n);
     m_end += n;
     data += n;
     length -= n;
     Scan();
+  }
+  if (m_begin == m_end && m_capacity > kKeptCapacity) {
+    m_buffer.reset();
+    m_capacity = 0;
+    m_begin = m_end = 0;
   }
 }
 

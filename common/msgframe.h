@@ -49,19 +49,30 @@ class CFrameReceiver {
   CFrameReceiver(const CFrameReceiver&) = delete;
   CFrameReceiver& operator=(const CFrameReceiver&) = delete;
 
+  // Largest buffer: one largest frame plus room for a chunk behind it.
+  static constexpr std::size_t kMaxCapacity = kMaxFrameSize + 16384;
+  // A buffer up to this size is kept while empty; a larger one is freed.
+  static constexpr std::size_t kKeptCapacity = 8192;
+
   // Copies the chunk behind the buffered bytes and dispatches every frame that is
   // complete now.
   void Feed(const std::uint8_t* data, std::size_t length);
   // Bytes held for a frame that is not complete yet.
   std::size_t Buffered() const { return m_end - m_begin; }
+  // Bytes the receiver holds allocated now: none until bytes arrive, then what
+  // the frames in flight need.
+  std::size_t Capacity() const { return m_capacity; }
   // Forgets the buffered bytes.
   void Reset() { m_begin = m_end = 0; }
 
  private:
   void Scan();
+  // Makes room for at least `want` bytes behind the held ones, up to kMaxCapacity.
+  void Reserve(std::size_t want);
 
   FrameHandler m_onFrame;
-  std::unique_ptr<std::uint8_t[]> m_buffer;  // one largest frame plus room for chunks
+  std::unique_ptr<std::uint8_t[]> m_buffer;  // grown as frames need it
+  std::size_t m_capacity = 0;
   std::size_t m_begin = 0;
   std::size_t m_end = 0;
 };

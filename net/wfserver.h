@@ -35,7 +35,9 @@ struct WFClientStruct {
   bool m_bIdentified = false;
   int m_nBuffered = 0;
   int m_nSeq = -2;           // next sequence less 1 from a mode-and-size command; -2 none
-  std::uint8_t m_buf[kBufSize] = {};
+  // Allocated when the first bytes arrive and freed once the board identified
+  // itself: a connection that sends nothing holds no buffer.
+  std::unique_ptr<std::uint8_t[]> m_buf;
   // The record this connection feeds once identified.
   std::shared_ptr<tagQZBoardInfo> m_pBoard;
 };

@@ -58,7 +58,10 @@ void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, in
       length = WFClientStruct::kBufSize;
     }
   }
-  BYTE* buf = client.m_buf;
+  if (!client.m_buf) {
+    client.m_buf = std::make_unique<std::uint8_t[]>(WFClientStruct::kBufSize);
+  }
+  BYTE* buf = client.m_buf.get();
   std::memcpy(buf + client.m_nBuffered, data, static_cast<std::size_t>(length));
   const int total = client.m_nBuffered + length;
   int pos = 0;
@@ -98,6 +101,7 @@ void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, in
       if (rest > 0) {
         ParseBoardFrames(client, buf + consumed, rest);
       }
+      client.m_buf.reset();  // the board parser uses the record's buffer
       return;
     }
     if (cmd == boardcmd::kCmdModeSize && n == 13) {

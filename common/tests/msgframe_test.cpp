@@ -224,6 +224,35 @@ TEST(FrameReceiver, SplitsMergesAndResynchronises) {
   }
 }
 
+// An idle connection holds no buffer; a large frame holds one only while it is
+// in flight.
+TEST(FrameReceiver, BufferGrowsAsFramesNeedItAndIsFreedWhenEmpty) {
+  std::size_t frames = 0;
+  CFrameReceiver rx([&](std::uint8_t, const std::uint8_t*, std::size_t) { ++frames; });
+  EXPECT_EQ(rx.Capacity(), 0u);
+  const Bytes small = Frame(2, 20);
+  rx.Feed(small.data(), small.size());
+  EXPECT_EQ(frames, 1u);
+  EXPECT_LE(rx.Capacity(), CFrameReceiver::kKeptCapacity);
+
+  const Bytes header = {0xFE, 0xFD, 0x05, 0xFF, 0xFF};
+  rx.Feed(header.data(), header.size());
+  EXPECT_LE(rx.Capacity(), CFrameReceiver::kKeptCapacity) << "a promise of a large body costs nothing yet";
+  rx.Reset();
+
+  const Bytes large = Frame(128, kMaxFrameBody);
+  std::size_t most = 0;
+  for (std::size_t at = 0; at < large.size(); at += 1448) {
+    rx.Feed(large.data() + at, std::min<std::size_t>(1448, large.size() - at));
+    most = std::max(most, rx.Capacity());
+  }
+  EXPECT_EQ(frames, 2u);
+  EXPECT_GE(most + 1448, large.size()) << "all but the last piece held at once";
+  EXPECT_LE(most, CFrameReceiver::kMaxCapacity);
+  EXPECT_EQ(rx.Capacity(), 0u) << "freed once the frame went out";
+  EXPECT_EQ(rx.Buffered(), 0u);
+}
+
 TEST(FrameReceiver, HandsOverTypeAndBodyIntact) {
   CJWInitClientMsg init("i");
   init.m_nClientKind = 4;
