@@ -107,6 +107,9 @@ struct WKClientStruct {
   std::string m_strParkedMeetingId;
   std::vector<std::shared_ptr<tagClientBoardInfo>> m_vecBoards;
   std::map<std::string, std::shared_ptr<tagClientBoardInfo>> m_mapBoards;
+  // Meetings this client was made owner of; those it no longer owns are pruned
+  // when counted.
+  std::vector<std::string> m_vecOwnedMeetings;
 
   // Sender thread of a data client: started once, stopped and joined once.
   bool m_bClosed = false;  // under m_mutex: no sender may start any more
@@ -231,6 +234,11 @@ class CWorkServer {
   friend class CTcpWorkServerListenerImp;
   void OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket);
   void OnCloseClient(CONNID connId, int errorCode);
+  // Meetings the client still owns, its list pruned to them. Hub mutex held.
+  std::size_t CountOwnedMeetings(WKClientStruct& client);
+  // Whether entering the announced members would take the meeting (null: a new
+  // one) past the members cap. Hub mutex held.
+  static bool OverMembersCap(const CMeetingInfo* meeting, const std::vector<tagUserBoardInfo>& announced);
   void StartSender(WKClientStruct& client);
   // Ends the client's sender thread and joins it. Never from that thread.
   static void StopSender(WKClientStruct& client);

@@ -1,6 +1,7 @@
 // The work server's connection handlers (UI thread) and the detach operations of
 // the close path (socket threads).
 #include <algorithm>
+#include <set>
 
 #include "common/globals.h"
 #include "common/jwmsg.h"
@@ -24,6 +25,30 @@ void CopyLinkedMembers(const CMeetingInfo& meeting, std::vector<tagUserBoardInfo
   }
 }
 }  // namespace
+
+std::size_t CWorkServer::CountOwnedMeetings(WKClientStruct& client) {
+  std::lock_guard<std::mutex> lock(client.m_mutex);
+  std::vector<std::string>& owned = client.m_vecOwnedMeetings;
+  owned.erase(std::remove_if(owned.begin(), owned.end(),
+                             [&](const std::string& id) {
+                               std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(id);
+                               return !meeting || meeting->m_dwOwnerConnId != client.m_dwConnID;
+                             }),
+              owned.end());
+  return owned.size();
+}
+
+bool CWorkServer::OverMembersCap(const CMeetingInfo* meeting, const std::vector<tagUserBoardInfo>& announced) {
+  // Keys the meeting does not list yet; an empty key never becomes a member.
+  std::set<std::string> added;
+  for (const tagUserBoardInfo& member : announced) {
+    if (!member.m_strBoardKey.empty() && (meeting == nullptr || meeting->FindMember(member.m_strBoardKey) == nullptr)) {
+      added.insert(member.m_strBoardKey);
+    }
+  }
+  const std::size_t held = meeting != nullptr ? meeting->m_vecMembers.size() : 0;
+  return held + added.size() > static_cast<std::size_t>(CurrentServerLimits().nMembersPerMeeting);
+}
 
 void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
   std::shared_ptr<WKClientStruct> client = FindClient(connId);
@@ -88,6 +113,34 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
       } else {
         return;  // another meeting is current and this one is not the Param meeting: no reply
       }
+      // One client must not make the server hold meetings or members without
+      // bound: past a cap the request changes nothing and is answered with 3.
+      // Opening the Param meeting clears all meetings first and takes its
+      // members from the online boards, so no cap applies to it.
+      const bool param = clear || (meeting && MatchParam(meeting->m_strKeyText));
+      if ((code == 1 || code == 2) && !param) {
+        const char* refused = nullptr;
+        if (CountOwnedMeetings(*client) >= static_cast<std::size_t>(CurrentServerLimits().nMeetingsPerClient)) {
+          refused = "Meetings";
+        } else if (OverMembersCap(meeting.get(), msg.m_vecMembers)) {
+          refused = "Members";
+        }
+        if (refused != nullptr) {
+          QZLOG("Warning==>WKServer " << refused << " Cap Refused:" << connId << " " << msg.m_vecMembers.size());
+          reply = std::make_unique<CJWInitMeetingReplyMsg>(msg.m_strMsgId);
+          reply->m_byResult = 3;
+          reply->m_strMeetingId = msg.m_strMeetingId;
+          reply->m_dwConnId = connId;
+          if (meeting) {
+            reply->m_ullFirstTime = static_cast<std::uint64_t>(meeting->m_llCreateTime);
+            reply->m_ullSecondTime = static_cast<std::uint64_t>(meeting->m_llSecondTime);
+          }
+        }
+      }
+    }
+    if (reply) {
+      SendComMsg(*client, *reply);
+      return;
     }
     if (clear) {
       m_pHub->ClearMeetings();  // takes the hub mutex itself and disconnects clients after it
@@ -112,6 +165,13 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
     if (code == 1 || code == 2) {
       joined = true;
       meeting->m_dwOwnerConnId = connId;
+      {
+        std::lock_guard<std::mutex> own(client->m_mutex);
+        std::vector<std::string>& owned = client->m_vecOwnedMeetings;
+        if (std::find(owned.begin(), owned.end(), meeting->m_strMeetingId) == owned.end()) {
+          owned.push_back(meeting->m_strMeetingId);
+        }
+      }
       if (!meeting->HasMeetingClient(connId)) {
         meeting->AddMeetingClient(connId);
       }
@@ -144,6 +204,10 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
     if (!meeting) {
       reply->m_byResult = 6;
     } else if (meeting->m_strKeyText != msg.m_strMeetingName) {
+      reply->m_byResult = 5;
+    } else if (OverMembersCap(meeting.get(), msg.m_vecMembers)) {
+      // Refused like a join with the wrong name: nothing changes.
+      QZLOG("Warning==>WKServer Members Cap Refused:" << connId << " " << msg.m_vecMembers.size());
       reply->m_byResult = 5;
     } else {
       reply->m_byResult = 4;

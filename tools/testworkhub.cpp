@@ -257,6 +257,9 @@ void CTestWorkHub::Dispatch(HubEvent& ev) {
         break;
     }
   }
+  if (!m_bKeepMembers.load() && msg->m_nType == kJWInitMeeting) {
+    std::vector<tagUserBoardInfo>().swap(static_cast<CJWInitMeetingMsg&>(*msg).m_vecMembers);
+  }
 }
 
 std::vector<CTestWorkHub::Record> CTestWorkHub::Records() {

@@ -6,6 +6,7 @@
 // records that data clients follow.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -47,6 +48,9 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   void SetWorkServer(CWorkServer* server) { m_pServer = server; }
   // Routing of connection messages on (the default) or off.
   void SetRouting(bool on) { m_bRouting = on; }
+  // Recorded init-meeting messages keep their member lists (the default); off for
+  // floods, where the records would hold most of the process's memory.
+  void SetKeepMembers(bool on) { m_bKeepMembers = on; }
 
   // ---- IWorkHub ---------------------------------------------------------------------
   std::mutex& HubMutex() override { return m_mutex; }
@@ -99,6 +103,7 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
 
   CWorkServer* m_pServer = nullptr;
   bool m_bRouting = true;
+  std::atomic<bool> m_bKeepMembers{true};
 
   std::mutex m_queueMutex;  // the event queue and the records
   std::condition_variable m_queueCv;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
 #include "tools/boardsim.h"
+#include "tools/procmemory.h"
 #include "tools/testworkhub.h"
 #include "tools/worksim.h"
 
@@ -432,6 +434,97 @@ TEST_F(WorkServerTest, InitMeetingAnswersEveryResultCode) {
   r = Open(*third, "m1", "lesson", 1);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->m_byResult, 2);
+}
+
+std::vector<tagUserBoardInfo> Members(const std::string& meetingId, const std::string& prefix, int n) {
+  std::vector<tagUserBoardInfo> members;
+  for (int i = 0; i < n; ++i) {
+    members.emplace_back(meetingId, "u" + std::to_string(i), prefix + std::to_string(i));
+  }
+  return members;
+}
+
+TEST_F(WorkServerTest, MeetingAndMemberCapsRefuseWithTheFailureReplies) {
+  tagServerLimits limits;
+  limits.nMeetingsPerClient = 2;
+  limits.nMembersPerMeeting = 3;
+  config.SetLimits(limits);
+  auto first = Client(kWKMeetingClient);
+  auto second = Client(kWKMeetingClient);
+  struct Case {
+    const char* what;
+    CWorkClientSim* client;
+    const char* meetingId;
+    int mode;
+    std::vector<tagUserBoardInfo> members;
+    int code;
+  };
+  const Case cases[] = {
+      {"a first meeting", first.get(), "m1", 1, Members("m1", "A", 3), 1},
+      {"a second meeting", first.get(), "m2", 1, {}, 1},
+      {"a third meeting is past the client's cap", first.get(), "m3", 1, {}, 3},
+      {"another client still opens meetings", second.get(), "m3", 1, {}, 1},
+      {"a meeting announced with too many members", second.get(), "m4", 1, Members("m4", "C", 4), 3},
+      {"a join that would add a fourth member", second.get(), "m1", 2, Members("m1", "B", 1), 5},
+      {"a join naming members it already has", second.get(), "m1", 2, Members("m1", "A", 3), 4},
+      {"empty board keys never count", second.get(), "m2", 2, std::vector<tagUserBoardInfo>(5, tagUserBoardInfo("m2", "u", "")), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto reply = Open(*c.client, c.meetingId, "lesson", c.mode, c.members);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->m_byResult, c.code);
+    EXPECT_EQ(reply->m_strMeetingId, c.meetingId);
+  }
+  std::lock_guard<std::mutex> lock(hub.HubMutex());
+  EXPECT_EQ(hub.FindMeeting("m4"), nullptr);
+  ASSERT_TRUE(hub.FindMeeting("m1"));
+  EXPECT_EQ(hub.FindMeeting("m1")->m_vecMembers.size(), 3u);
+  EXPECT_EQ(hub.FindMeeting("m1")->FindMember("B0"), nullptr);
+}
+
+// One meeting client opening meetings with many members as fast as it can: the
+// server holds no more than the caps allow, and a normal meeting and data client
+// keep working.
+TEST_F(WorkServerTest, AFloodingWorkClientStaysWithinItsCaps) {
+  tagServerLimits limits;
+  limits.nMeetingsPerClient = 5;
+  limits.nMembersPerMeeting = 1000;
+  config.SetLimits(limits);
+  auto board = hub.AddOnlineBoard("B1");
+  AddPoints(*board, 30);
+  auto normal = Client(kWKMeetingClient);
+  ASSERT_TRUE(Open(*normal, "n1", "lesson", 1));
+  auto data = DataClient("n1", {"B1"}, {0});
+
+  auto flood = Client(kWKMeetingClient);
+  hub.SetKeepMembers(false);  // what the server holds is measured, not the test's records
+  const long before = procmemory::ResidentKb();
+  constexpr int kMeetings = 200;
+  // Each request as soon as the last was answered: what the server keeps is
+  // measured, not a queue of requests in flight.
+  for (int i = 0; i < kMeetings; ++i) {
+    const std::string id = "f" + std::to_string(i);
+    ASSERT_FALSE(flood->InitMeeting(id, "lesson", 1, Members(id, id + "-", 1000)).empty());
+    ASSERT_TRUE(flood->WaitForType(kJWInitMeetingReply, static_cast<std::size_t>(i) + 1, kDeadline));
+  }
+  const long growthKb = procmemory::ResidentKb() - before;
+  int opened = 0;
+  for (const auto& msg : flood->MessagesOfType(kJWInitMeetingReply)) {
+    const int code = std::static_pointer_cast<CJWInitMeetingReplyMsg>(msg)->m_byResult;
+    EXPECT_TRUE(code == 1 || code == 3) << code;
+    opened += code == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(opened, limits.nMeetingsPerClient);
+  ASSERT_TRUE(data->WaitForPoints("B1", 30, kDeadline));
+  EXPECT_EQ(Seqs(*data, "B1"), Range(0, 30));
+  ASSERT_TRUE(Open(*normal, "n2", "lesson", 1));
+  std::cout << "flooding work client: " << kMeetings << " meetings of 1000 members asked, " << opened
+            << " opened, resident growth " << growthKb << " KiB\n";
+  // Held in full the members would take over 100 MiB.
+  if (!procmemory::kSanitized) {
+    EXPECT_LT(growthKb, 48 * 1024);
+  }
 }
 
 TEST_F(WorkServerTest, ParamMeetingReplacesTheCurrentOneAndANonParamOneGetsNoReply) {
