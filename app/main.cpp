@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "dialogs/desktopapp.h"
 #include "platform/instancelock.h"
+#include "platform/openfilelimit.h"
 
 namespace {
 constexpr const char* kInstanceName = "QZLocalServerClassApp";
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
   // Another instance runs: leave at once, without a word.
   if (lock == CInstanceLock::Result::kBusy) return 0;
 
+  // Idle peers must not lock real ones out under the usual limit of 1024 files.
+  const tagOpenFileLimit files = RaiseOpenFileLimit();
+
   // With a display this thread is the toolkit's main thread and drains the
   // hub's queue from there; headless it runs the queue itself.
   CEventLoop loop;
@@ -37,6 +41,11 @@ int main(int argc, char** argv) {
   auto hub = std::make_unique<CQZLocalServerDlg>(loop, ui);
   if (desktop) desktop->Attach(*hub);
   hub->OnInitDialog();
+  if (files.nError != 0) {
+    QZLOG("Warning==>Open file limit not raised:" << files.nAfter << " errno " << files.nError);
+  } else {
+    QZLOG("Open file limit:" << files.nAfter);
+  }
   if (lock == CInstanceLock::Result::kFailed) {
     // Run anyway, as the desktop program did when its mutex could not be made.
     QZLOG("Warning==>Instance lock failed:" << instance.Path() << " errno " << instance.LastError());

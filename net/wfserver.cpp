@@ -1,5 +1,6 @@
 #include "net/wfserver.h"
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "common/log.h"
 #include "common/guidhelper.h"
 #include "common/helpers.h"
+#include "common/serverconfig.h"
 #include "net/boardhub.h"
 #include "net/qzboardinfo.h"
 
@@ -55,7 +57,11 @@ EnHandleResult CTcpWFServerListenerImp::OnAccept(ITcpServer* sender, CONNID conn
 // ---- server --------------------------------------------------------------------
 
 CWFServer::CWFServer(IBoardHub* hub, IEventSink* events)
-    : m_strName(CGuidHelper::NewGuidString().substr(30)), m_listener(*this), m_pHub(hub), m_pEvents(events) {
+    : m_strName(CGuidHelper::NewGuidString().substr(30)),
+      m_listener(*this),
+      m_pHub(hub),
+      m_pEvents(events),
+      m_reaper([this](std::uint32_t connId) { CloseUnidentified(connId); }) {
   m_pServer = HP_Create_TcpServer(&m_listener);
   g_pWFServer = this;
 }
@@ -75,6 +81,7 @@ bool CWFServer::Start(int port) {
   }
   if (m_pServer->Start("0.0.0.0", static_cast<USHORT>(port))) {
     m_bRunning.store(true);
+    m_reaper.Start(std::chrono::seconds(CurrentServerLimits().nIdentifyTimeout));
     QZLOG("WFServer Start:" << port);
     return true;
   }
@@ -89,6 +96,7 @@ void CWFServer::Stop() {
   if (!m_bRunning.exchange(false)) {
     return;
   }
+  m_reaper.Stop();
   if (m_pServer->Stop()) {
     QZLOG("WFServer Stop");
   } else {
@@ -126,6 +134,17 @@ void CWFServer::OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socke
   address[sizeof address - 1] = '\0';
   QZLOG("WFServer Accept:" << connId << " " << address);
   AddClient(std::make_shared<WFClientStruct>(socket, connId, address));
+  m_reaper.Watch(connId);
+}
+
+void CWFServer::CloseUnidentified(CONNID connId) {
+  std::shared_ptr<WFClientStruct> client = FindClient(connId);
+  if (!client) {
+    return;
+  }
+  // Silent sockets would otherwise hold descriptors that real boards need.
+  QZLOG("Warning==>WFServer Idle Close:" << connId << " " << client->m_strAddress);
+  m_pServer->Disconnect(connId, TRUE);
 }
 
 void CWFServer::OnCloseClient(CONNID connId, int errorCode) {
@@ -134,6 +153,7 @@ void CWFServer::OnCloseClient(CONNID connId, int errorCode) {
   } else {
     QZLOG("WFClient Close:" << connId);
   }
+  m_reaper.Forget(connId);
   if (m_bRunning.load()) {
     RemoveClient(connId);
   }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/idlereaper.h"
 #include "platform/hpsocket.h"
 
 class IBoardHub;
@@ -116,6 +117,8 @@ class CWFServer {
   void OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket);
   void OnCloseClient(CONNID connId, int errorCode);
   void Identify(WFClientStruct& client, std::string boardId);
+  // A connection that did not identify itself in time. The reaper's thread.
+  void CloseUnidentified(CONNID connId);
 
   std::string m_strName;
   std::atomic<int> m_nSeq{0};
@@ -127,6 +130,8 @@ class CWFServer {
   std::atomic<bool> m_bDataLog{false};
   IBoardHub* m_pHub;
   IEventSink* m_pEvents;
+  // Last: its thread may call into the members above until it is stopped.
+  CIdleReaper m_reaper;
 };
 
 // The board server; set by its constructor, cleared by its destructor.

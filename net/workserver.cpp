@@ -142,7 +142,8 @@ EnHandleResult CTcpWorkServerListenerImp::OnAccept(ITcpServer* sender, CONNID co
 
 // ---- server --------------------------------------------------------------------
 
-CWorkServer::CWorkServer(IWorkHub* hub) : m_listener(*this), m_pHub(hub) {
+CWorkServer::CWorkServer(IWorkHub* hub)
+    : m_listener(*this), m_pHub(hub), m_reaper([this](std::uint32_t connId) { CloseUninitialised(connId); }) {
   m_pServer = HP_Create_TcpServer(&m_listener);
   g_pWorkServer = this;
 }
@@ -162,6 +163,7 @@ bool CWorkServer::Start(int port) {
   }
   if (m_pServer->Start("0.0.0.0", static_cast<USHORT>(port))) {
     m_bRunning.store(true);
+    m_reaper.Start(std::chrono::seconds(CurrentServerLimits().nIdentifyTimeout));
     QZLOG("WKServer Start:" << port);
     return true;
   }
@@ -173,6 +175,7 @@ void CWorkServer::Stop() {
   if (!m_bRunning.exchange(false)) {
     return;
   }
+  m_reaper.Stop();
   // From here on close events leave the map alone; when the layer's Stop returns
   // no callback of this server runs any more.
   if (m_pServer->Stop()) {
@@ -216,6 +219,17 @@ void CWorkServer::OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR soc
   address[sizeof address - 1] = '\0';
   QZLOG("WKServer Accept:" << connId << " " << address);
   AddClient(std::make_shared<WKClientStruct>(socket, connId, address));
+  m_reaper.Watch(connId);
+}
+
+void CWorkServer::CloseUninitialised(CONNID connId) {
+  std::shared_ptr<WKClientStruct> client = FindClient(connId);
+  if (!client) {
+    return;
+  }
+  // Silent sockets would otherwise hold descriptors that real clients need.
+  QZLOG("Warning==>WKServer Idle Close:" << connId << " " << client->m_strAddress);
+  DisconnectClient(connId);
 }
 
 void CWorkServer::AddClient(std::shared_ptr<WKClientStruct> client) {
@@ -267,6 +281,7 @@ void CWorkServer::OnCloseClient(CONNID connId, int errorCode) {
   } else {
     QZLOG("WKClient Close:" << connId);
   }
+  m_reaper.Forget(connId);
   if (m_bRunning.load()) {
     RemoveClient(connId);
   }

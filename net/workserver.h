@@ -25,6 +25,7 @@
 
 #include "common/msgframe.h"
 #include "common/msgidmaker.h"
+#include "net/idlereaper.h"
 #include "platform/hpsocket.h"
 
 class CMeetingInfo;
@@ -239,6 +240,8 @@ class CWorkServer {
   // Whether entering the announced members would take the meeting (null: a new
   // one) past the members cap. Hub mutex held.
   static bool OverMembersCap(const CMeetingInfo* meeting, const std::vector<tagUserBoardInfo>& announced);
+  // A connection that did not send its init in time. The reaper's thread.
+  void CloseUninitialised(CONNID connId);
   void StartSender(WKClientStruct& client);
   // Ends the client's sender thread and joins it. Never from that thread.
   static void StopSender(WKClientStruct& client);
@@ -260,6 +263,8 @@ class CWorkServer {
   ITcpServer* m_pServer = nullptr;  // owned; freed by the destructor
   std::atomic<bool> m_bRunning{false};
   IWorkHub* m_pHub;
+  // Last: its thread may call into the members above until it is stopped.
+  CIdleReaper m_reaper;
 };
 
 extern CWorkServer* g_pWorkServer;

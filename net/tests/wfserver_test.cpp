@@ -2,6 +2,9 @@
 #include "net/wfserver.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
 #include "tools/procmemory.h"
+#include "tools/tcpconnect.h"
 #include "tools/testboardhub.h"
 
 namespace {
@@ -193,6 +197,38 @@ TEST_F(BoardServer, BoardsStreamWhileTheRegistryIsSweptAndRead) {
   sweeper.join();
   reader.join();
   server.Stop();
+}
+
+// A connection that never identifies is closed once its time is up; boards that
+// identified stay, whenever they did.
+TEST_F(BoardServer, ConnectionsThatNeverIdentifyAreClosed) {
+  server.Stop();
+  tagServerLimits limits;
+  limits.nIdentifyTimeout = 3;  // time enough for a board's identification on a busy machine
+  config.SetLimits(limits);
+  ASSERT_TRUE(server.Start(0));
+  port = server.GetListenPort();
+  auto board = Board("I1");
+  std::vector<int> silent;
+  for (int i = 0; i < 5; ++i) {
+    silent.push_back(ConnectTcp("127.0.0.1", port));
+    ASSERT_GE(silent.back(), 0);
+  }
+  auto halfway = std::make_unique<CBoardSimulator>();  // sends frames but never its id
+  ASSERT_TRUE(halfway->Connect("127.0.0.1", port));
+  ASSERT_TRUE(halfway->Send(MakeModeSizeFrame(4, 50800, 30480, 8192, 0)));
+  for (int fd : silent) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 60000), 1);
+    char byte = 0;
+    EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "closed by the server";
+    close(fd);
+  }
+  EXPECT_TRUE(halfway->WaitClosed(60s));
+  EXPECT_TRUE(board->IsConnected());
+  EXPECT_EQ(board->StreamStroke(10, 0, 100, 100, 50, 0), 10);
+  ASSERT_TRUE(WaitPoints("I1", 10));
+  EXPECT_EQ(hub.CountEvents(kEvBoardOffline), 0u);
 }
 
 // One board that identifies and then writes pen frames as fast as the socket takes

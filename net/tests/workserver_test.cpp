@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -24,8 +28,10 @@
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
+#include "platform/openfilelimit.h"
 #include "tools/boardsim.h"
 #include "tools/procmemory.h"
+#include "tools/tcpconnect.h"
 #include "tools/testworkhub.h"
 #include "tools/worksim.h"
 
@@ -525,6 +531,66 @@ TEST_F(WorkServerTest, AFloodingWorkClientStaysWithinItsCaps) {
   if (!procmemory::kSanitized) {
     EXPECT_LT(growthKb, 48 * 1024);
   }
+}
+
+// Connections that never send a byte cost little, give back what they took when
+// they close, are closed once silent too long, and never stand in the way of a
+// real client.
+TEST_F(WorkServerTest, IdleConnectionsAreCheapAndClosedWhenSilent) {
+  ASSERT_EQ(RaiseOpenFileLimit().nError, 0);
+  const auto waitCount = [&](std::size_t n) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (server.GetClientCount() != n && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(5ms);
+    }
+    return server.GetClientCount() == n;
+  };
+  constexpr int kIdle = 1000;
+  const long before = procmemory::ResidentKb();
+  std::vector<int> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    const int fd = ConnectTcp("127.0.0.1", port);
+    ASSERT_GE(fd, 0) << i;
+    idle.push_back(fd);
+  }
+  ASSERT_TRUE(waitCount(kIdle));
+  const long openKb = procmemory::ResidentKb() - before;
+  auto normal = Client(kWKMeetingClient);
+  ASSERT_TRUE(Open(*normal, "n1", "lesson", 1));
+  for (int fd : idle) close(fd);
+  ASSERT_TRUE(waitCount(1));
+  const long closedKb = procmemory::ResidentKb() - before;
+  std::cout << kIdle << " idle work connections: resident growth " << openKb << " KiB open, " << closedKb
+            << " KiB after they closed\n";
+  // The old receive path took 98 KiB per connection before a byte arrived.
+  if (!procmemory::kSanitized) {
+    EXPECT_LT(openKb, kIdle * 40);
+    EXPECT_LT(closedKb, kIdle * 40);
+  }
+
+  // With a short time-out the silent ones are closed by the server.
+  server.Stop();
+  tagServerLimits limits;
+  limits.nIdentifyTimeout = 3;  // time enough for a real client's init on a busy machine
+  config.SetLimits(limits);
+  ASSERT_TRUE(server.Start(0));
+  port = server.GetListenPort();
+  auto real = Client(kWKMeetingClient);
+  idle.clear();
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(ConnectTcp("127.0.0.1", port));
+    ASSERT_GE(idle.back(), 0);
+  }
+  for (int fd : idle) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 60000), 1);
+    char byte = 0;
+    EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "closed by the server";
+    close(fd);
+  }
+  ASSERT_TRUE(waitCount(1));
+  EXPECT_FALSE(real->IsClosedByPeer()) << "a client that sent its init stays";
+  ASSERT_TRUE(Open(*real, "n2", "lesson", 1));
 }
 
 TEST_F(WorkServerTest, ParamMeetingReplacesTheCurrentOneAndANonParamOneGetsNoReply) {
