@@ -67,9 +67,12 @@ TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersC
   const std::uint16_t boardPort = m_hub->WFServer().GetListenPort();
   ASSERT_TRUE(b1.Connect("127.0.0.1", boardPort));
   ASSERT_TRUE(b2.Connect("127.0.0.1", boardPort));
+  // One after the other: the registry, and so the grid, lists boards in the
+  // order they first came.
   ASSERT_TRUE(b1.Identify("B1", 3));
+  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B1") != nullptr; }));
   ASSERT_TRUE(b2.Identify("B2", 3));
-  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B1") && m_hub->FindOnlineBoard("B2"); }));
+  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B2") != nullptr; }));
 
   CWorkClientSim client;
   ASSERT_TRUE(client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
