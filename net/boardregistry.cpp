@@ -25,6 +25,7 @@ std::shared_ptr<tagQZBoardInfo> CBoardRegistry::Create(const std::string& boardI
   board->m_nJoinTime = static_cast<int>(boardcfg::TickNow() - boardcfg::StartTick());
   m_nPaletteIndex = (m_nPaletteIndex + 1) % kPaletteSize;
   board->m_dwColor = PaletteColor(m_nPaletteIndex);
+  board->m_dwDrawColor.store(board->m_dwColor);
   m_vecBoards.push_back(board);
   m_mapBoards[board->m_strBoardId] = board;
   return board;

@@ -223,6 +223,11 @@ std::string tagQZBoardInfo::GetUpstreamId() const {
   return m_strUpstreamId;
 }
 
+void tagQZBoardInfo::ResetDrawPos() {
+  m_nPacketBase.store(GetPointCount());
+  m_nUploadPos.store(0);
+}
+
 void tagQZBoardInfo::SetUpstreamId(std::string id) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_strUpstreamId = std::move(id);
@@ -240,6 +245,5 @@ void tagQZBoardInfo::Release() {
   m_pDir.store(nullptr, std::memory_order_release);
   m_vecDirs.clear();
   m_vecBlocks.clear();
-  m_vecDrawPoints.clear();
   AppendBlock();
 }

@@ -20,14 +20,6 @@
 #include "net/penframegate.h"
 #include "net/qzdatapacket.h"
 
-// The drawing views' dirty area.
-struct tagBoardRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-};
-
 // Board record states.
 enum QZBoardState : int {
   kBoardNew = 0,
@@ -124,17 +116,22 @@ struct tagQZBoardInfo {
   std::atomic<bool> m_bShowStrength{false};
   std::atomic<int> m_nFrameValue{-1};
 
-  // Drawing views' state (their threads and the UI thread).
+  // Drawing views' state (their threads and the UI thread). The pen the
+  // multi-board view draws with keeps the palette colour and width 3; the
+  // width and colour keys change m_nPenWidth and m_dwDrawColor. Each view keeps
+  // its own stroke in progress; only the positions below persist in the record.
   std::atomic<bool> m_bDrawing{false};
   std::atomic<int> m_nPenWidth{3};
-  std::uint32_t m_dwColor = 0;  // COLORREF-style, red in the low byte; fixed at creation
+  std::uint32_t m_dwColor = 0;  // palette colour, red in the low byte; set once, before sharing
+  std::atomic<std::uint32_t> m_dwDrawColor{0};  // starts as the palette colour
   std::atomic<int> m_nPacketBase{0};
   std::atomic<int> m_nDrawPos{0};
-  tagBoardRect m_rcDirty;
-  int m_nLastDrawX = 0;
-  int m_nLastDrawY = 0;
-  bool m_bDrawPending = false;
-  std::vector<const tagQZDataPacket*> m_vecDrawPoints;
+
+  // The drawing views start counting at the current point: packet base = point
+  // count, upload position 0. Any thread.
+  void ResetDrawPos();
+  // The next point to draw is the packet base. Any thread.
+  void ResetDrawing() { m_nDrawPos.store(m_nPacketBase.load()); }
 
   // Upstream clients' state.
   std::atomic<int> m_nUpTimeOffset{0};

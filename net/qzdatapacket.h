@@ -29,7 +29,9 @@ struct tagQZDataPacket {
   std::uint8_t m_byBitsB = 0;  // frame byte 3 >> 4
   std::uint8_t m_byBitsA = 0;  // frame byte 2 >> 2
   std::uint8_t m_byHardKey = 0;
-  std::uint8_t m_bySoftKey = 0;
+  // The single drawing view clears it once it acted on the key, so that a
+  // replay of the board's points does not act again.
+  std::atomic<std::uint8_t> m_bySoftKey{0};
 
   // Stores a copy of the packed form unless one is held or being stored; a null
   // source, an empty one or one longer than kCacheCapacity stores nothing.

@@ -1,0 +1,79 @@
+#include "dialogs/drawregion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "common/jwmsg.h"
+#include "common/msgcodec.h"
+#include "net/qzboardinfo.h"
+
+void tagDrawRect::Grow(int x, int y) {
+  if (Width() > 0 || Height() > 0) {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x + 1);
+    bottom = std::max(bottom, y + 1);
+  } else {
+    *this = {x, y, x + 1, y + 1};
+  }
+}
+
+void tagDrawRect::Unite(const tagDrawRect& other) {
+  if (other.IsEmpty()) {
+    return;
+  }
+  if (IsEmpty()) {
+    *this = other;
+    return;
+  }
+  left = std::min(left, other.left);
+  top = std::min(top, other.top);
+  right = std::max(right, other.right);
+  bottom = std::max(bottom, other.bottom);
+}
+
+void tagBoardDrawState::Append(tagPagePoint p) {
+  if (points.size() >= kKeptPoints) {
+    points.erase(points.begin());
+  }
+  points.push_back(p);
+}
+
+void tagBoardDrawState::Reset() {
+  pending = false;
+  points.clear();
+  ClearDirty();
+}
+
+tagDrawSample tagDrawSample::From(const tagQZDataPacket& point) {
+  tagDrawSample s;
+  s.status = point.m_byStatus;
+  s.normFlipY = point.m_fNormFlipY;
+  s.normX = point.m_fNormX;
+  s.bitsB = point.m_byBitsB;
+  s.hardKey = point.m_byHardKey;
+  s.softKey = point.m_bySoftKey.load();
+  int length = 0;
+  const std::uint8_t* bytes = point.CachedBytes(length);
+  PackedPenPoint packed;
+  if (s.status == 0 && bytes != nullptr &&
+      UnpackPenPoint(bytes, static_cast<std::size_t>(length), packed)) {
+    // The packed status carries the frame bits above the pen status.
+    s.status = packed.m_byStatus & 0x0F;
+    s.bitsB = packed.m_byStatus >> 4;
+    s.normFlipY = packed.m_fX;
+    s.normX = packed.m_fY;
+    s.hardKey = packed.m_byKey1;
+    s.softKey = packed.m_byKey2;
+  }
+  return s;
+}
+
+tagQZDrawRegion::tagQZDrawRegion(int left, int top, int right, int bottom)
+    : x1(left), y1(top), x2(right), y2(bottom), width(std::abs(right - left)), height(std::abs(bottom - top)) {}
+
+void tagQZDrawRegion::AddBoard(std::shared_ptr<tagQZBoardInfo> board) {
+  boards.push_back(std::move(board));
+  states.emplace_back();
+}

@@ -1,0 +1,85 @@
+// What the drawing views keep per region and per board: the region's place on
+// the screen, its boards, and each board's stroke in progress.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct tagQZBoardInfo;
+struct tagQZDataPacket;
+
+// A rectangle in client pixels, right and bottom exclusive.
+struct tagDrawRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const tagDrawRect&) const = default;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  bool IsEmpty() const { return Width() <= 0 || Height() <= 0; }
+  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+  // Grows to take (x, y) in; an empty rectangle becomes that one pixel.
+  void Grow(int x, int y);
+  // The union of both; an empty one adds nothing.
+  void Unite(const tagDrawRect& other);
+  tagDrawRect Inflated(int by) const { return {left - by, top - by, right + by, bottom + by}; }
+};
+
+struct tagPagePoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const tagPagePoint&) const = default;
+};
+
+// One board's stroke in progress in one view. Touched by that view's drawing
+// thread only.
+struct tagBoardDrawState {
+  // Only the newest points are ever used: two for a segment, three for a curve.
+  static constexpr std::size_t kKeptPoints = 3;
+
+  bool pending = false;            // a pen-down was seen and its pen-up not yet
+  std::vector<tagPagePoint> points;  // newest last, at most kKeptPoints
+  tagDrawRect dirty;               // area drawn since the last repaint request
+  tagPagePoint lastDrawn;
+
+  void Append(tagPagePoint p);
+  // Forgets the stroke in progress and the dirty area.
+  void Reset();
+  void ClearDirty() {
+    dirty = {};
+    lastDrawn = {};
+  }
+};
+
+// What a drawing pass reads of one stored point: a copy, so that nothing is
+// read twice while the socket thread or another view works on the record.
+struct tagDrawSample {
+  int status = 0;
+  float normFlipY = 1.0f;
+  float normX = 1.0f;
+  int bitsB = 0;
+  int hardKey = 0;
+  int softKey = 0;
+
+  // The point's values; a point without a status is read from its packed form
+  // when it holds one.
+  static tagDrawSample From(const tagQZDataPacket& point);
+};
+
+// One region of the multi-board view.
+struct tagQZDrawRegion {
+  tagQZDrawRegion(int left, int top, int right, int bottom);
+
+  int x1, y1, x2, y2;
+  int width, height;
+  bool landscape = true;
+  // The boards shown (one, or all of them in the single layout) and, beside
+  // each, its stroke in progress.
+  std::vector<std::shared_ptr<tagQZBoardInfo>> boards;
+  std::vector<tagBoardDrawState> states;
+
+  void AddBoard(std::shared_ptr<tagQZBoardInfo> board);
+  tagDrawRect Rect() const { return {x1, y1, x2, y2}; }
+};
