@@ -1,0 +1,205 @@
+#include "dialogs/drawdlg.h"
+
+#include <chrono>
+#include <string>
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QScreen>
+
+#include "dialogs/drawlayout.h"
+#include "dialogs/drawonedlg.h"
+#include "net/qzboardinfo.h"
+
+namespace {
+QSize ScreenSize(QSize requested) {
+  if (requested.isValid() && !requested.isEmpty()) {
+    return requested;
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry().size() : QSize(800, 600);
+}
+
+// Colours are kept with red in the low byte.
+QColor ToColour(std::uint32_t c) {
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+QRect ToQRect(const tagDrawRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+QString RegionCaption(const tagQZDrawRegion& region) {
+  std::string ids;
+  for (const auto& board : region.boards) {
+    if (board == nullptr) {
+      continue;
+    }
+    if (!ids.empty()) {
+      ids += ':';
+    }
+    ids += board->m_strBoardId;
+  }
+  return QString::fromStdString(ids);
+}
+}  // namespace
+
+CDrawDlg::CDrawDlg(QWidget* parent, QSize size)
+    : QDialog(parent), m_size(ScreenSize(size)), m_image(m_size, QImage::Format_RGB32) {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setAccessibleName(QString::fromUtf8(kCaption));
+  setGeometry(0, 0, m_size.width(), m_size.height());
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  m_image.fill(ToColour(kBackground));
+  m_single = std::make_unique<CDrawOneDlg>(this, m_size);
+}
+
+CDrawDlg::~CDrawDlg() {
+  ClearRegions();
+  m_single.reset();
+}
+
+int CDrawDlg::Toggle(const Boards& boards, bool single, bool landscape) {
+  if (isVisible()) {
+    hide();
+    ClearRegions();
+    return 0;
+  }
+  LayoutRegions(boards, single, landscape);
+  show();
+  raise();
+  activateWindow();
+  return 1;
+}
+
+void CDrawDlg::LayoutRegions(const Boards& boards, bool single, bool landscape) {
+  ClearRegions();
+  m_regions = CDrawLayout::Layout(m_size.width(), m_size.height(), boards, single, landscape);
+  if (m_regions.empty()) {
+    return;
+  }
+  DrawAllRegions();
+  CDrawThread::Steps steps;
+  steps.pass = [this] {
+    return CDrawPass::Run(m_regions, *this) ? CDrawThread::PassResult::kBusy : CDrawThread::PassResult::kIdle;
+  };
+  m_thread.Start(std::chrono::milliseconds(kStartDelayMs), std::chrono::milliseconds(kIdleDelayMs), std::move(steps));
+}
+
+void CDrawDlg::ClearRegions() {
+  m_thread.Stop();
+  while (!m_regions.empty()) {
+    m_regions.pop_back();  // last first
+  }
+}
+
+int CDrawDlg::RegionAt(QPoint point) const {
+  for (std::size_t i = 0; i < m_regions.size(); ++i) {
+    if (m_regions[i].Rect().Contains(point.x(), point.y())) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void CDrawDlg::OpenBoardView(int region) {
+  if (m_single->isVisible()) {
+    m_single->StopDrawing();
+    m_single->hide();
+    return;
+  }
+  if (region < 0 || static_cast<std::size_t>(region) >= m_regions.size()) {
+    return;
+  }
+  const tagQZDrawRegion& r = m_regions[static_cast<std::size_t>(region)];
+  if (r.boards.size() != 1 || r.boards[0] == nullptr) {
+    return;
+  }
+  r.boards[0]->m_bDrawing.store(true);
+  m_single->show();
+  m_single->Start(r.boards[0], r.landscape);
+}
+
+QImage CDrawDlg::Picture() const {
+  std::lock_guard<std::mutex> lock(m_imageLock);
+  return m_image.copy();
+}
+
+void CDrawDlg::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  std::lock_guard<std::mutex> lock(m_imageLock);
+  painter.drawImage(event->rect(), m_image, event->rect());
+}
+
+void CDrawDlg::closeEvent(QCloseEvent* event) {
+  ClearRegions();
+  QDialog::closeEvent(event);
+}
+
+void CDrawDlg::hideEvent(QHideEvent* event) {
+  ClearRegions();
+  QDialog::hideEvent(event);
+}
+
+void CDrawDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int region = RegionAt(event->position().toPoint());
+  if (region >= 0) {
+    OpenBoardView(region);
+  }
+  QDialog::mouseDoubleClickEvent(event);
+}
+
+void CDrawDlg::DrawSegment(const tagQZBoardInfo& board, tagPagePoint from, tagPagePoint to) {
+  std::lock_guard<std::mutex> lock(m_imageLock);
+  QPainter painter(&m_image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  // The board's pen: its palette colour and width 3, as made with the record.
+  painter.setPen(QPen(ToColour(board.m_dwColor), kPenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  painter.drawLine(QPoint(from.x, from.y), QPoint(to.x, to.y));
+}
+
+void CDrawDlg::RedrawRegion(const tagQZDrawRegion& region) {
+  {
+    std::lock_guard<std::mutex> lock(m_imageLock);
+    QPainter painter(&m_image);
+    PaintRegion(painter, region);
+  }
+  Repaint(region.Rect());
+}
+
+void CDrawDlg::Repaint(const tagDrawRect& rect) {
+  if (m_repaints.Add(rect)) {
+    QMetaObject::invokeMethod(this, [this] { TakeRepaint(); }, Qt::QueuedConnection);
+  }
+}
+
+void CDrawDlg::PaintRegion(QPainter& painter, const tagQZDrawRegion& region) {
+  const QRect rect = ToQRect(region.Rect());
+  painter.fillRect(rect, Qt::white);
+  painter.setPen(ToColour(kCaptionColour));
+  painter.setFont(QFont(QStringLiteral("Arial"), 12));
+  painter.drawText(rect, Qt::AlignRight | Qt::AlignTop, RegionCaption(region));
+}
+
+void CDrawDlg::DrawAllRegions() {
+  {
+    std::lock_guard<std::mutex> lock(m_imageLock);
+    m_image.fill(ToColour(kBackground));
+    QPainter painter(&m_image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const tagQZDrawRegion& region : m_regions) {
+      PaintRegion(painter, region);
+    }
+  }
+  update();
+}
+
+void CDrawDlg::TakeRepaint() {
+  const tagDrawRect r = m_repaints.Take();
+  if (!r.IsEmpty()) {
+    update(ToQRect(r));
+  }
+}

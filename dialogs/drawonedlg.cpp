@@ -1,0 +1,109 @@
+#include "dialogs/drawonedlg.h"
+
+#include <chrono>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "net/qzboardinfo.h"
+
+namespace {
+QSize ScreenSize(QSize requested) {
+  if (requested.isValid() && !requested.isEmpty()) {
+    return requested;
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry().size() : QSize(800, 600);
+}
+
+QImage View(const CPixelBuffer& picture) {
+  return QImage(picture.Data(), picture.Width(), picture.Height(), picture.Stride(), QImage::Format_RGBX8888);
+}
+}  // namespace
+
+CDrawOneDlg::CDrawOneDlg(QWidget* parent, QSize size)
+    : QDialog(parent), m_size(ScreenSize(size)), m_picture(m_size.width(), m_size.height()) {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setAccessibleName(QString::fromUtf8(kCaption));
+  setGeometry(0, 0, m_size.width(), m_size.height());
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  m_picture.Fill(CDrawOnePass::kBackground);
+}
+
+CDrawOneDlg::~CDrawOneDlg() { StopDrawing(); }
+
+void CDrawOneDlg::Start(std::shared_ptr<tagQZBoardInfo> board, bool landscape) {
+  StopDrawing();
+  m_board = std::move(board);
+  m_bLandscape = landscape;
+  if (m_board == nullptr) {
+    return;
+  }
+  m_canvas.SetTarget(m_picture.Width(), m_picture.Height(), &m_picture);
+  setWindowTitle(QString::fromStdString(m_board->m_strBoardId));
+  IDrawOneSink& sink = *this;
+  m_pass = std::make_unique<CDrawOnePass>(m_board, m_bLandscape, m_picture, m_pictureLock, m_canvas, sink);
+  m_pass->PreparePage();
+  CDrawOnePass* pass = m_pass.get();
+  CDrawThread::Steps steps;
+  steps.begin = [pass] { pass->Begin(); };
+  steps.pass = [pass] {
+    switch (pass->RunPass()) {
+      case CDrawOnePass::Result::kEnd:
+        return CDrawThread::PassResult::kEnd;
+      case CDrawOnePass::Result::kIdle:
+        return CDrawThread::PassResult::kIdle;
+      case CDrawOnePass::Result::kDrew:
+        break;
+    }
+    return CDrawThread::PassResult::kBusy;
+  };
+  steps.end = [pass] { pass->End(); };
+  m_thread.Start(std::chrono::milliseconds(kStartDelayMs), std::chrono::milliseconds(kIdleDelayMs), std::move(steps));
+}
+
+void CDrawOneDlg::StopDrawing() {
+  m_thread.Stop();
+  m_canvas.ReleaseRenderers();
+}
+
+QImage CDrawOneDlg::Picture() const {
+  std::lock_guard<std::mutex> lock(m_pictureLock);
+  return View(m_picture).copy();
+}
+
+void CDrawOneDlg::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  std::lock_guard<std::mutex> lock(m_pictureLock);
+  painter.drawImage(event->rect(), View(m_picture), event->rect());
+}
+
+void CDrawOneDlg::closeEvent(QCloseEvent* event) {
+  StopDrawing();
+  QDialog::closeEvent(event);
+}
+
+void CDrawOneDlg::hideEvent(QHideEvent* event) {
+  StopDrawing();
+  QDialog::hideEvent(event);
+}
+
+void CDrawOneDlg::Repaint(const tagDrawRect& rect) {
+  if (m_repaints.Add(rect)) {
+    QMetaObject::invokeMethod(this, [this] { TakeRepaint(); }, Qt::QueuedConnection);
+  }
+}
+
+void CDrawOneDlg::RequestClose() {
+  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void CDrawOneDlg::TakeRepaint() {
+  const tagDrawRect r = m_repaints.Take();
+  if (!r.IsEmpty()) {
+    update(QRect(r.left, r.top, r.Width(), r.Height()));
+  }
+}

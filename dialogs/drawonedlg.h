@@ -1,0 +1,70 @@
+// The single-board drawing view ("绘制"): one board's strokes on a fixed page,
+// drawn live through the ink engine by the view's own drawing thread.
+//
+// The thread draws only into the view's pixel picture and asks the UI thread
+// for repaints (coalesced) and for a close; it never touches a widget. It is
+// joined before the view hides or is freed. Hiding or closing stops drawing;
+// the view itself lives as long as its owner keeps it.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include <QDialog>
+#include <QImage>
+
+#include "dialogs/drawonepass.h"
+#include "dialogs/drawthread.h"
+#include "dialogs/ink/inkcanvas.h"
+#include "dialogs/ink/pixelbuffer.h"
+#include "dialogs/repaintqueue.h"
+
+struct tagQZBoardInfo;
+
+class CDrawOneDlg final : public QDialog, private IDrawOneSink {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kCaption = "绘制";
+  static constexpr int kStartDelayMs = 1000;
+  static constexpr int kIdleDelayMs = 100;
+
+  // A view of the given client size (empty: the primary screen's), placed at
+  // the screen's origin. UI thread only.
+  explicit CDrawOneDlg(QWidget* parent = nullptr, QSize size = {});
+  // Stops drawing first. UI thread only.
+  ~CDrawOneDlg() override;
+
+  // Shows the board on a fresh page and starts the drawing thread; the thread
+  // waits kStartDelayMs, then draws the board from its packet base. A null board
+  // only stores the settings. The caller sets the board's drawing flag (the
+  // thread clears it when it ends). UI thread only.
+  void Start(std::shared_ptr<tagQZBoardInfo> board, bool landscape);
+  // Stops the drawing thread, waits for it, and releases the ink renderers.
+  // UI thread only.
+  void StopDrawing();
+  bool IsDrawing() const { return m_thread.IsRunning(); }
+  // A copy of the picture. UI thread only.
+  QImage Picture() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // IDrawOneSink, drawing thread: both only post to the UI thread.
+  void Repaint(const tagDrawRect& rect) override;
+  void RequestClose() override;
+  void TakeRepaint();  // UI thread
+
+  QSize m_size;
+  CPixelBuffer m_picture;
+  mutable std::mutex m_pictureLock;  // the picture, between the drawing thread and painting
+  CInkCanvas m_canvas;
+  CRepaintQueue m_repaints;
+  std::shared_ptr<tagQZBoardInfo> m_board;
+  bool m_bLandscape = false;
+  std::unique_ptr<CDrawOnePass> m_pass;
+  CDrawThread m_thread;  // last: stopped before anything it uses goes
+};
