@@ -36,25 +36,6 @@ std::string Logged(const std::string& text) {
   return text.size() > kLoggedPathMax ? text.substr(0, kLoggedPathMax) + "..." : text;
 }
 
-// Folder as a canonical path (symbolic links resolved); empty when it does not
-// exist.
-fs::path CanonicalFolder(const std::wstring& folder) {
-  if (folder.empty()) return {};
-  std::error_code ec;
-  fs::path p = fs::canonical(fs::path(WideToUtf8(folder)), ec);
-  return ec ? fs::path() : p;
-}
-
-bool IsUnder(const fs::path& file, const fs::path& folder) {
-  if (folder.empty()) return false;
-  auto f = file.begin();
-  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
-    if (d->empty()) continue;  // a trailing separator
-    if (f == file.end() || *f != *d) return false;
-  }
-  return f != file.end();
-}
-
 }  // namespace
 
 // ---- Link ------------------------------------------------------------------------
@@ -113,23 +94,15 @@ void CQZLocalServerDlg::OnRemoteInitReply(std::uint32_t connId, const std::strin
 
 // ---- Replies ---------------------------------------------------------------------
 
-// The service reads point files from InputPath and writes its output files beside
-// the program's folders: an output path is read only when it is absolute, holds no
-// "..", and resolves (links followed) to a file inside InputPath or WorkPath. A
-// reply cannot make the hub read anything else.
+// The service writes its output files wherever it likes: an output path is read
+// only when it is absolute and resolves (links followed) to an existing file; the
+// reader then insists on a small regular file.
 bool CQZLocalServerDlg::IsAcceptedOutputPath(const std::string& path, std::string& resolved) const {
   const fs::path given(path);
   if (path.empty() || !given.is_absolute()) return false;
-  for (const fs::path& part : given) {
-    if (part == "..") return false;
-  }
   std::error_code ec;
   const fs::path real = fs::canonical(given, ec);
   if (ec) return false;
-  if (!IsUnder(real, CanonicalFolder(m_config.GetInputPath())) &&
-      !IsUnder(real, CanonicalFolder(m_config.GetWorkPath()))) {
-    return false;
-  }
   resolved = real.string();
   return true;
 }

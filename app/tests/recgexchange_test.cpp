@@ -4,6 +4,7 @@
 // The reconnect thread runs with short periods; tests wait on conditions.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -439,12 +440,11 @@ TEST_F(RecgExchangeTest, HostileRepliesLeaveTheServerServing) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   auto b1 = Board("B1");
   const fs::path in = m_root / "input";
-  const fs::path elsewhere = m_root / "elsewhere" / "out.json";
-  WriteFile(elsewhere, OutputJson("outside"));
   WriteFile(in / "bad.json", "{\"content\": \"unterminated");
   WriteFile(in / "big.json", "{\"content\":\"" + std::string(5 * 1024 * 1024, 'x') + "\"}");
   WriteFile(in / "ok.json", OutputJson("inside"));
-  fs::create_symlink(elsewhere, in / "link.json");
+  fs::create_directory(in / "folder.d");
+  ASSERT_EQ(::mkfifo((in / "fifo.json").c_str(), 0600), 0);
 
   struct Case {
     std::string what;
@@ -454,9 +454,8 @@ TEST_F(RecgExchangeTest, HostileRepliesLeaveTheServerServing) {
       {"missing file", RecgReply((in / "nofile.json").string(), "", "B1")},
       {"bad JSON", RecgReply((in / "bad.json").string(), "", "B1")},
       {"file over the bound", RecgReply((in / "big.json").string(), "", "B1")},
-      {"outside the folders", RecgReply(elsewhere.string(), "", "B1")},
-      {"link leading outside", RecgReply((in / "link.json").string(), "", "B1")},
-      {"dot-dot path", RecgReply((in / "out" / ".." / "ok.json").string(), "", "B1")},
+      {"folder", RecgReply((in / "folder.d").string(), "", "B1")},
+      {"fifo", RecgReply((in / "fifo.json").string(), "", "B1")},
       {"relative path", RecgReply("input/ok.json", "", "B1")},
       {"error code", RecgReply((in / "ok.json").string(), "", "B1", 1)},
       {"no error code", RecgReply((in / "ok.json").string(), "", "B1", -1)},
@@ -480,6 +479,28 @@ TEST_F(RecgExchangeTest, HostileRepliesLeaveTheServerServing) {
   const auto frames = TextFrames(*b1);
   EXPECT_EQ(frames[frames.size() - 2], (Shown{0, std::string(255, 'z')}));
   EXPECT_TRUE(m_hub->RemoteClient().IsConnected());
+}
+
+// The service writes its output where it likes: a file outside the configured
+// folders, reached through a link or a path with "..", is read like any other.
+TEST_F(RecgExchangeTest, OutputFileAnywhereIsRead) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  auto b1 = Board("B1");
+  const fs::path in = m_root / "input";
+  const fs::path elsewhere = m_root / "elsewhere";
+  WriteFile(elsewhere / "out.json", OutputJson("outside"));
+  fs::create_directory(elsewhere / "sub");
+  fs::create_symlink(elsewhere / "out.json", in / "link.json");
+  const fs::path paths[] = {elsewhere / "out.json", in / "link.json", elsewhere / "sub" / ".." / "out.json"};
+  int i = 0;
+  for (const fs::path& path : paths) {
+    SCOPED_TRACE(path.string());
+    ASSERT_TRUE(m_stub->SendRaw(RecgReply(path.string(), "", "B1")));
+    ASSERT_NO_FATAL_FAILURE(Sentinel(*b1, "B1", "a" + std::to_string(i++)));
+    const auto frames = TextFrames(*b1);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[frames.size() - 2], (Shown{0, "outside"}));
+  }
 }
 
 // The service drops the link: the reconnect thread brings it back and the new
