@@ -77,7 +77,7 @@ CTMBasicInfo* CQZLocalServerDlg::UpdateQuestionInfo(CMeetingInfo& meeting, const
       CTMWriteInfo* info;
       const CQZTMWriteMsg* m;
       if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_strText1 = m->m_strText1;
+      info->m_strFirst = m->m_strFirst;
       return info;
     }
     case 5: {
@@ -91,14 +91,14 @@ CTMBasicInfo* CQZLocalServerDlg::UpdateQuestionInfo(CMeetingInfo& meeting, const
       CTMMemoryInfo* info;
       const CQZTMMemoryMsg* m;
       if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_strText2 = m->m_strText1;
+      info->m_strSecond = m->m_strFirst;
       return info;
     }
     case 7: {
       CTMCompInfo* info;
       const CQZTMCompMsg* m;
       if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_strText1 = m->m_strText1;
+      info->m_strFirst = m->m_strFirst;
       return info;
     }
     default:

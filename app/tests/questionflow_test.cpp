@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/hubui.h"
@@ -68,6 +69,23 @@ std::unique_ptr<CQZTMMsg> Input(bool recg) {
   m->m_vecAnswers = {"42"};
   if (recg) m->m_strText5 = "zh_CN";
   return m;
+}
+
+template <class M>
+std::unique_ptr<CQZTMMsg> TextQuestion(const std::string& first) {
+  auto m = std::make_unique<M>("x");
+  m->m_strFirst = first;
+  m->m_strSecond = "second";
+  m->m_strText1 = "common";
+  return m;
+}
+
+// The first and second texts of a text question's description.
+std::pair<std::string, std::string> Texts(const CTMBasicInfo& info) {
+  if (auto* w = dynamic_cast<const CTMWriteInfo*>(&info)) return {w->m_strFirst, w->m_strSecond};
+  if (auto* m = dynamic_cast<const CTMMemoryInfo*>(&info)) return {m->m_strFirst, m->m_strSecond};
+  if (auto* c = dynamic_cast<const CTMCompInfo*>(&info)) return {c->m_strFirst, c->m_strSecond};
+  return {};
 }
 
 std::unique_ptr<CQZTMPaperMsg> Card(int action, const std::string& cardId,
@@ -276,6 +294,41 @@ TEST_F(QuestionFlow, UpdatesNamingAnotherKindOrTheCardAreSkipped) {
   EXPECT_EQ(card->m_vecQuestionIds.size(), 2u);
   EXPECT_EQ(card->m_nStatus, 3);
   EXPECT_EQ(radio->m_nAnswer, 1);
+}
+
+// The end message's first text is the teacher's correction of a text question:
+// it goes into the description's first text (the second for dictation), and
+// nothing else, the common texts included, changes.
+TEST_F(QuestionFlow, EndTakesTheCorrectedTextOfTextQuestions) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<CQZTMMsg> (*make)(const std::string& first);
+    bool intoSecond;
+  };
+  const Case cases[] = {
+      {"handwriting", &TextQuestion<CQZTMWriteMsg>, false},
+      {"dictation", &TextQuestion<CQZTMMemoryMsg>, true},
+      {"composition", &TextQuestion<CQZTMCompMsg>, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(List(c.make("first")));
+    CTMPaperInfo* card = RunningCard();
+    ASSERT_NE(card, nullptr);
+    const std::string id = card->m_vecQuestionIds.at(0);
+    auto corrected = c.make("fixed");
+    corrected->m_strQuestionId = id;
+    corrected->m_strText1 = "other common";
+    Send(Card(2, card->m_strId, List(std::move(corrected))));
+    ASSERT_EQ(card->m_nStatus, 3);
+    const CTMBasicInfo* info = m_meeting->FindQuestion(id);
+    ASSERT_NE(info, nullptr);
+    const std::pair<std::string, std::string> expected =
+        c.intoSecond ? std::make_pair("first", "fixed") : std::make_pair("fixed", "second");
+    EXPECT_EQ(Texts(*info), expected);
+    EXPECT_EQ(info->m_strText1, "common");
+    Drain();
+  }
 }
 
 TEST_F(QuestionFlow, OutOfRangeAnswersAreJudgedWithoutReadingPastThem) {
