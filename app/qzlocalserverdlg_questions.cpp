@@ -7,6 +7,7 @@
 // AddQuestionGroup; anything not registered is freed on the way out. A
 // registration only ever takes descriptions made for it, so no description is
 // owned twice.
+#include <algorithm>
 #include <utility>
 
 #include "app/qzlocalserverdlg.h"
@@ -23,6 +24,31 @@ namespace {
 constexpr int kActionStart = 0;
 constexpr int kActionEnd = 2;
 constexpr int kActionAbort = 3;
+
+// Whether the member is answering a question of another card than this one:
+// closing this card must leave that question alone.
+bool OnOtherCard(const tagUserBoardInfo& member, const CTMPaperInfo& card) {
+  const auto& ids = card.m_vecQuestionIds;
+  return !member.m_strCurQuestionId.empty() &&
+         std::find(ids.begin(), ids.end(), member.m_strCurQuestionId) == ids.end();
+}
+
+// Ends (state 3) or aborts (state 4) the card's group; a card closed while
+// another card runs leaves that one the meeting's current card. Hub mutex held.
+void CloseGroup(CMeetingInfo& meeting, CTMPaperInfo* card, const std::vector<CTMBasicInfo*>& questions, bool abort) {
+  const CTMBasicInfo* current = meeting.GetCurrentQuestion();
+  const int currentSeq = meeting.m_nCurQuestion;
+  const int currentType = meeting.m_nCurType;
+  if (abort) {
+    meeting.AbortQuestionGroup(card, questions);
+  } else {
+    meeting.EndQuestionGroup(card, questions);
+  }
+  if (current != nullptr && current != card) {
+    meeting.m_nCurQuestion = currentSeq;
+    meeting.m_nCurType = currentType;
+  }
+}
 
 template <class Info, class Msg>
 bool Matches(CTMBasicInfo& info, const CQZTMMsg& msg, Info*& outInfo, const Msg*& outMsg) {
@@ -131,18 +157,28 @@ void CQZLocalServerDlg::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& m
 
   if (card != nullptr) {
     // A known card: the message's answers go into its descriptions; nothing new
-    // is created, since it could belong to no card.
-    for (const auto& question : decoded) UpdateQuestionInfo(*meeting, *question);
-    if (action != kActionEnd && action != kActionAbort) return;
-    if (card->m_nStatus == 3 || card->m_nStatus == 4) {
-      // Closing it again would close the members' questions and the meeting's
-      // current card, which by now may be another card.
-      QZLOG("Question:card already closed " << card->m_strId << " action " << action);
-      return;
-    }
+    // is created, since it could belong to no card. The card is judged on the
+    // questions the message carries, or on all of its own when the message
+    // carries none or names one the card does not hold. A card that is already
+    // closed is judged and reported again: a client resends an end to correct a
+    // key or to recover a lost answer list.
     std::vector<CTMBasicInfo*> questions;
-    for (const std::string& id : card->m_vecQuestionIds) {
-      if (CTMBasicInfo* q = meeting->FindQuestion(id)) questions.push_back(q);
+    bool foreign = false;
+    const auto& ids = card->m_vecQuestionIds;
+    for (const auto& question : decoded) {
+      UpdateQuestionInfo(*meeting, *question);
+      CTMBasicInfo* held = std::find(ids.begin(), ids.end(), question->m_strQuestionId) != ids.end()
+                               ? meeting->FindQuestion(question->m_strQuestionId)
+                               : nullptr;
+      if (held == nullptr) foreign = true;
+      questions.push_back(held);
+    }
+    if (action != kActionEnd && action != kActionAbort) return;
+    if (foreign || questions.empty()) {
+      questions.clear();
+      for (const std::string& id : ids) {
+        if (CTMBasicInfo* q = meeting->FindQuestion(id)) questions.push_back(q);
+      }
     }
     if (action == kActionEnd) {
       EndQuestion(meeting, card, questions);
@@ -274,25 +310,29 @@ void CQZLocalServerDlg::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting
   if (!meeting || card == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(m_hubMutex);
-    meeting->EndQuestionGroup(card, questions);
+    CloseGroup(*meeting, card, questions, false);
   }
 
   std::vector<const tagUserAnswerInfo*> answers;
   const int total = static_cast<int>(questions.size());
   for (tagUserBoardInfo* member : MeetingMembers(*meeting)) {
+    // A member already on another card is judged and reported, but its board
+    // and its current question stay with that card.
+    const bool elsewhere = OnOtherCard(*member, *card);
     for (int j = 0; j < total; ++j) {
       CTMBasicInfo* question = questions[static_cast<std::size_t>(j)];
       if (question == nullptr) continue;
       tagUserAnswerInfo* answer = member->FindAnswer(question->m_strId);
       if (answer == nullptr) continue;
+      std::string body, header;
+      ShowQuestionResult(question, answer, total, j == total - 1, body, header);
+      if (elsewhere) {
+        answers.push_back(answer);
+        continue;
+      }
       if (j == total - 1) {
-        std::string body, header;
-        ShowQuestionResult(question, answer, total, true, body, header);
         QueueFrames(FindOnlineBoard(member->m_strBoardKey), body, header);
         if (total > 1) member->ResetLastAnswer(question->m_strId, question->m_nNumber);
-      } else {
-        std::string body, header;
-        ShowQuestionResult(question, answer, total, false, body, header);
       }
       member->m_strLastRightAnswer = answer->m_strRightAnswer;
       member->m_strLastAnswer = answer->m_strAnswer;
@@ -300,7 +340,7 @@ void CQZLocalServerDlg::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting
       member->m_nLastSeconds = answer->m_nSeconds;
       answers.push_back(answer);
     }
-    CloseMemberQuestion(*member);
+    if (!elsewhere) CloseMemberQuestion(*member);
   }
   SendAnswers(meeting, answers);
   m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
@@ -311,9 +351,10 @@ void CQZLocalServerDlg::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeti
   if (!meeting || card == nullptr) return;
   {
     std::lock_guard<std::mutex> lock(m_hubMutex);
-    meeting->AbortQuestionGroup(card, questions);
+    CloseGroup(*meeting, card, questions, true);
   }
   for (tagUserBoardInfo* member : MeetingMembers(*meeting)) {
+    if (OnOtherCard(*member, *card)) continue;
     SendBlankFrames(FindOnlineBoard(member->m_strBoardKey), true, true);
     CloseMemberQuestion(*member);
   }

@@ -90,11 +90,70 @@ class QuestionLoopback : public ::testing::Test {
     return result.get();
   }
 
+  // Two boards online and a meeting client that opened M1 with both as members.
+  void Classroom() {
+    ASSERT_NO_FATAL_FAILURE(Launch(true));
+    const std::uint16_t boardPort = m_hub->WFServer().GetListenPort();
+    for (auto [sim, id] : {std::pair<CBoardSimulator*, const char*>{&m_b1, "B1"}, {&m_b2, "B2"}}) {
+      ASSERT_TRUE(sim->Connect("127.0.0.1", boardPort));
+      ASSERT_TRUE(sim->Identify(id, 3));
+      ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard(id) != nullptr; }));
+    }
+    ASSERT_TRUE(m_client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
+    ASSERT_FALSE(m_client.InitClient(3).empty());
+    ASSERT_TRUE(m_client.WaitForType(kJWInitClientReply, 1, kWait));
+    ASSERT_FALSE(m_client.InitMeeting("M1", "lesson", 1,
+                                      {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2")})
+                     .empty());
+    ASSERT_TRUE(m_client.WaitForType(kJWInitMeetingReply, 1, kWait));
+  }
+  // Sends a card message and waits for the n-th card the hub sends back.
+  std::shared_ptr<CQZTMPaperMsg> SendCard(int action, const std::string& cardId,
+                                          const std::vector<std::unique_ptr<CQZTMMsg>>& questions, std::size_t n) {
+    CQZTMPaperMsg card(m_client.NextId());
+    card.m_nAction = action;
+    card.m_strQuestionId = cardId;
+    card.m_strTitle = "quiz";
+    for (const auto& q : questions) card.AppendQuestion(*q);
+    if (!m_client.SendMsg(card) || !m_client.WaitForType(kQZTMPaper, n, kWait)) return nullptr;
+    return std::static_pointer_cast<CQZTMPaperMsg>(m_client.MessagesOfType(kQZTMPaper)[n - 1]);
+  }
+  // The questions of a card the hub sent, as a client echoes them.
+  static std::vector<std::unique_ptr<CQZTMMsg>> Echo(const CQZTMPaperMsg& card) {
+    std::vector<std::unique_ptr<CQZTMMsg>> out;
+    for (const tagQZTMDataPacket& blob : card.m_vecBlobs) {
+      out.push_back(GenQZTMMsg(blob.m_nType, blob.m_vecData.data(), blob.m_vecData.size()));
+    }
+    return out;
+  }
+  std::string RunningCardId() {
+    return OnUi([&] {
+      auto meeting = m_hub->FindMeeting("M1");
+      const CTMBasicInfo* card = meeting ? meeting->GetCurrentQuestion() : nullptr;
+      return card ? card->m_strId : std::string();
+    });
+  }
+
   CEventLoop m_loop;
   CHeadlessUi m_ui;
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
   std::thread m_loopThread;
+  CBoardSimulator m_b1, m_b2;
+  CWorkClientSim m_client;
 };
+
+template <class... Q>
+std::vector<std::unique_ptr<CQZTMMsg>> Questions(Q... q) {
+  std::vector<std::unique_ptr<CQZTMMsg>> out;
+  (out.push_back(std::make_unique<Q>(std::move(q))), ...);
+  return out;
+}
+
+CQZTMYesNoMsg YesNo(int answer) {
+  CQZTMYesNoMsg m("y");
+  m.m_nAnswer = answer;
+  return m;
+}
 
 TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   ASSERT_NO_FATAL_FAILURE(Launch(true));
@@ -279,6 +338,65 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   EXPECT_EQ(commands(), (std::vector<std::string>{network, "FEFE540001000002"}));
   EXPECT_TRUE(Eventually([&] { return TextFrames(board).size() >= 4; }));
   EXPECT_EQ(TextFrames(board), (std::vector<Shown>{{0, "教室2"}, {1, "【设置Wifi】按[确认]键切换"}, {0, ""}, {1, ""}}));
+}
+
+// A resent end corrects a closed card's key, and an end of an older card closes
+// that card, while a newer card runs: the meeting client gets each one's judged
+// answers and its ended card; the running card and the boards are left alone.
+TEST_F(QuestionLoopback, EndsOfClosedAndOlderCardsAreJudgedAndReported) {
+  ASSERT_NO_FATAL_FAILURE(Classroom());
+  const auto first = SendCard(0, "", Questions(YesNo(0)), 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Eventually([&] { return TextFrames(m_b1).size() >= 2; }));
+  for (int key : {7, 7}) ASSERT_TRUE(m_b1.SendKey(key, 0));  // T
+  ASSERT_TRUE(m_client.WaitForType(kQZTMUserAnswerInfosBroad, 1, kWait));
+  const std::string q1 = Echo(*first)[0]->m_strQuestionId;
+  ASSERT_NE(SendCard(2, first->m_strQuestionId, Echo(*first), 2), nullptr);
+  ASSERT_EQ(AnswerLists(m_client).size(), 2u);
+  EXPECT_EQ(AnswerLists(m_client)[1], (std::vector<Record>{{"B1", q1, "T", 0}, {"B2", q1, "", 2}}));
+
+  CQZTMRadioMsg radio("r");
+  radio.m_vecOptions = {"A", "B"};
+  radio.m_nAnswer = 0;
+  const auto second = SendCard(0, "", Questions(std::move(radio)), 3);
+  ASSERT_NE(second, nullptr);
+  // The first card's prompt, choice, submission and result, then this prompt.
+  constexpr std::size_t b1Frames = 9;
+  ASSERT_TRUE(Eventually([&] { return TextFrames(m_b1).size() >= b1Frames; }));
+
+  // The teacher corrects the first card's key: "no" was right.
+  auto corrected = Echo(*first);
+  static_cast<CQZTMYesNoMsg&>(*corrected[0]).m_nAnswer = 1;
+  const auto reEnded = SendCard(2, first->m_strQuestionId, corrected, 4);
+  ASSERT_NE(reEnded, nullptr);
+  EXPECT_EQ(reEnded->m_strQuestionId, first->m_strQuestionId);
+  EXPECT_EQ(reEnded->m_nStatus, 3);
+  ASSERT_EQ(AnswerLists(m_client).size(), 3u);
+  EXPECT_EQ(AnswerLists(m_client)[2], (std::vector<Record>{{"B1", q1, "T", 1}, {"B2", q1, "", 2}}));
+  EXPECT_EQ(RunningCardId(), second->m_strQuestionId);
+
+  // A third card starts while the second runs; the second's end closes it only.
+  const auto third = SendCard(0, "", Questions(YesNo(1)), 5);
+  ASSERT_NE(third, nullptr);
+  const auto secondEnded = SendCard(2, second->m_strQuestionId, Echo(*second), 6);
+  ASSERT_NE(secondEnded, nullptr);
+  EXPECT_EQ(secondEnded->m_strQuestionId, second->m_strQuestionId);
+  EXPECT_EQ(secondEnded->m_nStatus, 3);
+  const std::string q2 = Echo(*second)[0]->m_strQuestionId;
+  ASSERT_EQ(AnswerLists(m_client).size(), 4u);
+  EXPECT_EQ(AnswerLists(m_client)[3], (std::vector<Record>{{"B1", q2, "", 2}, {"B2", q2, "", 2}}));
+  EXPECT_EQ(RunningCardId(), third->m_strQuestionId);
+  // B1 still answers the third card.
+  for (int key : {8, 7}) ASSERT_TRUE(m_b1.SendKey(key, 0));  // F
+  ASSERT_TRUE(m_client.WaitForType(kQZTMUserAnswerInfosBroad, 5, kWait));
+  EXPECT_EQ(AnswerLists(m_client)[4], (std::vector<Record>{{"B1", Echo(*third)[0]->m_strQuestionId, "F", -1}}));
+  // Since the second card's prompt the board got only the third card's prompt
+  // (the first card's again) and the frames of B1's choice and submission.
+  ASSERT_TRUE(Eventually([&] { return TextFrames(m_b1).size() >= b1Frames + 5; }));
+  const auto frames = TextFrames(m_b1);
+  EXPECT_EQ(frames.size(), b1Frames + 5);
+  EXPECT_EQ(frames[b1Frames], frames[0]);
+  EXPECT_EQ(frames[b1Frames + 1], frames[1]);
 }
 
 }  // namespace

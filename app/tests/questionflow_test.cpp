@@ -367,21 +367,74 @@ TEST_F(QuestionFlow, EndStopsRecordingToo) {
   EXPECT_FALSE(m_b2->IsWaiting());
 }
 
-TEST_F(QuestionFlow, ASecondEndOfAClosedCardLeavesTheRunningCardAlone) {
+// An end resent for a closed card judges it again with the message's answers,
+// an abort closes it again, and an end of an older card closes that card: the
+// running card stays current and the members stay on its question.
+TEST_F(QuestionFlow, EndsOfClosedOrOlderCardsLeaveTheRunningCardAlone) {
   Start(List(YesNo(0)));
   CTMPaperInfo* first = RunningCard();
-  auto firstEnd = Echo(2, first);
+  const std::string q1 = Question(first, 0)->m_strId;
+  for (int key : {7, 7}) Key("B1", key);  // T
   Send(Echo(2, first));
+  EXPECT_EQ(Member("B1").FindAnswer(q1)->m_nResult, 0);
   Start(List(Radio(1)));
   CTMPaperInfo* second = RunningCard();
   ASSERT_NE(second, first);
+  const std::string q2 = Question(second, 0)->m_strId;
   Drain();
-  Send(std::move(firstEnd));
-  Send(Echo(3, first));
-  EXPECT_EQ(RunningCard(), second);
+
+  // The teacher corrects the first card's key: "no" is right.
+  std::vector<std::unique_ptr<CQZTMMsg>> corrected;
+  corrected.push_back(TMInfoToMsg(*Question(first, 0), "e"));
+  static_cast<CQZTMYesNoMsg&>(*corrected[0]).m_nAnswer = 1;
+  Send(Card(2, first->m_strId, corrected));
+  EXPECT_EQ(Member("B1").FindAnswer(q1)->m_nResult, 1);
   EXPECT_EQ(first->m_nStatus, 3);
-  EXPECT_EQ(Member("B1").m_strCurQuestionId, Question(second, 0)->m_strId);
-  EXPECT_TRUE(Drain().empty());
+  Send(Echo(3, first));
+  EXPECT_EQ(first->m_nStatus, 4);
+  EXPECT_EQ(RunningCard(), second);
+  for (const char* board : {"B1", "B2", "B3"}) EXPECT_EQ(Member(board).m_strCurQuestionId, q2) << board;
+
+  // A third card starts while the second still runs; the second's end closes
+  // the second only.
+  Start(List(YesNo(1)));
+  CTMPaperInfo* third = RunningCard();
+  ASSERT_NE(third, second);
+  Drain();
+  Send(Echo(2, second));
+  EXPECT_EQ(second->m_nStatus, 3);
+  EXPECT_EQ(Question(second, 0)->m_nStatus, 3);
+  EXPECT_EQ(Member("B1").FindAnswer(q2)->m_nResult, 2) << "judged: nothing answered";
+  EXPECT_EQ(RunningCard(), third);
+  EXPECT_EQ(third->m_nStatus, 1);
+  EXPECT_EQ(Member("B1").m_strCurQuestionId, Question(third, 0)->m_strId);
+  EXPECT_TRUE(Drain().empty()) << "the boards stay on the running card";
+}
+
+// The message's question list is judged; one naming a question the card does
+// not hold makes the card's own list count.
+TEST_F(QuestionFlow, EndJudgesTheCarriedQuestionsUnlessOneIsForeign) {
+  Start(List(YesNo(0), Radio(2)));
+  CTMPaperInfo* card = RunningCard();
+  Drain();
+  // Only the yes/no question: it is the card's last for this end and is shown.
+  std::vector<std::unique_ptr<CQZTMMsg>> carried;
+  carried.push_back(TMInfoToMsg(*Question(card, 0), "e"));
+  Send(Card(2, card->m_strId, carried));
+  EXPECT_EQ(Question(card, 0)->m_nStatus, 3);
+  EXPECT_EQ(Question(card, 1)->m_nStatus, 1) << "not carried";
+  const std::vector<Shown> frames = DrainFor(1);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].text, "【判断题】 已结束");
+  // A foreign question id: the whole card is judged.
+  auto foreign = YesNo(0);
+  foreign->m_strQuestionId = "not-on-the-card";
+  std::vector<std::unique_ptr<CQZTMMsg>> mixed;
+  mixed.push_back(TMInfoToMsg(*Question(card, 0), "e"));
+  mixed.push_back(std::move(foreign));
+  Send(Card(2, card->m_strId, mixed));
+  EXPECT_EQ(Question(card, 1)->m_nStatus, 3);
+  EXPECT_EQ(m_meeting->FindQuestion("not-on-the-card"), nullptr);
 }
 
 TEST_F(QuestionFlow, PagingThroughAnEndedCard) {
