@@ -122,11 +122,12 @@ int PageStep(int key, const CTMBasicInfo& q, int total) {
   return 0;
 }
 
-// Submits `value` or retracts (empty value); reports whether the answer text
-// changed. Either way the pending choice is gone.
+// Submits `value` or retracts (empty value); reports whether the record changed.
+// A submission always does, an empty one too: its time and the meeting clients'
+// answer list follow. Either way the pending choice is gone.
 bool SetAnswer(tagUserAnswerInfo& answer, std::string value, bool submit) {
   answer.m_strPending.clear();
-  if (answer.m_strAnswer == value) return false;
+  if (!submit && answer.m_strAnswer == value) return false;
   answer.m_strAnswer = std::move(value);
   answer.m_strDetail1.clear();
   answer.m_strDetail2.clear();

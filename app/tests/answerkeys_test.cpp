@@ -103,7 +103,7 @@ const Case kCases[] = {
      "【单选题】 按[A]-[F]键", "\n\n  A  B  C  D  ", {}},
     {"RadioLetterReplacesTheChoice", 1, 4, 1, 2, false, "", "", {}, {1, 2}, "", "B", 0, 0, StrokeAction::kNone,
      "【单选题】 按[√]键提交", "第2/2题\n\n  A  B  C  D  ", {11}},
-    {"RadioEmptySubmissionIsNoChange", 1, 4, 0, 1, false, "", "", {}, {7}, "", "", 0, 0, StrokeAction::kNone,
+    {"RadioEmptySubmissionIsAChange", 1, 4, 0, 1, false, "", "", {}, {7}, "", "", 1, 0, StrokeAction::kNone,
      "【单选题】 已提交", nullptr, {}},
     {"RadioLetterBeyondTheOptionsIsRefused", 1, 4, 0, 1, false, "", "B", {}, {6}, "", "B", 0, 0,
      StrokeAction::kNone, nullptr, nullptr, {}},
@@ -125,7 +125,7 @@ const Case kCases[] = {
     {"CheckRetract", 2, 4, 0, 1, false, "A;B", "", {}, {8}, "", "", 1, 0, StrokeAction::kNone,
      "【多选题】 按[A]-[F]键", "\n\n  A  B  C  D  ", {}},
     // ---- fill-in with recognition --------------------------------------------
-    {"InputCheckWithoutStrokeSubmitsEmpty", 3, 0, 0, 1, true, "", "", {false, false}, {7}, "", "", 0, 0,
+    {"InputCheckWithoutStrokeSubmitsEmpty", 3, 0, 0, 1, true, "", "", {false, false}, {7}, "", "", 1, 0,
      StrokeAction::kNone, "【填空题】 已提交", nullptr, {}},
     {"InputCheckWithStrokeAsksForRecognition", 3, 0, 0, 1, true, "", "", {true, false}, {7}, "", "", 0, 0,
      StrokeAction::kSubmitForRecg, "【填空题】 等待识别结果", nullptr, {}},
@@ -140,7 +140,7 @@ const Case kCases[] = {
     {"InputAnsweredPages", 3, 0, 1, 2, true, "42", "", {}, {5}, "42", "", 0, -1, StrokeAction::kNone, nullptr,
      nullptr, {}},
     // ---- fill-in without recognition -----------------------------------------
-    {"PlainInputCheckSubmitsEmpty", 3, 0, 0, 1, false, "", "", {true, false}, {7}, "", "", 0, 0,
+    {"PlainInputCheckSubmitsEmpty", 3, 0, 0, 1, false, "", "", {true, false}, {7}, "", "", 1, 0,
      StrokeAction::kNone, "【填空题】 已提交", nullptr, {}},
     {"PlainInputCross", 3, 0, 0, 1, false, "", "", {}, {8}, "", "", 0, 0, StrokeAction::kNone,
      "【填空题】 按[√]键提交", "\n\n   请手写输入内容", {}},
@@ -196,23 +196,29 @@ TEST_P(AnswerKeysTest, SequenceEndsInExpectedState) {
 INSTANTIATE_TEST_SUITE_P(AnswerKeys, AnswerKeysTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A change resets the answer's details; an empty submission touches nothing.
-TEST(AnswerKeysRecord, ChangeResetsDetailsAndEmptySubmissionLeavesThem) {
-  auto q = MakeQuestion(1, 4, false);
-  tagUserAnswerInfo answer("b1", 1, "q");
-  answer.m_strDetail1 = "x";
-  answer.m_strDetail2 = "y";
-  answer.m_nDetailValue = 5;
-  answerkeys::ApplyAnswerKey(*q, 1, answer, {}, 7);
-  EXPECT_EQ(answer.m_strDetail1, "x");
-  EXPECT_EQ(answer.m_nDetailValue, 5);
-  answerkeys::ApplyAnswerKey(*q, 1, answer, {}, 2);
-  const auto out = answerkeys::ApplyAnswerKey(*q, 1, answer, {}, 7);
-  EXPECT_TRUE(out.changed);
-  EXPECT_EQ(answer.m_strAnswer, "B");
-  EXPECT_EQ(answer.m_strDetail1, "");
-  EXPECT_EQ(answer.m_strDetail2, "");
-  EXPECT_EQ(answer.m_nDetailValue, 0);
+// Every submission, an empty one too, resets the answer's details.
+TEST(AnswerKeysRecord, SubmissionsResetDetails) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    const char* answer;
+  };
+  const Case cases[] = {{"letter", {2, 7}, "B"}, {"empty", {7}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto q = MakeQuestion(1, 4, false);
+    tagUserAnswerInfo answer("b1", 1, "q");
+    answer.m_strDetail1 = "x";
+    answer.m_strDetail2 = "y";
+    answer.m_nDetailValue = 5;
+    answerkeys::tagKeyOutcome out;
+    for (int key : c.keys) out = answerkeys::ApplyAnswerKey(*q, 1, answer, {}, key);
+    EXPECT_TRUE(out.changed);
+    EXPECT_EQ(answer.m_strAnswer, c.answer);
+    EXPECT_EQ(answer.m_strDetail1, "");
+    EXPECT_EQ(answer.m_strDetail2, "");
+    EXPECT_EQ(answer.m_nDetailValue, 0);
+  }
 }
 
 // A single-choice question whose option list is shorter than the keys reads

@@ -399,4 +399,20 @@ TEST_F(QuestionLoopback, EndsOfClosedAndOlderCardsAreJudgedAndReported) {
   EXPECT_EQ(frames[b1Frames + 1], frames[1]);
 }
 
+// A fill-in question without recognition can only be submitted empty: the
+// submission still reaches the meeting client as a one-record answer list.
+TEST_F(QuestionLoopback, EmptySubmissionReachesTheMeetingClient) {
+  ASSERT_NO_FATAL_FAILURE(Classroom());
+  CQZTMInputMsg input("i");
+  input.m_nBlankCount = 1;
+  input.m_vecAnswers = {"42"};
+  const auto card = SendCard(0, "", Questions(std::move(input)), 1);
+  ASSERT_NE(card, nullptr);
+  const std::string q = Echo(*card)[0]->m_strQuestionId;
+  ASSERT_TRUE(Eventually([&] { return TextFrames(m_b1).size() >= 2; }));
+  ASSERT_TRUE(m_b1.SendKey(7, 0));
+  ASSERT_TRUE(m_client.WaitForType(kQZTMUserAnswerInfosBroad, 1, kWait));
+  EXPECT_EQ(AnswerLists(m_client)[0], (std::vector<Record>{{"B1", q, "", -1}}));
+}
+
 }  // namespace
