@@ -272,6 +272,9 @@ void CWorkServer::HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& 
       if (!meeting->HasDataClient(connId)) {
         meeting->AddDataClient(connId);
       }
+      // Under the hub lock with the listing: a meeting client that leaves in
+      // between must find the id set, or its parking would miss this client.
+      client->SetMeetingId(msg.m_strMeetingId);
     }
   }
   if (!found) {
@@ -291,7 +294,6 @@ void CWorkServer::HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& 
     board->m_nSendIndex.store(std::max(0, msg.m_vecStartPositions[i]));
     board->m_nSeqBase.store(0);
   }
-  client->SetMeetingId(msg.m_strMeetingId);
 }
 
 void CWorkServer::HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacketReplyMsg& msg) {

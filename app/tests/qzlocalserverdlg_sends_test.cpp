@@ -157,12 +157,22 @@ TEST_F(HubSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced)
       }
     });
   }
+  // The boards come online while the UI thread is busy, so their greetings
+  // start together however slowly the machine delivers the identifications.
+  std::promise<void> busy, release;
+  m_hub->PostTask([&] {
+    busy.set_value();
+    release.get_future().wait();
+  });
+  busy.get_future().wait();
   // No greeting can start before its board identified itself.
   std::vector<Clock::time_point> identified(kBoards);
   for (std::size_t i = 0; i < kBoards; ++i) {
     identified[i] = Clock::now();
     EXPECT_TRUE(sims[i]->Identify("G" + std::to_string(i), modes[i]));
   }
+  for (std::size_t i = 0; i < kBoards; ++i) EXPECT_NE(Online("G" + std::to_string(i)), nullptr);
+  release.set_value();
   for (auto& w : waiters) w.join();
 
   Clock::time_point lastFirst{}, firstLast = Clock::time_point::max();

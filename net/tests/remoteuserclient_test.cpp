@@ -130,6 +130,8 @@ class RemoteClientTest : public testing::Test {
     ASSERT_TRUE(client_->Start(kLoopback, stub_->Port()));
     ASSERT_TRUE(sink_.WaitCount(kEvRemoteConnected, 1));
     ASSERT_TRUE(client_->IsConnected());
+    // The client can see its connection before the stub's accept ran.
+    ASSERT_TRUE(stub_->WaitForAccepted(1));
   }
   std::string Id(int n) const { return client_->ClientId() + std::to_string(n); }
 
