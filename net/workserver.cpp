@@ -416,15 +416,21 @@ void CWorkServer::StopSender(WKClientStruct& client) {
 
 int CWorkServer::ClientSendThread(WKClientStruct& client) {
   int idlePasses = 0;
+  // A connection still holding much of what it was given gets nothing more until
+  // it drained: a reader slower than the boards is paced, never overrun.
+  auto drained = [&] { return m_pServer->GetQueuedBytes(client.m_dwConnID) < kPumpQueueBytes; };
   while (client.m_nState.load() == kWKInitialised) {
-    const PumpResult result = PumpBoardsData(client);
+    const bool backlog = !drained();
+    const PumpResult result = backlog ? PumpResult{} : PumpBoardsData(client);
     if (result.pending) {
       idlePasses = 0;
-      continue;  // some board is more than a pass behind: no pause until it caught up
+      if (drained()) {
+        continue;  // some board is more than a pass behind: no pause while the reader keeps up
+      }
     }
     // Pens pause between frames: right after sending, an empty pass keeps the short
     // pause for a while, so the next points do not wait for the idle period.
-    idlePasses = result.sent ? 0 : idlePasses + 1;
+    idlePasses = result.sent || result.pending || backlog ? 0 : idlePasses + 1;
     const int waitMs = idlePasses <= kActiveIdlePasses ? kBusySleepMs : kIdleSleepMs;
     std::unique_lock<std::mutex> lock(client.m_wakeMutex);
     client.m_wake.wait_for(lock, std::chrono::milliseconds(waitMs),

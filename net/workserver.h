@@ -146,6 +146,7 @@ class CWorkServer {
   static constexpr int kIdleSleepMs = 100;       // after a pass that sent nothing
   static constexpr int kActiveIdlePasses = 40;   // empty passes after sending that still pause 5 ms
   static constexpr std::size_t kDataBodyBudget = 16 * 1024;  // body of one type-7 message
+  static constexpr std::size_t kPumpQueueBytes = 64 * 1024;  // queued on a connection: the pump waits
 
   // What one pump pass did.
   struct PumpResult {

@@ -205,6 +205,11 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     return connections_.size();
   }
 
+  std::size_t GetQueuedBytes(CONNID connID) override {
+    auto conn = Find(connID);
+    return conn ? conn->QueuedBytes() : 0;
+  }
+
  private:
   ConnectionOwner& AsOwner() { return *this; }
 

@@ -147,6 +147,9 @@ class ITcpServer {
   virtual const char* GetLastErrorDesc() = 0;
   // Open connections, those whose OnClose is running included. Any thread.
   virtual std::size_t GetConnectionCount() = 0;
+  // Bytes the connection still has queued or being written (0 for an unknown
+  // id): lets a sender pace itself to a slow reader. Any thread.
+  virtual std::size_t GetQueuedBytes(CONNID connID) = 0;
 };
 
 class ITcpClient {

@@ -79,6 +79,11 @@ TcpConnection::SendResult TcpConnection::Send(const BYTE* data, std::size_t leng
   return SendResult::kQueueFull;
 }
 
+std::size_t TcpConnection::QueuedBytes() {
+  std::lock_guard lk(mutex_);
+  return queuedBytes_;
+}
+
 void TcpConnection::RequestClose(EnSocketOperation op, int errorCode) {
   asio::post(strand_, [self = shared_from_this(), op, errorCode] { self->Close(op, errorCode); });
 }

@@ -77,6 +77,8 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
 
   // Copies the frame into the write queue; the write starts on the strand. Any thread.
   SendResult Send(const BYTE* data, std::size_t length);
+  // Bytes queued or being written. Any thread.
+  std::size_t QueuedBytes();
   // Closes on the strand, after whatever callback is running now. Any thread.
   void RequestClose(EnSocketOperation op, int errorCode);
   // True once the close began (its OnClose is running or done). Any thread.

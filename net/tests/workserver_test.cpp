@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -174,6 +175,50 @@ TEST_F(WorkServerTest, DataClientGetsEveryPointOnceInOrderAndAnAckMovesItBack) {
   std::vector<int> expected = Range(0, 30);
   for (int s : Range(12, 30)) expected.push_back(s);
   EXPECT_EQ(Seqs(*data, "B1"), expected);
+}
+
+// A data client that joins late and reads slower than the boards wrote (about
+// 25,000 points a second while 8 boards hold 150,000 points each) is paced, not
+// overrun: it stays connected and gets every board's points once and in order.
+TEST_F(WorkServerTest, SlowReaderStaysConnectedAndGetsEveryPointInOrder) {
+  constexpr int kBoards = 8;
+  constexpr int kHeld = 150000;
+  constexpr int kPointsPerSecond = 25000;
+  constexpr auto kRun = 20s;  // an overrun reader is dropped within seconds; a slow machine takes longer
+  std::vector<std::string> ids;
+  for (int b = 0; b < kBoards; ++b) {
+    ids.push_back("S" + std::to_string(b));
+    AddPoints(*hub.AddOnlineBoard(ids.back()), kHeld);
+  }
+  auto meeting = Client(kWKMeetingClient);
+  ASSERT_TRUE(Open(*meeting, "m1", "lesson", 1));
+
+  // Reader thread only, read after Close joined it.
+  std::map<std::string, int> next;
+  int wrong = 0;
+  std::int64_t received = 0;
+  CWorkClientSim::Clock::time_point first{};
+  CWorkClientSim sim;
+  sim.SetPointHandler([&](const std::string& boardId, int seq, const PackedPenPoint& point,
+                          CWorkClientSim::Clock::time_point arrival) {
+    int& expected = next[boardId];
+    if (seq != expected || static_cast<int>(point.m_dwTime) != seq) ++wrong;
+    expected = seq + 1;
+    if (received++ == 0) first = arrival;
+    // The reader takes no more than its rate: the rest waits in the socket.
+    const auto due = first + std::chrono::microseconds(received * 1000000 / kPointsPerSecond);
+    if (due > CWorkClientSim::Clock::now()) std::this_thread::sleep_until(due);
+  });
+  ASSERT_TRUE(sim.Connect("127.0.0.1", port));
+  sim.InitClient(kWKDataClient);
+  ASSERT_TRUE(sim.WaitForType(kJWInitClientReply, 1, kDeadline));
+  ASSERT_TRUE(sim.AddBoards("m1", ids, std::vector<std::int32_t>(kBoards, 0)));
+  EXPECT_FALSE(sim.WaitClosed(std::chrono::duration_cast<std::chrono::milliseconds>(kRun)))
+      << "the server dropped the reader";
+  EXPECT_EQ(server.GetClientCount(), 2u);
+  sim.Close();
+  EXPECT_GT(received, 0);
+  EXPECT_EQ(wrong, 0) << "points lost, repeated or out of order";
 }
 
 TEST_F(WorkServerTest, StartPositionsAndAcknowledgementsNeverGoBelowZero) {
