@@ -301,12 +301,10 @@ void CWorkServer::RemoveClient(CONNID connId) {
   if (!client) {
     return;
   }
-  const int kind = client->m_nKind.load();
-  if (kind == kWKMeetingClient) {
-    DetachMeetingClient(*client);
-  } else if (kind == kWKDataClient) {
-    DetachDataClient(*client);
-  }
+  // A repeated init may have changed the kind: the connection leaves whatever
+  // it joined, as a meeting client first (that parks the data clients).
+  DetachMeetingClient(*client);
+  DetachDataClient(*client);
   // Whatever its kind, no sender may run or start once the record is gone.
   StopSender(*client);
   client->ClearClientBoards();

@@ -61,14 +61,11 @@ void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
     if (client->m_bClosed) {
       return;
     }
-    // The first init decides the kind; a repeated one is only answered, so a
-    // client never changes its kind and never gets a second sender.
-    if (client->m_nState.load() != kWKInitialised) {
-      client->m_nKind.store(msg.m_nClientKind);
-      client->m_nState.store(kWKInitialised);
-      if (msg.m_nClientKind == kWKDataClient) {
-        StartSender(*client);
-      }
+    // Every init stores its kind; a client never gets a second sender.
+    client->m_nKind.store(msg.m_nClientKind);
+    client->m_nState.store(kWKInitialised);
+    if (msg.m_nClientKind == kWKDataClient) {
+      StartSender(*client);
     }
   }
   CJWInitClientReplyMsg reply(msg.m_strMsgId);
@@ -339,7 +336,9 @@ void CWorkServer::DetachMeetingClient(WKClientStruct& client) {
   {
     std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
     std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(client.GetMeetingId());
-    if (!meeting) {
+    // Only a connection that owns or joined the meeting as a meeting client
+    // leaves it here (a client can change its kind with a repeated init).
+    if (!meeting || (meeting->m_dwOwnerConnId != connId && !meeting->HasMeetingClient(connId))) {
       return;
     }
     if (meeting->m_dwOwnerConnId == connId) {

@@ -405,7 +405,7 @@ TEST_F(WorkServerTest, FramesSplitAnywhereArePostedInOrder) {
 
 // ---- init client ----------------------------------------------------------------------------
 
-TEST_F(WorkServerTest, InitClientSetsTheKindOnceAndRepliesWithTheRequestId) {
+TEST_F(WorkServerTest, InitClientStoresTheKindAndRepliesWithTheRequestId) {
   struct Case {
     const char* what;
     int first;
@@ -415,8 +415,9 @@ TEST_F(WorkServerTest, InitClientSetsTheKindOnceAndRepliesWithTheRequestId) {
       {"meeting client", kWKMeetingClient, 0},
       {"data client", kWKDataClient, 0},
       {"unknown kind stored as it is", 9, 0},
-      {"data client stays one after a meeting-client init", kWKDataClient, kWKMeetingClient},
-      {"meeting client stays one after a data-client init", kWKMeetingClient, kWKDataClient},
+      {"data client becomes a meeting client", kWKDataClient, kWKMeetingClient},
+      {"meeting client becomes a data client", kWKMeetingClient, kWKDataClient},
+      {"data client inits again", kWKDataClient, kWKDataClient},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -434,9 +435,28 @@ TEST_F(WorkServerTest, InitClientSetsTheKindOnceAndRepliesWithTheRequestId) {
     }
     auto client = server.FindClient(ConnOf(id));
     ASSERT_TRUE(client);
-    EXPECT_EQ(client->m_nKind.load(), c.first);
+    EXPECT_EQ(client->m_nKind.load(), c.second != 0 ? c.second : c.first);
     EXPECT_EQ(client->m_nState.load(), kWKInitialised);
   }
+}
+
+// A meeting client that inits again as a data client follows boards like any
+// data client; inits repeated after that start no second sender.
+TEST_F(WorkServerTest, RepeatedInitAsDataClientReceivesEveryPointOnce) {
+  auto board = hub.AddOnlineBoard("B1");
+  AddPoints(*board, 25);
+  auto meeting = Client(kWKMeetingClient);
+  ASSERT_TRUE(Open(*meeting, "m1", "lesson", 1));
+  auto sim = Client(kWKMeetingClient);
+  for (std::size_t n = 2; n <= 3; ++n) {
+    sim->InitClient(kWKDataClient);
+    ASSERT_TRUE(sim->WaitForType(kJWInitClientReply, n, kDeadline));
+  }
+  ASSERT_TRUE(sim->AddBoards("m1", {"B1"}, {0}));
+  ASSERT_TRUE(sim->WaitForPoints("B1", 25, kDeadline));
+  AddPoints(*board, 25);
+  ASSERT_TRUE(sim->WaitForPoints("B1", 50, kDeadline));
+  EXPECT_EQ(Seqs(*sim, "B1"), Range(0, 50));
 }
 
 // ---- init meeting ---------------------------------------------------------------------------
