@@ -106,7 +106,8 @@ class CWFServer {
 
   // ---- board frames (the connection's socket thread) --------------------------
   void ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, int length);
-  void ParseBoardFrames(WFClientStruct& client, const BYTE* data, int length);
+  // identifyingRead: the bytes came in the read that held the identifying frame.
+  void ParseBoardFrames(WFClientStruct& client, const BYTE* data, int length, bool identifyingRead = false);
   // Decodes one 10-byte pen frame at buf[offset]; returns 10. Holds the record's
   // receive lock.
   int ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offset, int length);

@@ -18,6 +18,7 @@ namespace {
 constexpr int kPenFrameLen = 10;
 constexpr int kCmdHeadLen = 7;
 constexpr int kJumpMax = 1500;
+constexpr int kModeSizeLen = 13;
 
 int Le16(const BYTE* p) { return p[0] | (p[1] << 8); }
 int Be16(const BYTE* p) { return (p[0] << 8) | p[1]; }
@@ -44,6 +45,22 @@ int PayloadTextLength(const BYTE* payload, int length) {
     ++n;
   }
   return n;
+}
+
+// A mode-and-size frame (0x61) as the identification parser reads it.
+void ApplyModeSize(WFClientStruct& client, const BYTE* payload) {
+  const int mode = payload[0];
+  const int xRange = Be16(payload + 1);
+  const int yRange = Be16(payload + 3);
+  const int pRange = Be16(payload + 5);
+  const int nextSeq = Be16(payload + 7);
+  if (payload[11] <= 1) {
+    if (mode >= 3 && mode <= 5) {
+      client.m_nMode = mode;
+      client.m_nSeq = nextSeq - 1;
+    }
+    boardcfg::SetRanges(xRange, yRange, pRange);
+  }
 }
 }  // namespace
 
@@ -99,24 +116,13 @@ void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, in
       const int rest = total - consumed;
       client.m_nBuffered = 0;
       if (rest > 0) {
-        ParseBoardFrames(client, buf + consumed, rest);
+        ParseBoardFrames(client, buf + consumed, rest, true);
       }
       client.m_buf.reset();  // the board parser uses the record's buffer
       return;
     }
-    if (cmd == boardcmd::kCmdModeSize && n == 13) {
-      const int mode = payload[0];
-      const int xRange = Be16(payload + 1);
-      const int yRange = Be16(payload + 3);
-      const int pRange = Be16(payload + 5);
-      const int nextSeq = Be16(payload + 7);
-      if (payload[11] <= 1) {
-        if (mode >= 3 && mode <= 5) {
-          client.m_nMode = mode;
-          client.m_nSeq = nextSeq - 1;
-        }
-        boardcfg::SetRanges(xRange, yRange, pRange);
-      }
+    if (cmd == boardcmd::kCmdModeSize && n == kModeSizeLen) {
+      ApplyModeSize(client, payload);
       pos += kCmdHeadLen + n;
       consumed = pos;
       continue;
@@ -154,7 +160,7 @@ void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
   client.m_pBoard = std::move(board);
 }
 
-void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int length) {
+void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int length, bool identifyingRead) {
   std::shared_ptr<tagQZBoardInfo> board = client.m_pBoard;
   if (!board && m_pHub != nullptr) {
     board = m_pHub->FindBoard(client.m_strBoardId);
@@ -192,7 +198,15 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
           ProcessFDFEData(rec, frame, 0, boardframes::kPenFrameLen);
         }
       },
-      [&](int cmd, const BYTE* payload, int n) { HandleBoardCmd(rec, payload, n, cmd); });
+      [&](int cmd, const BYTE* payload, int n) {
+        // A mode-and-size frame read together with the identifying frame counts
+        // as if it had come first: its ranges apply to the points behind it.
+        if (identifyingRead && cmd == boardcmd::kCmdModeSize && n == kModeSizeLen) {
+          ApplyModeSize(client, payload);
+        } else {
+          HandleBoardCmd(rec, payload, n, cmd);
+        }
+      });
   int rest = total - consumed;
   if (rest >= kBoardTailMax) {
     rest = 0;

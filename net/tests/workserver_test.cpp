@@ -332,6 +332,33 @@ TEST_F(WorkServerTest, BoardsStreamedByTheBoardServerReachTwoDataClients) {
   boards.Stop();
 }
 
+// A board that sends its mode-and-size frame right behind its identifying frame,
+// in one write: the ranges it gives are those its points are normalised with.
+TEST_F(WorkServerTest, RangesSentBehindTheIdentifyingFrameReachThePoints) {
+  CWFServer boards(&hub, &hub);
+  ASSERT_TRUE(boards.Start(0));
+  CBoardSimulator sim;
+  ASSERT_TRUE(sim.Connect("127.0.0.1", boards.GetListenPort()));
+  std::vector<std::uint8_t> bytes = boardcmd::MakeCmdFrame(boardcmd::kCmdBoardId, "RNG1");
+  for (const auto& frame : {boardcmd::MakeModeSizeFrame(4, 10000, 20000, 1024, 0),
+                            boardcmd::MakePenFrame(boardcmd::kKindPos, boardcmd::kSubRange, 1000, 5000, 10)}) {
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  ASSERT_TRUE(sim.Send(bytes));
+  ASSERT_TRUE(WaitUntil([&] {
+    auto board = hub.FindBoard("RNG1");
+    return board && board->GetPointCount() == 1;
+  }));
+  auto meeting = Client(kWKMeetingClient);
+  ASSERT_TRUE(Open(*meeting, "m1", "lesson", 1));
+  auto data = DataClient("m1", {"RNG1"}, {0});
+  ASSERT_TRUE(data->WaitForPoints("RNG1", 1, kDeadline));
+  const auto point = data->Points("RNG1")[0].point;
+  EXPECT_FLOAT_EQ(point.m_fX, 0.75f);  // (20000 - 5000) / 20000
+  EXPECT_FLOAT_EQ(point.m_fY, 0.1f);   // 1000 / 10000
+  boards.Stop();
+}
+
 // ---- receiving -----------------------------------------------------------------------------
 
 std::vector<std::uint8_t> Frame(std::uint8_t type, const std::vector<std::uint8_t>& body) {
