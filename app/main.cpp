@@ -1,5 +1,7 @@
 // qzlocalserver: the classroom local server.
 #include <csignal>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "app/eventloop.h"
@@ -13,6 +15,28 @@
 
 namespace {
 constexpr const char* kInstanceName = "QZLocalServerClassApp";
+
+// One line for whoever started the server: where it listens, logs and reads its
+// settings. The log file says the rest.
+void PrintStartLine(CQZLocalServerDlg& hub) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string settings = CQZLocalServerDlg::BuildModulePath("data", "default.ini");
+  std::cout << "qzlocalserver: boards ";
+  if (hub.WFServer().IsRunning()) {
+    std::cout << "on port " << hub.WFServer().GetListenPort();
+  } else {
+    std::cout << "not served";
+  }
+  std::cout << ", work clients ";
+  if (hub.WorkServer().IsRunning()) {
+    std::cout << "on port " << hub.WorkServer().GetListenPort();
+  } else {
+    std::cout << "not served";
+  }
+  std::cout << "; log " << fs::absolute("main.log", ec).string() << "; settings " << settings
+            << (fs::is_regular_file(settings, ec) ? "" : " (missing: defaults)") << std::endl;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,8 +49,12 @@ int main(int argc, char** argv) {
 
   CInstanceLock instance(kInstanceName);
   const CInstanceLock::Result lock = instance.Acquire();
-  // Another instance runs: leave at once, without a word.
-  if (lock == CInstanceLock::Result::kBusy) return 0;
+  // Another instance runs: leave at once, touching nothing, with one line saying why.
+  if (lock == CInstanceLock::Result::kBusy) {
+    std::cerr << "qzlocalserver: another copy is already running (" << instance.Path() << "); exiting"
+              << std::endl;
+    return 0;
+  }
 
   // Idle peers must not lock real ones out under the usual limit of 1024 files.
   const tagOpenFileLimit files = RaiseOpenFileLimit();
@@ -50,6 +78,7 @@ int main(int argc, char** argv) {
     // Run anyway, as the desktop program did when its mutex could not be made.
     QZLOG("Warning==>Instance lock failed:" << instance.Path() << " errno " << instance.LastError());
   }
+  PrintStartLine(*hub);
   if (desktop) desktop->Start();
 
   // SIGINT and SIGTERM end the program like the tray's exit item.

@@ -77,7 +77,7 @@ void CQZLocalServerDlg::ApplyPathDefaults() {
 }
 
 void CQZLocalServerDlg::StartLogging() {
-  InitLog(kLogFile, /*console=*/false, /*internalDebug=*/true, kLogLevel, kLogPattern);
+  InitLog(kLogFile, /*console=*/false, /*internalDebug=*/false, kLogLevel, kLogPattern);
   // The socket layer's own events (a peer closed for a full write queue, accept
   // failures) belong in the same log.
   HP_SetLogHandler([](const char* line) { QZLOG(line); });

@@ -165,6 +165,22 @@ TEST_F(ProgramTest, LogLinesFollowThePattern) {
   EXPECT_FALSE(fs::exists(a.BinDir() / "main.log")) << "the log goes to the working directory";
 }
 
+// The console shows one line saying where the server listens, logs and reads
+// its settings, and nothing of the log library's own workings.
+TEST_F(ProgramTest, StartLineNamesThePortsTheLogAndTheSettings) {
+  Instance a(m_root, "start", true);
+  std::ofstream(a.BinDir() / "data" / "default.ini") << "[SysInfo]\nLocalWFPort=0\nCenterPort=0\nState=2\n";
+  StartAndWait(a);
+  ASSERT_TRUE(WaitUntil([&] { return a.Output().find('\n') != std::string::npos; })) << a.Output();
+  StopWith(a, SIGTERM);
+  const std::regex line("qzlocalserver: boards on port \\d+, work clients on port \\d+; log (.*); settings (.*)\n");
+  std::smatch m;
+  const std::string out = a.Output();
+  ASSERT_TRUE(std::regex_match(out, m, line)) << out;
+  EXPECT_EQ(fs::path(m[1].str()), a.Cwd() / "main.log");
+  EXPECT_EQ(fs::path(m[2].str()), a.BinDir() / "data" / "default.ini");
+}
+
 struct SettingsCase {
   const char* what;
   bool dataFolder;
@@ -225,7 +241,9 @@ TEST_F(ProgramTest, SecondInstanceLeavesAtOnceAndTouchesNothing) {
   const auto status = second.WaitExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
-  EXPECT_EQ(second.Output(), "") << "silently";
+  EXPECT_TRUE(std::regex_match(second.Output(), std::regex("qzlocalserver: another copy is already running \\(.*"
+                                                           "QZLocalServerClassApp\\); exiting\n")))
+      << second.Output();
   EXPECT_FALSE(fs::exists(second.Cwd() / "main.log"));
   EXPECT_TRUE(fs::is_empty(second.BinDir() / "data")) << "no settings file made";
 
