@@ -7,6 +7,7 @@
 #include "common/serverconfig.h"
 #include "device/devicelib.h"
 #include "dialogs/boardsetdlg.h"
+#include "dialogs/drawdlg.h"
 #include "dialogs/syssetdlg.h"
 #include "dialogs/usernetdlg.h"
 
@@ -41,13 +42,13 @@ std::unique_ptr<CUserNetDlg> CDesktopDialogs::CreateUserNetDlg() {
 
 int CDesktopDialogs::OpenDrawDlg(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single,
                                  bool landscape) {
-  // The drawing view is not built yet. When it is: create it once, then hide
-  // and clear it when visible, else lay out its regions for the boards, show
-  // and raise it, returning the view's result.
-  (void)boards;
-  (void)single;
-  (void)landscape;
-  return 0;
+  if (!m_drawDlg) m_drawDlg = std::make_unique<CDrawDlg>();
+  const int shown = m_drawDlg->Toggle(boards, single, landscape);
+  if (shown != 0) {
+    m_drawDlg->raise();
+    m_drawDlg->activateWindow();
+  }
+  return shown;
 }
 
 // ---- Toggles ----------------------------------------------------------------
@@ -83,6 +84,8 @@ void CDesktopDialogs::BoardsRemoved() {
 }
 
 void CDesktopDialogs::CloseAll() {
+  // The view's drawing threads read boards the list also shows: joined first.
+  m_drawDlg.reset();
   m_userNetDlg.reset();
   m_sysSetDlg.reset();
   m_sysSetHost.reset();

@@ -11,7 +11,7 @@
 //   menu "系统设置"            -> ToggleBoardSetDlg -> CreateBoardSetDlg
 //   menu "连接管理"            -> ToggleUserNetDlg  -> CreateUserNetDlg
 //   (no opener in the menu)    -> ToggleSysSetDlg   -> CreateSysSetDlg
-//   board list "绘制"/double-click -> OpenDrawDlg
+//   board list "绘制"          -> OpenDrawDlg -> CDrawDlg
 //   board list "互动"          -> the board list's own CreateClassTestDlg
 //
 // Everything here runs on the UI thread (the toolkit's main thread).
@@ -22,6 +22,7 @@
 
 class QWidget;
 class CQZLocalServerDlg;
+class CDrawDlg;
 class CUserNetDlg;
 class ISysSetHost;
 struct tagQZBoardInfo;
@@ -41,7 +42,7 @@ class CDesktopDialogs {
   void ToggleSysSetDlg();
   // The drawing view for the boards: created once; hidden (and cleared) when
   // shown, else laid out for the boards and shown. Returns what the view
-  // returns, 0 while there is no view. UI thread only.
+  // returns: 1 shown, 0 hidden. UI thread only.
   int OpenDrawDlg(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single, bool landscape);
   // The board sweep removed boards: the board list rebuilds when shown. UI thread.
   void BoardsRemoved();
@@ -52,6 +53,7 @@ class CDesktopDialogs {
   QWidget* BoardSetDlg() const { return m_boardSetDlg.get(); }
   QWidget* SysSetDlg() const { return m_sysSetDlg.get(); }
   CUserNetDlg* UserNetDlg() const { return m_userNetDlg.get(); }
+  CDrawDlg* DrawDlg() const { return m_drawDlg.get(); }
 
  private:
   // The factories: the one place per dialog where its class is plugged in.
@@ -67,4 +69,5 @@ class CDesktopDialogs {
   std::unique_ptr<QWidget> m_boardSetDlg;
   std::unique_ptr<QWidget> m_sysSetDlg;
   std::unique_ptr<CUserNetDlg> m_userNetDlg;
+  std::unique_ptr<CDrawDlg> m_drawDlg;
 };

@@ -217,7 +217,6 @@ void CUserNetDlg::BuildGrid() {
   m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnRowDoubleClicked(row); });
 }
 
 // ---- Showing and the update timer ---------------------------------------------
@@ -315,12 +314,9 @@ void CUserNetDlg::OnBnClickedInvert() {
 void CUserNetDlg::OnBnClickedDraw() {
   const Boards boards = CheckedBoards();
   if (boards.empty() || !m_draw) return;
+  // The view starts drawing from what the boards write from now on.
+  for (const auto& board : boards) board->ResetDrawing();
   m_draw(boards, false, false);
-}
-
-void CUserNetDlg::OnRowDoubleClicked(int row) {
-  if (row < 0 || row >= static_cast<int>(m_rows.size()) || !m_rows[static_cast<std::size_t>(row)] || !m_draw) return;
-  m_draw({m_rows[static_cast<std::size_t>(row)]}, true, false);
 }
 
 void CUserNetDlg::OnBnClickedClear() {

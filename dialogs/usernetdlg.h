@@ -80,7 +80,6 @@ class CUserNetDlg final : public QDialog {
   void OnBnClickedConfig();
   void SendLock(bool lock);
   void OnBnClickedInteract();
-  void OnRowDoubleClicked(int row);
   // The test question dialog ("互动"), made on first use.
   std::unique_ptr<QWidget> CreateClassTestDlg();
 

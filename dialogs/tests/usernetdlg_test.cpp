@@ -24,6 +24,7 @@
 #include "app/qzlocalserverdlg.h"
 #include "common/helpers.h"
 #include "dialogs/desktopdialogs.h"
+#include "dialogs/drawdlg.h"
 #include "dialogs/desktoploopdriver.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/tests/qtestapp.h"
@@ -336,6 +337,27 @@ TEST_F(UserNetDlgTest, OpensTheOtherDialogsOnceAndTogglesThem) {
   m_hub->ToggleUserNetDlg();
   EXPECT_EQ(m_dialogs->UserNetDlg(), m_dlg);
   EXPECT_TRUE(m_dlg->isVisible());
+}
+
+TEST_F(UserNetDlgTest, DrawOpensTheViewForTheCheckedBoardsAndClosesIt) {
+  auto b1 = Board("D1");
+  auto b2 = Board("D2");
+  auto b3 = Board("D3");
+  m_dlg->RefreshList();
+  Find<QPushButton>(*m_dlg, "绘制")->click();  // nothing checked: no view
+  EXPECT_EQ(m_dialogs->DrawDlg(), nullptr);
+  Check("D1");
+  Check("D3");
+  Find<QPushButton>(*m_dlg, "绘制")->click();
+  CDrawDlg* view = m_dialogs->DrawDlg();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isVisible());
+  ASSERT_EQ(view->Regions().size(), 2u);
+  EXPECT_TRUE(view->IsDrawing());
+  Find<QPushButton>(*m_dlg, "绘制")->click();
+  EXPECT_EQ(m_dialogs->DrawDlg(), view);
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_FALSE(view->IsDrawing());
 }
 
 }  // namespace
