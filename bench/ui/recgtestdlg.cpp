@@ -134,13 +134,8 @@ CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, int page
   m_player->setSingleShot(true);
   connect(m_player, &QTimer::timeout, this, &CRecgTestDlg::OnPlayStep);
 
-  QPointer<CRecgTestDlg> self(this);
-  m_device.SetPenSink([self](const tagBenchPenEvent& event) {
-    if (self.isNull()) return;
-    QMetaObject::invokeMethod(self.data(), [self, event] {
-      if (!self.isNull()) self->OnPenEvent(event);
-    }, Qt::QueuedConnection);
-  });
+  // The sink is taken back before the dialog goes (destructor), so `this` stays valid.
+  m_device.SetPenSink([this](const tagBenchPenEvent& event) { QueueToUi([this, event] { OnPenEvent(event); }); });
   resize(1200, 700);
 }
 
@@ -271,15 +266,31 @@ void CRecgTestDlg::OnRecognize() {
   if (!path.isEmpty()) Recognize(path.toStdString());
 }
 
+void CRecgTestDlg::QueueToUi(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queued.push_back(std::move(work));
+  }
+  // A posted call to a dialog that is gone is dropped with the dialog.
+  QMetaObject::invokeMethod(this, "DrainQueued", Qt::QueuedConnection);
+}
+
+void CRecgTestDlg::DrainQueued() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    work.swap(m_queued);
+  }
+  for (auto& w : work) w();
+}
+
 CBatchCall::Completion CRecgTestDlg::OnUiThread(std::function<void(const tagBatchOutcome&)> handle) {
-  QPointer<CRecgTestDlg> self(this);
-  return [self, handle = std::move(handle)](tagBatchOutcome outcome) {
-    if (self.isNull()) return;
-    QMetaObject::invokeMethod(self.data(), [self, handle, outcome = std::move(outcome)] {
-      if (self.isNull()) return;
-      --self->m_pendingAnswers;
+  // The call is joined before the dialog goes (member order), so `this` stays valid.
+  return [this, handle = std::move(handle)](tagBatchOutcome outcome) {
+    QueueToUi([this, handle, outcome = std::move(outcome)] {
+      --m_pendingAnswers;
       handle(outcome);
-    }, Qt::QueuedConnection);
+    });
   };
 }
 

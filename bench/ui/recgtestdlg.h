@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,9 +110,18 @@ class CRecgTestDlg final : public QDialog, public IBenchView {
   // Runs a batch answer on the UI thread, unless the dialog is gone by then.
   CBatchCall::Completion OnUiThread(std::function<void(const tagBatchOutcome&)> handle);
 
+  // Runs what other threads queued (pen events, batch answers) on the UI thread.
+  Q_INVOKABLE void DrainQueued();
+  // Queues work for the UI thread. Any thread.
+  void QueueToUi(std::function<void()> work);
+
   IBenchDevice& m_device;
   IMessageBox& m_messages;
   CRecgBench m_bench;
+  // Handed over under this mutex, so the hand-over is visible to every checker;
+  // declared before the call so that a finishing answer still finds it.
+  std::mutex m_queueMutex;
+  std::vector<std::function<void()>> m_queued;
   CBatchCall m_call;
   int m_pendingAnswers = 0;
   std::function<void(std::string_view)> m_trace;
