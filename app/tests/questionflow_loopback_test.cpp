@@ -17,6 +17,7 @@
 #include "app/hubui.h"
 #include "app/qzlocalserverdlg.h"
 #include "app/tests/boardscreen.h"
+#include "app/tests/hubloopback.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
 #include "common/msgcodec.h"
@@ -61,35 +62,8 @@ std::vector<std::vector<Record>> AnswerLists(const CWorkClientSim& client) {
   return out;
 }
 
-class QuestionLoopback : public ::testing::Test {
+class QuestionLoopback : public HubLoopback {
  protected:
-  // Starts the board server, the work server when asked, the send thread and
-  // the hub's loop on a thread of its own.
-  void Launch(bool workServer) {
-    m_hub->BuildBlankFrames();
-    ASSERT_TRUE(m_hub->WFServer().Start(0));
-    if (workServer) {
-      ASSERT_TRUE(m_hub->WorkServer().Start(0));
-    }
-    m_hub->StartSendThread();
-    m_loopThread = std::thread([this] { m_loop.Run(); });
-  }
-
-  void TearDown() override {
-    m_hub->QuitApp();
-    if (m_loopThread.joinable()) m_loopThread.join();
-    m_hub->OnDestroy();
-  }
-
-  // Runs fn on the hub's UI thread and waits for it.
-  template <class Fn>
-  auto OnUi(Fn fn) {
-    std::packaged_task<decltype(fn())()> task(std::move(fn));
-    auto result = task.get_future();
-    m_hub->PostTask([&task] { task(); });
-    return result.get();
-  }
-
   // Two boards online and a meeting client that opened M1 with both as members.
   void Classroom() {
     ASSERT_NO_FATAL_FAILURE(Launch(true));
@@ -134,10 +108,6 @@ class QuestionLoopback : public ::testing::Test {
     });
   }
 
-  CEventLoop m_loop;
-  CHeadlessUi m_ui;
-  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
-  std::thread m_loopThread;
   CBoardSimulator m_b1, m_b2;
   CWorkClientSim m_client;
 };

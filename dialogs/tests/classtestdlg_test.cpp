@@ -17,6 +17,7 @@
 #include "app/hubui.h"
 #include "app/qzlocalserverdlg.h"
 #include "app/tests/boardscreen.h"
+#include "app/tests/hubloopback.h"
 #include "common/msgcodec.h"
 #include "common/qztmmsg.h"
 #include "dialogs/classtesthost.h"
@@ -31,35 +32,9 @@ namespace {
 using boardscreen::Eventually;
 using boardscreen::kWait;
 
-class ClassTestOverLoopback : public ::testing::Test {
+class ClassTestOverLoopback : public HubLoopback {
  protected:
-  void SetUp() override {
-    m_hub->BuildBlankFrames();
-    ASSERT_TRUE(m_hub->WFServer().Start(0));
-    ASSERT_TRUE(m_hub->WorkServer().Start(0));
-    m_hub->StartSendThread();
-    m_loopThread = std::thread([this] { m_loop.Run(); });
-  }
-
-  void TearDown() override {
-    m_hub->QuitApp();
-    if (m_loopThread.joinable()) m_loopThread.join();
-    m_hub->OnDestroy();
-  }
-
-  // Runs fn on the hub's UI thread and waits for it.
-  template <class Fn>
-  auto OnUi(Fn fn) {
-    std::packaged_task<decltype(fn())()> task(std::move(fn));
-    auto result = task.get_future();
-    m_hub->PostTask([&task] { task(); });
-    return result.get();
-  }
-
-  CEventLoop m_loop;
-  CHeadlessUi m_ui;
-  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
-  std::thread m_loopThread;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Launch(true)); }
 };
 
 TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersComeBack) {
