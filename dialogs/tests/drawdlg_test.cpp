@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -171,11 +172,23 @@ TEST(DrawDlg, BoardsStreamWhileTheViewsDrawAndClose) {
   }
   auto stopWriter = [&](std::size_t i) {
     streaming[i] = false;
-    writers[i].join();
+    if (writers[i].joinable()) writers[i].join();
   };
+  // A failed assertion returns early: the writers still stop and join.
+  struct StopAll {
+    std::function<void()> stop;
+    ~StopAll() { stop(); }
+  } stopAll{[&] {
+    for (std::size_t i = 0; i < writers.size(); ++i) stopWriter(i);
+  }};
 
   auto dlg = std::make_unique<CDrawDlg>(nullptr, QSize(900, 600));
-  const Boards boards = hub.GetBoards();
+  // By name: the socket threads may register the boards in any order.
+  Boards boards;
+  for (const std::string& id : ids) {
+    boards.push_back(hub.FindBoard(id));
+    ASSERT_NE(boards.back(), nullptr) << id;
+  }
   for (const auto& b : boards) b->ResetDrawing();
   dlg->Toggle(boards, false, false);
   ASSERT_TRUE(drawwait::Until([&] {
