@@ -1,5 +1,7 @@
 #include "common/tminfomanager.h"
 
+#include <utility>
+
 #include "common/helpers.h"
 #include "common/msgidmaker.h"
 #include "common/qztmmsg.h"
@@ -241,7 +243,13 @@ std::unique_ptr<CQZTMMsg> KindMsg(const CTMBasicInfo& info, std::string msgId) {
       }
       break;
     case 6:
-      if (auto* i = dynamic_cast<const CTMMemoryInfo*>(&info)) return TextQuestion<CQZTMMemoryMsg>(*i, std::move(msgId));
+      if (auto* i = dynamic_cast<const CTMMemoryInfo*>(&info)) {
+        // A dictation message carries the texts the other way round, as its
+        // updates do (the first text of an update lands in the second text).
+        auto m = TextQuestion<CQZTMMemoryMsg>(*i, std::move(msgId));
+        std::swap(m->m_strFirst, m->m_strSecond);
+        return m;
+      }
       break;
     case 7:
       if (auto* i = dynamic_cast<const CTMCompInfo*>(&info)) return TextQuestion<CQZTMCompMsg>(*i, std::move(msgId));

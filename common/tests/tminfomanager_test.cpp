@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "common/msgcodec.h"
 #include "common/qztmmsg.h"
@@ -153,6 +154,8 @@ TEST(TMInfoManager, QuestionsRoundTripThroughDescriptions) {
     in->m_nStartTime = out->m_nStartTime;
     in->m_nUpdateTime = out->m_nUpdateTime;
     in->m_nAction = out->m_nAction;
+    // Only a dictation message carries its two texts the other way round.
+    if (auto* m = dynamic_cast<CQZTMMemoryMsg*>(in.get())) std::swap(m->m_strFirst, m->m_strSecond);
     EXPECT_EQ(EncodeMsgBody(*out), EncodeMsgBody(*in));
   }
 
