@@ -1,5 +1,7 @@
 #include "net/boardmainclient.h"
 
+#include <cstdint>
+
 #include "common/hubevents.h"
 #include "common/jwmsg.h"
 #include "net/qzboardinfo.h"
@@ -82,7 +84,9 @@ void CBoardMainClient::ApplyInitBoardsReply(const CJWInitBoardsReplyMsg* reply) 
     }
     if (!board) continue;
     board->SetUpstreamId(info.m_strText);
-    const int offset = info.m_nOffset > now - static_cast<int>(info.m_dwTime) ? info.m_nOffset : 0;
+    // In 64 bits: the peer's time may lie anywhere in its 32 bits.
+    const std::int64_t sinceTime = std::int64_t{now} - static_cast<std::int32_t>(info.m_dwTime);
+    const int offset = info.m_nOffset > sinceTime ? info.m_nOffset : 0;
     if (offset != 0) board->m_nUpTimeOffset = offset;
     // A negative position would upload from before the first point.
     const int position = info.m_nValue > 0 ? info.m_nValue : 0;

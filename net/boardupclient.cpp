@@ -7,6 +7,7 @@
 #include "net/qzboardinfo.h"
 
 #include <chrono>
+#include <cstdint>
 
 bool CBoardUpClient::SendComMsg(CQZComMsg& msg) {
   if (msg.m_nType != kJWInitClient) return false;
@@ -52,8 +53,8 @@ void CBoardUpClient::ApplyBoardsDataReply(const CJWBoardsDataPacketReplyMsg* rep
       if (board->m_strBoardId != ack.m_strBoardId || base < 0) continue;
       // An acknowledgement before the base or past the stored points would send
       // the upload outside the board's points.
-      const int pos = ack.m_nAckSeq - base;
-      if (pos >= 0 && pos <= board->GetPointCount()) board->m_nUploadPos.store(pos);
+      const std::int64_t pos = std::int64_t{ack.m_nAckSeq} - base;  // any 32-bit sequence from the peer
+      if (pos >= 0 && pos <= board->GetPointCount()) board->m_nUploadPos.store(static_cast<int>(pos));
       break;
     }
   }

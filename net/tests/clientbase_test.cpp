@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -473,6 +474,8 @@ TEST(UpstreamUploadList, AcknowledgementsMoveTheUploadPosition) {
       {"before the base is ignored", 99, 25},
       {"past the stored points is ignored", 126, 25},
       {"back to the base", 100, 0},
+      {"the lowest sequence is ignored", std::numeric_limits<int>::min(), 0},
+      {"the highest sequence is ignored", std::numeric_limits<int>::max(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -590,7 +593,13 @@ TEST(UpstreamMainClient, InitBoardsReplySetsUploadStart) {
   reply.m_vecBoards.push_back({"OFF", "up-off", 40, 0, 1 << 30});
   reply.m_vecBoards.push_back({"PLAIN", "up-plain", 7, 0, 0});
   reply.m_vecBoards.push_back({"NONE", "up-none", 3, 0, 0});
+  // A time at the far end of its 32 bits leaves no offset.
+  auto farTime = std::make_shared<tagQZBoardInfo>("FAR");
+  boards.push_back(farTime);
+  reply.m_vecBoards.push_back({"FAR", "up-far", 9, 0x80000000u, 1 << 30});
   client.ApplyInitBoardsReply(&reply);
+  EXPECT_EQ(farTime->m_nUpTimeOffset.load(), 0);
+  EXPECT_EQ(farTime->m_nUploadPos.load(), 9);
   EXPECT_EQ(withOffset->GetUpstreamId(), "up-off");
   EXPECT_EQ(withOffset->m_nUpTimeOffset.load(), 1 << 30);
   EXPECT_EQ(withOffset->m_nUpSeqBase.load(), 40);
