@@ -1,4 +1,4 @@
-// What simulated boards were shown, and condition waits, for the hub's loopback tests.
+// What simulated boards were shown, for the hub's loopback tests.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "common/helpers.h"
 #include "tools/boardsim.h"
+#include "tools/pollwait.h"
 
 namespace boardscreen {
 
@@ -33,15 +34,6 @@ inline std::vector<Shown> TextFrames(const CBoardSimulator& board) {
     out.push_back({f[9] & 0x0F, AnsiToUtf8(std::string(f.begin() + 10, f.begin() + 10 + static_cast<long>(n)))});
   }
   return out;
-}
-
-inline bool Eventually(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + kWait;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 }  // namespace boardscreen

@@ -18,13 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "tools/pollwait.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr auto kDeadline = 60s;  // generous for sanitizer builds
-constexpr auto kPollStep = 10ms;
 
 fs::path BuildDir() {
   if (const char* dir = std::getenv("QZ_BUILD_DIR"); dir && *dir) return dir;
@@ -37,16 +38,6 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-template <class Pred>
-bool WaitUntil(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(kPollStep);
-  }
-  return true;
 }
 
 // One copy of the program: <root>/<name>/qzlocalserver, run in <root>/<name>-cwd.
@@ -91,10 +82,10 @@ class Instance {
   // Exit status once the process ended within the deadline.
   std::optional<int> WaitExit() {
     int status = 0;
-    const bool ended = WaitUntil([&] {
+    const bool ended = qztest::PollUntil([&] {
       const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
       return r == m_pid;
-    });
+    }, kDeadline);
     if (!ended) return std::nullopt;
     m_pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -103,7 +94,7 @@ class Instance {
   void Signal(int signo) { ::kill(m_pid, signo); }
 
   bool WaitLogged(const std::string& text) {
-    return WaitUntil([&] { return Log().find(text) != std::string::npos || !IsRunning(); }) &&
+    return qztest::PollUntil([&] { return Log().find(text) != std::string::npos || !IsRunning(); }, kDeadline) &&
            Log().find(text) != std::string::npos;
   }
   std::string Log() const { return ReadFile(m_cwd / "main.log"); }
@@ -171,7 +162,7 @@ TEST_F(ProgramTest, StartLineNamesThePortsTheLogAndTheSettings) {
   Instance a(m_root, "start", true);
   std::ofstream(a.BinDir() / "data" / "default.ini") << "[SysInfo]\nLocalWFPort=0\nCenterPort=0\nState=2\n";
   StartAndWait(a);
-  ASSERT_TRUE(WaitUntil([&] { return a.Output().find('\n') != std::string::npos; })) << a.Output();
+  ASSERT_TRUE(qztest::PollUntil([&] { return a.Output().find('\n') != std::string::npos; })) << a.Output();
   StopWith(a, SIGTERM);
   const std::regex line("qzlocalserver: boards on port \\d+, work clients on port \\d+; log (.*); settings (.*)\n");
   std::smatch m;

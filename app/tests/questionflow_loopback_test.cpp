@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kWait = 20s;
 
-using boardscreen::Eventually;
+using qztest::PollUntil;
 using boardscreen::Shown;
 using boardscreen::TextFrames;
 
@@ -71,7 +71,7 @@ class QuestionLoopback : public HubLoopback {
     for (auto [sim, id] : {std::pair<CBoardSimulator*, const char*>{&m_b1, "B1"}, {&m_b2, "B2"}}) {
       ASSERT_TRUE(sim->Connect("127.0.0.1", boardPort));
       ASSERT_TRUE(sim->Identify(id, 3));
-      ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard(id) != nullptr; }));
+      ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard(id) != nullptr; }));
     }
     ASSERT_TRUE(m_client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
     ASSERT_FALSE(m_client.InitClient(3).empty());
@@ -133,7 +133,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   ASSERT_TRUE(b2.Connect("127.0.0.1", boardPort));
   ASSERT_TRUE(b1.Identify("B1", 3));
   ASSERT_TRUE(b2.Identify("B2", 3));
-  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B1") && m_hub->FindOnlineBoard("B2"); }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("B1") && m_hub->FindOnlineBoard("B2"); }));
 
   CWorkClientSim client;
   ASSERT_TRUE(client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
@@ -175,7 +175,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
 
   const std::vector<Shown> prompt = {{2, "第1/2题\n\n  A  B  C  D  "}, {1, "【单选题】 按[A]-[F]键"}};
   ASSERT_TRUE(b1.WaitForFrames(1, kWait));
-  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 2 && TextFrames(b2).size() >= 2; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 2 && TextFrames(b2).size() >= 2; }));
 
   auto lists = [&] { return AnswerLists(client); };
   auto waitLists = [&](std::size_t n) { return client.WaitForType(kQZTMUserAnswerInfosBroad, n, kWait); };
@@ -202,18 +202,18 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   // The cross keeps the strokes; confirming again is refused the same way, and
   // no answer list goes out.
   ASSERT_TRUE(b1.SendKey(6, 0));
-  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 7; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 7; }));
   ASSERT_EQ(b1.StreamStroke(20, 0, 1000, 1000, 40, 10), 20);
   ASSERT_TRUE(b1.SendKey(7, 0));
-  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 8; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 8; }));
   auto board1 = m_hub->FindOnlineBoard("B1");
   EXPECT_FALSE(board1->IsWaiting());
   ASSERT_TRUE(b1.SendKey(8, 0));
-  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 10; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 10; }));
   EXPECT_FALSE(board1->IsWaiting());
   EXPECT_TRUE(board1->IsRecording());
   ASSERT_TRUE(b1.SendKey(7, 0));
-  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= 11; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 11; }));
   EXPECT_EQ(AnswerLists(client).size(), 4u);
 
   // The end: the client echoes the card with the hub's ids.
@@ -262,7 +262,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
       {2, "第1/2题\n\n  A  B  C  D  "},
       {1, "【单选题】 已提交"},
   };
-  ASSERT_TRUE(Eventually([&] { return TextFrames(b1).size() >= b1Expected.size(); }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= b1Expected.size(); }));
   EXPECT_EQ(TextFrames(b1), b1Expected);
   EXPECT_EQ(TextFrames(b2), b2Expected);
 }
@@ -283,7 +283,7 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   CBoardSimulator board;
   ASSERT_TRUE(board.Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
   ASSERT_TRUE(board.Identify("W1", 3));
-  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
   OnUi([&] {
     {
       std::lock_guard<std::mutex> lock(m_hub->HubMutex());
@@ -304,9 +304,9 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
     return out;
   };
   const std::string network = "FEFE30001100000601" "0A010203" "2328" "0502" "726F6F6D32" "7077";
-  EXPECT_TRUE(Eventually([&] { return commands().size() >= 2; }));
+  EXPECT_TRUE(PollUntil([&] { return commands().size() >= 2; }));
   EXPECT_EQ(commands(), (std::vector<std::string>{network, "FEFE540001000002"}));
-  EXPECT_TRUE(Eventually([&] { return TextFrames(board).size() >= 4; }));
+  EXPECT_TRUE(PollUntil([&] { return TextFrames(board).size() >= 4; }));
   EXPECT_EQ(TextFrames(board), (std::vector<Shown>{{0, "教室2"}, {1, "【设置Wifi】按[确认]键切换"}, {0, ""}, {1, ""}}));
 }
 
@@ -317,7 +317,7 @@ TEST_F(QuestionLoopback, EndsOfClosedAndOlderCardsAreJudgedAndReported) {
   ASSERT_NO_FATAL_FAILURE(Classroom());
   const auto first = SendCard(0, "", Questions(YesNo(0)), 1);
   ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(Eventually([&] { return TextFrames(m_b1).size() >= 2; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(m_b1).size() >= 2; }));
   for (int key : {7, 7}) ASSERT_TRUE(m_b1.SendKey(key, 0));  // T
   ASSERT_TRUE(m_client.WaitForType(kQZTMUserAnswerInfosBroad, 1, kWait));
   const std::string q1 = Echo(*first)[0]->m_strQuestionId;
@@ -332,7 +332,7 @@ TEST_F(QuestionLoopback, EndsOfClosedAndOlderCardsAreJudgedAndReported) {
   ASSERT_NE(second, nullptr);
   // The first card's prompt, choice, submission and result, then this prompt.
   constexpr std::size_t b1Frames = 9;
-  ASSERT_TRUE(Eventually([&] { return TextFrames(m_b1).size() >= b1Frames; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(m_b1).size() >= b1Frames; }));
 
   // The teacher corrects the first card's key: "no" was right.
   auto corrected = Echo(*first);
@@ -362,7 +362,7 @@ TEST_F(QuestionLoopback, EndsOfClosedAndOlderCardsAreJudgedAndReported) {
   EXPECT_EQ(AnswerLists(m_client)[4], (std::vector<Record>{{"B1", Echo(*third)[0]->m_strQuestionId, "F", -1}}));
   // Since the second card's prompt the board got only the third card's prompt
   // (the first card's again) and the frames of B1's choice and submission.
-  ASSERT_TRUE(Eventually([&] { return TextFrames(m_b1).size() >= b1Frames + 5; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(m_b1).size() >= b1Frames + 5; }));
   const auto frames = TextFrames(m_b1);
   EXPECT_EQ(frames.size(), b1Frames + 5);
   EXPECT_EQ(frames[b1Frames], frames[0]);
@@ -379,7 +379,7 @@ TEST_F(QuestionLoopback, EmptySubmissionReachesTheMeetingClient) {
   const auto card = SendCard(0, "", Questions(std::move(input)), 1);
   ASSERT_NE(card, nullptr);
   const std::string q = Echo(*card)[0]->m_strQuestionId;
-  ASSERT_TRUE(Eventually([&] { return TextFrames(m_b1).size() >= 2; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(m_b1).size() >= 2; }));
   ASSERT_TRUE(m_b1.SendKey(7, 0));
   ASSERT_TRUE(m_client.WaitForType(kQZTMUserAnswerInfosBroad, 1, kWait));
   EXPECT_EQ(AnswerLists(m_client)[0], (std::vector<Record>{{"B1", q, "", -1}}));

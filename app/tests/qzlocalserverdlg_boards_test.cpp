@@ -12,6 +12,7 @@
 #include "app/qzlocalserverdlg.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -30,16 +31,6 @@ class CountingUi : public IHubUi {
 
 class HubBoards : public ::testing::Test {
  protected:
-  template <typename Pred>
-  bool Eventually(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(2ms);
-    }
-    return true;
-  }
-
   CEventLoop m_loop;
   CountingUi m_ui;
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
@@ -77,15 +68,15 @@ TEST_F(HubBoards, BoardServerFeedsTheRegistryAndShutDownReportsEveryBoardOffline
     ASSERT_TRUE(sims.back()->Connect("127.0.0.1", port));
     ASSERT_TRUE(sims.back()->Identify("H" + std::to_string(i), 4, 41));
   }
-  ASSERT_TRUE(Eventually([&] { return hub.GetBoards().size() == 3; }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return hub.GetBoards().size() == 3; }));
   auto h0 = hub.FindBoard("H0");
   EXPECT_EQ(h0->m_nFrameValue.load(), 40);
   EXPECT_EQ(h0->m_nMode.load(), 4);
   sims[0]->StreamStroke(30, 0, 1000, 1000, 50, 50);
-  ASSERT_TRUE(Eventually([&] { return h0->GetPointCount() == 30; }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return h0->GetPointCount() == 30; }));
   sims[1]->Close();
   auto h1 = hub.FindBoard("H1");
-  ASSERT_TRUE(Eventually([&] { return h1->m_nState.load() == kBoardOffline; }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return h1->m_nState.load() == kBoardOffline; }));
 
   hub.QuitApp();
   m_loop.Run();

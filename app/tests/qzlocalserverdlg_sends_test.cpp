@@ -24,6 +24,7 @@
 #include "common/useranswerinfo.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -117,12 +118,9 @@ class HubSends : public ::testing::Test {
   }
 
   std::shared_ptr<tagQZBoardInfo> Online(const std::string& id) {
-    const auto end = Clock::now() + kDeadline;
-    while (Clock::now() < end) {
-      if (auto board = m_hub->FindOnlineBoard(id)) return board;
-      std::this_thread::sleep_for(2ms);
-    }
-    return nullptr;
+    std::shared_ptr<tagQZBoardInfo> board;
+    qztest::PollUntil([&] { return (board = m_hub->FindOnlineBoard(id)) != nullptr; }, kDeadline);
+    return board;
   }
 
   static std::vector<std::string> Frames(const CBoardSimulator& sim) {
@@ -354,8 +352,7 @@ TEST(HubStartUp, BuildsTheBlankFramesAndQueuesThem) {
       ASSERT_TRUE(sim.Connect("127.0.0.1", hub.WFServer().GetListenPort()));
       ASSERT_TRUE(sim.Identify("B1", 3));
       std::shared_ptr<tagQZBoardInfo> board;
-      const auto end = Clock::now() + kDeadline;
-      while (!(board = hub.FindOnlineBoard("B1")) && Clock::now() < end) std::this_thread::sleep_for(2ms);
+      qztest::PollUntil([&] { return (board = hub.FindOnlineBoard("B1")) != nullptr; }, kDeadline);
       ASSERT_NE(board, nullptr);
       hub.SendBlankFrames(board, true, true);
       ASSERT_TRUE(sim.WaitForFrames(2, kDeadline));

@@ -22,21 +22,12 @@
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
 #include "tools/worksim.h"
+#include "tools/pollwait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kWait = 10s;
-
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + kWait;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 class QuitCountingUi : public IHubUi {
  public:
@@ -91,7 +82,7 @@ class LiveHub {
   std::unique_ptr<CBoardSimulator> Board(const std::string& id) {
     auto sim = std::make_unique<CBoardSimulator>();
     if (!sim->Connect("127.0.0.1", m_hub->WFServer().GetListenPort()) || !sim->Identify(id, 3)) return nullptr;
-    if (!Eventually([&] { return m_hub->FindOnlineBoard(id) != nullptr; })) return nullptr;
+    if (!qztest::PollUntil([&] { return m_hub->FindOnlineBoard(id) != nullptr; })) return nullptr;
     if (!Settled()) return nullptr;
     return sim;
   }
@@ -99,7 +90,7 @@ class LiveHub {
   bool Settled() {
     std::atomic<bool> done{false};
     m_hub->PostTask([&] { done = true; });
-    return Eventually([&] { return done.load(); });
+    return qztest::PollUntil([&] { return done.load(); });
   }
   // Meeting fields that socket threads change are read under the hub mutex.
   template <typename F>
@@ -239,11 +230,11 @@ TEST(HubWorkLink, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOth
   data->AddBoards("M", {"B1"}, {0});
   auto meeting = live.Hub().FindMeeting("M");
   ASSERT_NE(meeting, nullptr);
-  ASSERT_TRUE(Eventually([&] { return live.Locked([&] { return meeting->m_vecDataClients.size() == 1; }); }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return live.Locked([&] { return meeting->m_vecDataClients.size() == 1; }); }));
   const std::uint32_t dataId = live.Locked([&] { return meeting->m_vecDataClients[0]; });
 
   owner->Close();
-  ASSERT_TRUE(Eventually([&] { return live.Locked([&] { return meeting->m_dwOwnerConnId == 0; }); }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return live.Locked([&] { return meeting->m_dwOwnerConnId == 0; }); }));
   live.Locked([&] {
     EXPECT_EQ(meeting->m_vecMeetingClients, std::vector<std::uint32_t>{otherId});
     tagUserBoardInfo* m1 = meeting->FindMember("B1");
@@ -257,7 +248,7 @@ TEST(HubWorkLink, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOth
   auto dataRecord = live.Hub().WorkServer().FindClient(dataId);
   ASSERT_NE(dataRecord, nullptr);
   // The close path parks the data clients after it gave up the ownership.
-  ASSERT_TRUE(Eventually([&] { return dataRecord->GetParkedMeetingId() == "M"; }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return dataRecord->GetParkedMeetingId() == "M"; }));
   EXPECT_EQ(dataRecord->GetMeetingId(), "");
 
   // The meeting client comes back in time: it owns the meeting again, the
@@ -313,14 +304,14 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
     unit.m_nEndFlag = c.endFlag;
     ASSERT_TRUE(sender.SendMsg(unit));
     if (c.quits) {
-      ASSERT_TRUE(Eventually([&] { return live.Ended(); }));
+      ASSERT_TRUE(qztest::PollUntil([&] { return live.Ended(); }));
       EXPECT_EQ(live.Quits(), 1);
     } else if (c.fromDataClient) {
       // Its next message on the same connection shows the unit was handled.
       data->AddBoards("M", {"B1"}, {0});
       auto meeting = live.Hub().FindMeeting("M");
       ASSERT_NE(meeting, nullptr);
-      ASSERT_TRUE(Eventually([&] { return live.Locked([&] { return !meeting->m_vecDataClients.empty(); }); }));
+      ASSERT_TRUE(qztest::PollUntil([&] { return live.Locked([&] { return !meeting->m_vecDataClients.empty(); }); }));
     } else {
       ASSERT_TRUE(owner->WaitClosed(kWait)) << "the requester works in the meeting it ended";
       ASSERT_TRUE(live.Settled());
@@ -396,7 +387,7 @@ TEST(HubWorkLink, PushReachesTheListedOrAllMembersOnlineBoards) {
     auto reply = Of<CJWPushReplyMsg>(*c.sender, kJWPushReply).back();
     EXPECT_EQ(reply->m_strPushId, push.m_strMsgId);
     EXPECT_EQ(reply->m_nResult, 1);
-    for (CBoardSimulator* board : c.reached) EXPECT_TRUE(Eventually([&] { return HasFrame(*board, frame); }));
+    for (CBoardSimulator* board : c.reached) EXPECT_TRUE(qztest::PollUntil([&] { return HasFrame(*board, frame); }));
   }
   // The ring is first in, first out: once the last frames arrived, a frame for
   // a board outside the meeting would have gone out before them.

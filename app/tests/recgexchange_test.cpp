@@ -41,7 +41,7 @@ namespace {
 constexpr auto kWait = 20s;  // generous for sanitizer builds
 const char* const kSign = "0123456789abcdef0123456789abcdef012";
 
-using boardscreen::Eventually;
+using qztest::PollUntil;
 using boardscreen::Shown;
 using boardscreen::TextFrames;
 
@@ -120,7 +120,7 @@ class RecgExchangeTest : public ::testing::Test {
     m_hub->SetRemoteReconnectPeriods(10ms, 50ms, 10ms);
     m_hub->StartRemoteLink();
     m_loopThread = std::thread([this] { m_loop.Run(); });
-    ASSERT_TRUE(Eventually([&] { return m_hub->RemoteClient().IsConnected(); }));
+    ASSERT_TRUE(PollUntil([&] { return m_hub->RemoteClient().IsConnected(); }));
     ASSERT_TRUE(m_stub->WaitForTexts(1));
   }
   void Launch() { Launch(m_root / "input"); }
@@ -145,7 +145,7 @@ class RecgExchangeTest : public ::testing::Test {
     auto sim = std::make_unique<CBoardSimulator>();
     EXPECT_TRUE(sim->Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
     EXPECT_TRUE(sim->Identify(id, 3));
-    EXPECT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard(id) != nullptr; }));
+    EXPECT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard(id) != nullptr; }));
     return sim;
   }
 
@@ -203,7 +203,7 @@ class RecgExchangeTest : public ::testing::Test {
     const fs::path file = m_root / "input" / ("sentinel-" + marker + ".json");
     WriteFile(file, OutputJson(marker));
     ASSERT_TRUE(m_stub->SendRaw(RecgReply(file.string(), "", boardId)));
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(PollUntil([&] {
       const auto frames = TextFrames(board);
       return !frames.empty() && frames.back() == Shown{0, marker};
     })) << marker;
@@ -263,20 +263,20 @@ TEST_F(RecgExchangeTest, FillInRoundTrip) {
   auto client = MeetingClient({"B1", "B2"});
   const std::vector<std::string> ids = StartFillInCard(*client, 1);
   ASSERT_EQ(ids.size(), 1u);
-  ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 2 && TextFrames(*b2).size() >= 2; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(*b1).size() >= 2 && TextFrames(*b2).size() >= 2; }));
   m_stub->SetContent([](const tagStubRecgRequest& r) { return "答" + r.id + "\r\n好"; });
 
   // B1 one stroke of 4 points, B2 two strokes of 3.
   ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
   ASSERT_EQ(b2->StreamStroke(3, 0, 5000, 5000, 300, 400), 3);
   ASSERT_EQ(b2->StreamStroke(3, 0, 9000, 2000, 500, 0), 3);
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(PollUntil([&] {
     return m_hub->FindOnlineBoard("B1")->GetStrokeLists().x.size() == 1 &&
            m_hub->FindOnlineBoard("B2")->GetStrokeLists().x.size() == 2;
   }));
   ASSERT_TRUE(b1->SendKey(7, 0));
   ASSERT_TRUE(b2->SendKey(7, 0));
-  ASSERT_TRUE(Eventually([&] { return RecgRequestCount() == 2; }));
+  ASSERT_TRUE(PollUntil([&] { return RecgRequestCount() == 2; }));
 
   const auto requests = m_stub->RecgRequests();
   EXPECT_NE(requests[0].inputFile, requests[1].inputFile) << "each board its own file";
@@ -297,7 +297,7 @@ TEST_F(RecgExchangeTest, FillInRoundTrip) {
 
   for (auto* sim : {b1.get(), b2.get()}) {
     const std::string id = sim == b1.get() ? "B1" : "B2";
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(PollUntil([&] {
       const auto f = TextFrames(*sim);
       return f.size() >= 2 && f.back() == Shown{1, "【填空题】 按[√]键提交"};
     })) << id;
@@ -324,20 +324,20 @@ TEST_F(RecgExchangeTest, UnsentRequestLetsTheBoardSubmitAgain) {
   auto b1 = Board("B1");
   auto client = MeetingClient({"B1"});
   StartFillInCard(*client, 1);
-  ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 2; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(*b1).size() >= 2; }));
   ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
   const auto board = m_hub->FindOnlineBoard("B1");
-  ASSERT_TRUE(Eventually([&] { return board->IsStrokeReady(); }));
+  ASSERT_TRUE(PollUntil([&] { return board->IsStrokeReady(); }));
 
   ASSERT_TRUE(b1->SendKey(7, 0));
-  ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 3; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(*b1).size() >= 3; }));
   EXPECT_EQ(TextFrames(*b1).back(), (Shown{1, "【填空题】 按[确认]键识别"}));
   EXPECT_FALSE(board->IsWaiting());
   EXPECT_TRUE(board->IsStrokeReady());
 
   fs::create_directories(m_root / "missing");
   ASSERT_TRUE(b1->SendKey(7, 0));
-  ASSERT_TRUE(Eventually([&] { return RecgRequestCount() == 1; }));
+  ASSERT_TRUE(PollUntil([&] { return RecgRequestCount() == 1; }));
   EXPECT_EQ(fs::path(m_stub->RecgRequests()[0].inputFile).parent_path(), m_root / "missing");
 }
 
@@ -349,12 +349,12 @@ TEST_F(RecgExchangeTest, LateResultAfterTheEndIsDropped) {
   auto b1 = Board("B1");
   auto client = MeetingClient({"B1"});
   const auto ids = StartFillInCard(*client, 2);
-  ASSERT_TRUE(Eventually([&] { return TextFrames(*b1).size() >= 2; }));
+  ASSERT_TRUE(PollUntil([&] { return TextFrames(*b1).size() >= 2; }));
   m_stub->SetContent([](const tagStubRecgRequest&) { return "七"; });
   ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
-  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B1")->IsStrokeReady(); }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("B1")->IsStrokeReady(); }));
   ASSERT_TRUE(b1->SendKey(7, 0));
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(PollUntil([&] {
     const auto f = TextFrames(*b1);
     return f.size() >= 2 && f.back() == Shown{1, "【填空题】 按[√]键提交"};
   }));
@@ -364,7 +364,7 @@ TEST_F(RecgExchangeTest, LateResultAfterTheEndIsDropped) {
   m_stub->SetAnswering(false);
   ASSERT_TRUE(b1->SendKey(8, 0));  // rejects the text, keeps the strokes
   ASSERT_TRUE(b1->SendKey(7, 0));
-  ASSERT_TRUE(Eventually([&] { return RecgRequestCount() == 2; }));
+  ASSERT_TRUE(PollUntil([&] { return RecgRequestCount() == 2; }));
   EndCard(*client);
 
   const std::string out = m_stub->RecgRequests()[1].outputFile;
@@ -511,13 +511,13 @@ TEST_F(RecgExchangeTest, ReconnectsWithANewInitAndStopsCleanly) {
   auto b1 = Board("B1");
   m_stub->DropClients();
   ASSERT_TRUE(m_stub->WaitForAccepted(2));
-  ASSERT_TRUE(Eventually([&] { return Inits(*m_stub).size() == 2; }));
+  ASSERT_TRUE(PollUntil([&] { return Inits(*m_stub).size() == 2; }));
   const auto inits = Inits(*m_stub);
   const std::string cid = m_hub->RemoteClient().ClientId();
   ASSERT_EQ(inits[1].uuid.rfind(cid, 0), 0u);
   EXPECT_GT(std::stoi(inits[1].uuid.substr(cid.size())), std::stoi(inits[0].uuid.substr(cid.size())));
   EXPECT_EQ(inits[1].sign, kSign);
-  ASSERT_TRUE(Eventually([&] { return m_hub->RemoteClient().IsConnected(); }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->RemoteClient().IsConnected(); }));
   Sentinel(*b1, "B1", "linked");
 
   // A reply already queued for the UI thread when the client stops is dropped.
@@ -546,7 +546,7 @@ TEST_F(RecgExchangeTest, BatchPath) {
   const auto board = m_hub->FindOnlineBoard("B1");
   OnUi([&] { board->StartRecording(); });
   ASSERT_EQ(b1->StreamStroke(3, 0, 1000, 1000, 400, 300), 3);
-  ASSERT_TRUE(Eventually([&] { return board->IsStrokeReady(); }));
+  ASSERT_TRUE(PollUntil([&] { return board->IsStrokeReady(); }));
   board->MarkSubmitted();
   const std::size_t texts = m_stub->Texts().size();
   ASSERT_TRUE(OnUi([&] { return m_hub->BuildBatchRecgRequest(board, 2, "ext"); }));

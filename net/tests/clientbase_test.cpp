@@ -30,6 +30,7 @@
 #include "net/boardupclient.h"
 #include "net/qzboardinfo.h"
 #include "platform/clock.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -353,8 +354,7 @@ TEST(UpstreamClient, ConnectFailurePostsNoClose) {
   CBoardMainClient client(sink);
   ASSERT_TRUE(client.Start(kLoopback, port));
   // The failed attempt ends with the client idle again; no id was ever held.
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (client.IsConnecting() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  qztest::PollUntil([&] { return !client.IsConnecting(); }, kDeadline);
   EXPECT_FALSE(client.IsConnecting());
   EXPECT_FALSE(client.IsConnected());
   client.Stop();

@@ -25,6 +25,7 @@
 #include "net/recgtext.h"
 #include "net/remoterecgrequest.h"
 #include "tools/recgstub.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -91,16 +92,6 @@ class RecordingSink : public IEventSink {
   mutable std::condition_variable cv_;
   std::vector<Posted> events_;
 };
-
-// For state that nothing signals: re-checked until the deadline.
-bool Eventually(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -199,7 +190,7 @@ TEST_F(RemoteClientTest, ReconnectsAfterTheServiceDropsAndSendsANewInit) {
   ASSERT_TRUE(sink_.WaitCount(kEvRemoteText, 1));
   // A reply cut short by the drop must not swallow the next link's first reply.
   ASSERT_TRUE(stub_->SendRaw("###{\"type\":\"half"));
-  ASSERT_TRUE(Eventually([&] { return client_->GetPendingSize() > 0; }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return client_->GetPendingSize() > 0; }));
 
   stub_->DropClients();
   ASSERT_TRUE(sink_.WaitCount(kEvRemoteClosed, 1));
@@ -277,7 +268,7 @@ TEST_F(RemoteClientTest, ReconnectLoopKeepsTryingUntilTheServiceListens) {
   EXPECT_TRUE(listening);
   EXPECT_TRUE(linked);
   // The loop may have restarted an attempt just as it linked; the last one links.
-  EXPECT_TRUE(Eventually([&] { return client_->IsConnected(); }));
+  EXPECT_TRUE(qztest::PollUntil([&] { return client_->IsConnected(); }));
   EXPECT_TRUE(client_->CheckRemoteLink(kLoopback, port));
 }
 
@@ -372,7 +363,7 @@ TEST_F(RemoteClientTest, SignEchoedInTwoWritesNeverReachesTheLog) {
     const std::string framed = "###" + c.reply + "%%%";
     const std::size_t cut = 3 + c.cut;
     ASSERT_TRUE(stub_->SendRaw(framed.substr(0, cut)));
-    ASSERT_TRUE(Eventually([&] { return client_->GetPendingSize() > 0; }));
+    ASSERT_TRUE(qztest::PollUntil([&] { return client_->GetPendingSize() > 0; }));
     ASSERT_TRUE(stub_->SendRaw(framed.substr(cut)));
     ASSERT_TRUE(sink_.WaitCount(kEvRemoteText, ++posted));
     EXPECT_EQ(sink_.Of(kEvRemoteText).back().text, c.reply);  // the hub still gets it whole

@@ -20,6 +20,7 @@
 #include "tools/procmemory.h"
 #include "tools/tcpconnect.h"
 #include "tools/testboardhub.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -55,13 +56,12 @@ class BoardServer : public ::testing::Test {
         kDeadline);
   }
   bool WaitPoints(const std::string& id, int n) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-      auto b = hub.FindBoard(id);
-      if (b && b->GetPointCount() >= n) return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
+    return qztest::PollUntil(
+        [&] {
+          auto b = hub.FindBoard(id);
+          return b && b->GetPointCount() >= n;
+        },
+        kDeadline);
   }
 
   CServerConfig config;
@@ -188,10 +188,7 @@ TEST_F(BoardServer, BoardsStreamWhileTheRegistryIsSweptAndRead) {
     });
   }
   for (auto& th : boards) th.join();
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (server.GetClientCount() != 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(2ms);
-  }
+  qztest::PollUntil([&] { return server.GetClientCount() == 0; }, kDeadline);
   EXPECT_EQ(server.GetClientCount(), 0u);
   done.store(true);
   sweeper.join();
@@ -259,10 +256,7 @@ TEST_F(BoardServer, AFloodingBoardIsHeldToTheRateAndANormalBoardLosesNothing) {
   flooder.join();
   auto f = hub.FindBoard("F1");
   ASSERT_TRUE(f);
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (f->GetStrengthText() != "done" && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(5ms);
-  }
+  qztest::PollUntil([&] { return f->GetStrengthText() == "done"; }, 60s);
   ASSERT_EQ(f->GetStrengthText(), "done");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long growthKb = procmemory::ResidentKb() - before;

@@ -35,6 +35,7 @@
 #include "tools/tcpconnect.h"
 #include "tools/testworkhub.h"
 #include "tools/worksim.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -125,14 +126,6 @@ class WorkServerTest : public ::testing::Test {
     auto sim = Client(kWKDataClient, connId);
     EXPECT_TRUE(sim->AddBoards(meetingId, boards, starts));
     return sim;
-  }
-  bool WaitUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(2ms);
-    }
-    return true;
   }
 
   CServerConfig config;
@@ -312,7 +305,7 @@ TEST_F(WorkServerTest, BoardsStreamedByTheBoardServerReachTwoDataClients) {
   CBoardSimulator sim;
   ASSERT_TRUE(sim.Connect("127.0.0.1", boards.GetListenPort()));
   ASSERT_TRUE(sim.Identify("PEN1"));
-  ASSERT_TRUE(WaitUntil([&] { return hub.FindBoard("PEN1") != nullptr; }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return hub.FindBoard("PEN1") != nullptr; }));
   auto meeting = Client(kWKMeetingClient);
   ASSERT_TRUE(Open(*meeting, "m1", "lesson", 1));
   auto first = DataClient("m1", {"PEN1"}, {0});
@@ -321,7 +314,7 @@ TEST_F(WorkServerTest, BoardsStreamedByTheBoardServerReachTwoDataClients) {
   constexpr int kFrames = 120;
   ASSERT_EQ(sim.StreamStroke(kFrames, 0, 100, 100, 50, 40), kFrames);
   auto board = hub.FindBoard("PEN1");
-  ASSERT_TRUE(WaitUntil([&] { return board->GetPointCount() >= kFrames; }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return board->GetPointCount() >= kFrames; }));
   for (auto* c : {first.get(), second.get()}) {
     ASSERT_TRUE(c->WaitForPoints("PEN1", kFrames, kDeadline));
     EXPECT_EQ(Seqs(*c, "PEN1"), Range(0, kFrames));
@@ -345,7 +338,7 @@ TEST_F(WorkServerTest, RangesSentBehindTheIdentifyingFrameReachThePoints) {
     bytes.insert(bytes.end(), frame.begin(), frame.end());
   }
   ASSERT_TRUE(sim.Send(bytes));
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(qztest::PollUntil([&] {
     auto board = hub.FindBoard("RNG1");
     return board && board->GetPointCount() == 1;
   }));
@@ -525,7 +518,7 @@ TEST_F(WorkServerTest, InitMeetingAnswersEveryResultCode) {
 
   // The owner leaves: the next opener owns the meeting again (code 2).
   owner->Close();
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(qztest::PollUntil([&] {
     std::lock_guard<std::mutex> lock(hub.HubMutex());
     return !hub.FindMeeting("m1")->HasOwner();
   }));
@@ -631,11 +624,7 @@ TEST_F(WorkServerTest, AFloodingWorkClientStaysWithinItsCaps) {
 TEST_F(WorkServerTest, IdleConnectionsAreCheapAndClosedWhenSilent) {
   ASSERT_EQ(RaiseOpenFileLimit().nError, 0);
   const auto waitCount = [&](std::size_t n) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (server.GetClientCount() != n && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(5ms);
-    }
-    return server.GetClientCount() == n;
+    return qztest::PollUntil([&] { return server.GetClientCount() == n; }, 60s);
   };
   constexpr int kIdle = 1000;
   const long before = procmemory::ResidentKb();
@@ -741,7 +730,7 @@ TEST_F(WorkServerTest, MembersNoticeGoesOnlyToTheOtherMeetingClients) {
   ASSERT_TRUE(Open(*owner, "m1", "lesson", 1));
   ASSERT_TRUE(Open(*other, "m1", "lesson", 2));
   owner->Close();
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(qztest::PollUntil([&] {
     std::lock_guard<std::mutex> lock(hub.HubMutex());
     return !hub.FindMeeting("m1")->HasOwner();
   }));
@@ -753,7 +742,7 @@ TEST_F(WorkServerTest, MembersNoticeGoesOnlyToTheOtherMeetingClients) {
   EXPECT_EQ(r->m_byResult, 2);
   // Re-opening with members: the other meeting client hears of them, the requester does not.
   back->Close();
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(qztest::PollUntil([&] {
     std::lock_guard<std::mutex> lock(hub.HubMutex());
     return !hub.FindMeeting("m1")->HasOwner();
   }));
@@ -784,7 +773,7 @@ TEST_F(WorkServerTest, ClosingClientsDetachesThemAndParkedDataClientsResume) {
   ASSERT_TRUE(data->WaitForPoints("B1", 5, kDeadline));
 
   owner->Close();
-  ASSERT_TRUE(WaitUntil([&] { return server.FindClient(ownerConn) == nullptr; }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return server.FindClient(ownerConn) == nullptr; }));
   {
     std::lock_guard<std::mutex> lock(hub.HubMutex());
     auto m = hub.FindMeeting("m1");
@@ -811,7 +800,7 @@ TEST_F(WorkServerTest, ClosingClientsDetachesThemAndParkedDataClientsResume) {
   ASSERT_EQ(followed.size(), 1u);
   data->Close();
   // Its boards are let go last: once they are, the whole detach has run.
-  ASSERT_TRUE(WaitUntil([&] { return followed[0]->m_nSeqBase.load() == -1 && parked->GetClientBoards().empty(); }));
+  ASSERT_TRUE(qztest::PollUntil([&] { return followed[0]->m_nSeqBase.load() == -1 && parked->GetClientBoards().empty(); }));
   EXPECT_EQ(server.FindClient(dataConn), nullptr);
   EXPECT_EQ(parked->GetMeetingId(), "");
   EXPECT_EQ(parked->GetParkedMeetingId(), "");
@@ -848,7 +837,7 @@ TEST_F(WorkServerTest, LongAnswerListsAreSplitOverSeveralMessages) {
   hub.RunOnUi([&] { server.SendAnswerInfosBroad(conn, list); });
 
   std::size_t got = 0;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(qztest::PollUntil([&] {
     got = 0;
     for (const auto& m : sim->MessagesOfType(kQZTMUserAnswerInfosBroad))
       got += static_cast<const CQZTMUserAnswerInfosBroadMsg&>(*m).m_vecAnswers.size();
@@ -956,7 +945,7 @@ TEST_F(WorkServerTest, ClientsJoinAndLeaveWhileBoardsStream) {
     ASSERT_TRUE(sims.back()->Connect("127.0.0.1", boards.GetListenPort()));
     ASSERT_TRUE(sims.back()->Identify(ids.back()));
   }
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(qztest::PollUntil([&] {
     for (const auto& id : ids)
       if (!hub.FindBoard(id)) return false;
     return true;
@@ -976,7 +965,7 @@ TEST_F(WorkServerTest, ClientsJoinAndLeaveWhileBoardsStream) {
     data->Close();
     // An owner's close parks the meeting's data clients: let it finish before the
     // next round's data client joins, or that one may be parked too.
-    ASSERT_TRUE(WaitUntil([&] { return !server.FindClient(otherId) && !server.FindClient(dataId); }));
+    ASSERT_TRUE(qztest::PollUntil([&] { return !server.FindClient(otherId) && !server.FindClient(dataId); }));
   }
   for (auto& t : streams) t.join();
   // Every data client that stayed gets the whole streams.
