@@ -29,7 +29,7 @@
 
 namespace {
 
-using boardscreen::Eventually;
+using qztest::PollUntil;
 using boardscreen::kWait;
 
 class ClassTestOverLoopback : public HubLoopback {
@@ -45,9 +45,9 @@ TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersC
   // One after the other: the registry, and so the grid, lists boards in the
   // order they first came.
   ASSERT_TRUE(b1.Identify("B1", 3));
-  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B1") != nullptr; }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("B1") != nullptr; }));
   ASSERT_TRUE(b2.Identify("B2", 3));
-  ASSERT_TRUE(Eventually([&] { return m_hub->FindOnlineBoard("B2") != nullptr; }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("B2") != nullptr; }));
 
   CWorkClientSim client;
   ASSERT_TRUE(client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
@@ -80,7 +80,7 @@ TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersC
   const std::string questionId = radio->m_strQuestionId;
 
   // B1 answers C and submits; the one-record list reaches the client.
-  ASSERT_TRUE(Eventually([&] { return b1.Received().size() >= 2; }));
+  ASSERT_TRUE(PollUntil([&] { return b1.Received().size() >= 2; }));
   ASSERT_TRUE(b1.SendKey(3, 0));
   ASSERT_TRUE(b1.SendKey(7, 0));
   ASSERT_TRUE(client.WaitForType(kQZTMUserAnswerInfosBroad, 1, kWait));

@@ -9,16 +9,13 @@
 
 #include <QCoreApplication>
 
+#include "tools/pollwait.h"
+
 namespace drawwait {
 
 inline bool Until(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
-    }
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!qztest::PollUntil(done, deadline, [] { QCoreApplication::processEvents(); })) {
+    return false;
   }
   QCoreApplication::processEvents();
   return true;

@@ -31,6 +31,7 @@
 #include "platform/instancelock.h"
 #include "tools/boardsim.h"
 #include "tools/ptyboardsim.h"
+#include "tools/pollwait.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -58,12 +59,8 @@ std::optional<fs::path> FindProgram(const std::string& name) {
 
 template <class Pred>
 bool WaitUntil(Pred pred, std::chrono::steady_clock::duration deadline = kDeadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
+  // Checks may start tools; a slower pace keeps the desktop responsive.
+  return qztest::PollUntil(pred, deadline, [] {}, 20ms);
 }
 
 // A child process with its own environment; killed and reaped on destruction.

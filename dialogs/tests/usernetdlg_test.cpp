@@ -32,6 +32,7 @@
 #include "net/boardcmd.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -86,12 +87,7 @@ class UserNetDlgTest : public ::testing::Test {
 
   template <class Pred>
   bool WaitFor(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return qztest::PollUntil(pred, kDeadline, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
   }
 
   std::unique_ptr<CBoardSimulator> Board(const std::string& id) {

@@ -23,6 +23,7 @@
 #include "device/devicelib.h"
 #include "dialogs/tests/qtestapp.h"
 #include "tools/ptyboardsim.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ W* Named(QWidget& dlg, const QString& name) {
 // Processes events until the condition holds or a generous deadline passes.
 template <class Pred>
 bool WaitFor(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!pred() && std::chrono::steady_clock::now() < deadline) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return pred();
+  return qztest::PollUntil(pred, std::chrono::seconds(60), [] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
 }
 
 // A board in pen mode 1 that, once opened, writes from its own thread.
