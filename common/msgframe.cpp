@@ -120,7 +120,8 @@ std::vector<std::uint8_t> BuildFrame(std::uint8_t type, const std::uint8_t* body
   return frame;
 }
 
-CFrameReceiver::CFrameReceiver(FrameHandler onFrame) : m_onFrame(std::move(onFrame)) {}
+CFrameReceiver::CFrameReceiver(FrameHandler onFrame, FrameStarts starts)
+    : m_onFrame(std::move(onFrame)), m_starts(starts) {}
 
 void CFrameReceiver::Reserve(std::size_t want) {
   const std::size_t held = m_end - m_begin;
@@ -173,7 +174,7 @@ void CFrameReceiver::Scan() {
       break;
     }
     i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(fe) - b);
-    if (b[i + 1] == 0xFD || b[i + 1] == 0xFE) {
+    if (StartsFrame(b + i)) {
       const std::size_t len = b[i + 3] | (static_cast<std::size_t>(b[i + 4]) << 8);
       if (m_end - i < kFrameHeaderSize + len) break;  // wait for the rest
       if (VerifyChecksum(b + i + 5, len + 2)) {

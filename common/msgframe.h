@@ -44,8 +44,11 @@ std::vector<std::uint8_t> BuildFrame(std::uint8_t type, const std::uint8_t* body
 class CFrameReceiver {
  public:
   using FrameHandler = std::function<void(std::uint8_t type, const std::uint8_t* body, std::size_t length)>;
+  // Which headers begin a frame: FE FD or FE FE with any type (the work link), or
+  // only FE FD with a non-zero type (the upstream servers' replies).
+  enum FrameStarts { kWorkFrames, kClientFrames };
 
-  explicit CFrameReceiver(FrameHandler onFrame);
+  explicit CFrameReceiver(FrameHandler onFrame, FrameStarts starts = kWorkFrames);
   CFrameReceiver(const CFrameReceiver&) = delete;
   CFrameReceiver& operator=(const CFrameReceiver&) = delete;
 
@@ -70,7 +73,12 @@ class CFrameReceiver {
   // Makes room for at least `want` bytes behind the held ones, up to kMaxCapacity.
   void Reserve(std::size_t want);
 
+  bool StartsFrame(const std::uint8_t* at) const {
+    return m_starts == kWorkFrames ? (at[1] == 0xFD || at[1] == 0xFE) : (at[1] == 0xFD && at[2] != 0);
+  }
+
   FrameHandler m_onFrame;
+  FrameStarts m_starts;
   std::unique_ptr<std::uint8_t[]> m_buffer;  // grown as frames need it
   std::size_t m_capacity = 0;
   std::size_t m_begin = 0;

@@ -9,49 +9,27 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/msgframe.h"
 #include "common/msgidmaker.h"
-#include "platform/hpsocket.h"
+#include "net/reconnectingclient.h"
 
 class CQZComMsg;
 class IEventSink;
 
-class CClientBase : public CTcpClientListener {
+class CClientBase : public CReconnectingClient {
  public:
   enum State { kIdle = 0, kConnecting = 1, kInitSent = 2, kRegistered = 3 };
   static constexpr int kConnectTickLimit = 10;
 
   // kind: 1 main client, 2 upload client. The sink must outlive the client. Any thread.
   CClientBase(IEventSink& sink, int kind);
-  // Stops the link and frees the client object; subclasses call Stop in their own
-  // destructor so no callback reaches a half-destroyed object.
   ~CClientBase() override;
-  CClientBase(const CClientBase&) = delete;
-  CClientBase& operator=(const CClientBase&) = delete;
 
-  // ---- Link (hub threads) --------------------------------------------------------
-  // Connected: true. Otherwise cancels a pending attempt and begins a new one; true
-  // when it began.
-  bool Start(const std::wstring& address, int port);
-  // Cancels a pending attempt or closes the link; no event is posted from its start
-  // until the next Start, and no callback runs once it returns.
-  void Stop();
-  // Not connected: restarts at once unless connecting, or once the connecting
-  // attempt has been checked more than kConnectTickLimit times; true (it acted).
-  bool CheckConnect(const std::wstring& address, int port);
-  bool TickConnect();
-
-  // ---- State (any thread) --------------------------------------------------------
-  bool IsConnected() const;
-  bool IsConnecting() const;
-  int GetState() const;
   int GetKind() const { return m_nKind; }
-  CONNID GetConnectionID() const;
   const std::string& ClientId() const { return m_ids.OwnerId(); }
 
   // ---- Messages ------------------------------------------------------------------
@@ -77,8 +55,6 @@ class CClientBase : public CTcpClientListener {
   // ---- Socket layer callbacks (socket thread) ------------------------------------
   EnHandleResult OnSend(ITcpClient* sender, CONNID connID, const BYTE* data, int length) override;
   EnHandleResult OnReceive(ITcpClient* sender, CONNID connID, const BYTE* data, int length) override;
-  EnHandleResult OnClose(ITcpClient* sender, CONNID connID, EnSocketOperation op, int errorCode) override;
-  EnHandleResult OnConnect(ITcpClient* sender, CONNID connID) override;
   using CTcpClientListener::OnReceive;
 
  protected:
@@ -88,35 +64,14 @@ class CClientBase : public CTcpClientListener {
   bool SendMsgFrame(const CQZComMsg& msg);
   // Decodes and posts a message under the given event code.
   int PostDecoded(int code, const std::uint8_t* body, std::size_t length, std::uint8_t type);
-  bool Posting() const;
-  void SetState(int state);
 
  private:
-  bool StartLocked(const std::wstring& address, int port);
-  void ParseLocked(const std::uint8_t* data, std::size_t length);
+  void ResetReceive() override;
 
-  struct ClientDeleter {
-    void operator()(ITcpClient* client) const { HP_Destroy_TcpClient(client); }
-  };
-
-  IEventSink& m_sink;
   const int m_nKind;
   CMsgIdMaker m_ids;
 
-  std::mutex m_lifeMutex;  // Start, Stop and CheckConnect against each other
-
-  mutable std::mutex m_stateMutex;
-  int m_nState = kIdle;
-  bool m_bConnected = false;
-  int m_nConnectTicks = 0;
-  CONNID m_nConnId = 0;
-  bool m_bStopped = false;  // set by Stop until the next Start: nothing is posted
-
   std::mutex m_recvMutex;
-  // Bytes not yet consumed: at most one frame still arriving plus one chunk.
-  std::vector<std::uint8_t> m_buffer;
+  CFrameReceiver m_receiver;
   CONNID m_nRecvConn = 0;  // connection of the bytes being parsed
-
-  // Last: destroyed first, after Stop joined its thread.
-  std::unique_ptr<ITcpClient, ClientDeleter> m_pClient;
 };

@@ -1,6 +1,5 @@
 #include "net/remoteuserclient.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "common/helpers.h"
@@ -8,129 +7,25 @@
 #include "common/log.h"
 #include "net/remoterecgrequest.h"
 
-namespace {
-constexpr int kLocalAddressLen = 50;
-}  // namespace
-
 CRemoteUserClient::CRemoteUserClient(IEventSink& sink, tagRemoteClientOptions options)
-    : m_sink(sink), m_options(options), m_splitter(options.nMaxPending), m_pClient(HP_Create_TcpClient(this)) {}
+    : CReconnectingClient(sink, tagLinkRules{"UserRemoteClient", "", options.nConnectTickLimit, kConnected,
+                                             /*bIdleOnClose=*/false, /*bCloseOnlyHeld=*/false, kEvRemoteConnected,
+                                             kEvRemoteClosed}),
+      m_splitter(options.nMaxPending) {}
 
-CRemoteUserClient::~CRemoteUserClient() {
-  Stop();
-  m_pClient.reset();
-}
-
-// ---- Link ------------------------------------------------------------------------
-
-bool CRemoteUserClient::Start(const std::wstring& address, int port) {
-  std::lock_guard life(m_lifeMutex);
-  return StartLocked(address, port);
-}
-
-bool CRemoteUserClient::StartLocked(const std::wstring& address, int port) {
-  {
-    std::lock_guard lk(m_stateMutex);
-    if (m_bConnected) return true;
-    m_nState = kConnecting;
-    m_nConnectTicks = 0;
-    m_bStopped = false;
-  }
-  // A previous attempt may still be pending: the layer takes one at a time, so it
-  // is cancelled first (its close is reported like any failed attempt).
-  m_pClient->Stop();
-  const std::string host = WideToUtf8(address);
-  BOOL ok = FALSE;
-  if (port > 0 && port <= 0xFFFF) ok = m_pClient->Start(host.c_str(), static_cast<USHORT>(port), TRUE);
-  if (ok) {
-    QZLOG("UserRemoteClient Start:" << port);
-    return true;
-  }
-  const int code = port > 0 && port <= 0xFFFF ? m_pClient->GetLastError() : EINVAL;
-  const char* text = port > 0 && port <= 0xFFFF ? m_pClient->GetLastErrorDesc() : "Invalid port";
-  QZLOG("UserRemoteClient Start Failed:" << code << " " << text);
-  return false;
-}
-
-void CRemoteUserClient::Stop() {
-  std::lock_guard life(m_lifeMutex);
-  {
-    std::lock_guard lk(m_stateMutex);
-    // Idle: nothing runs. Connecting counts too: a pending attempt is cancelled.
-    if (m_nState == kIdle && !m_bConnected) return;
-    m_bConnected = false;
-    m_nState = kIdle;
-    m_bStopped = true;
-  }
-  // The close this causes runs before Stop returns and posts nothing.
-  if (m_pClient->Stop() || m_pClient->GetLastError() == ENOTCONN) {
-    QZLOG("UserRemoteClient Stop");
-  } else {
-    QZLOG("UserRemoteClient Stop Failed:" << m_pClient->GetLastError() << " " << m_pClient->GetLastErrorDesc());
-  }
-}
-
-bool CRemoteUserClient::CheckConnect(const std::wstring& address, int port) {
-  std::lock_guard life(m_lifeMutex);
-  int state = kIdle;
-  {
-    std::lock_guard lk(m_stateMutex);
-    if (m_bConnected) return false;
-    state = m_nState;
-  }
-  if (state != kConnecting) {
-    StartLocked(address, port);
-  } else if (TickConnect()) {
-    StartLocked(address, port);
-  }
-  return true;
-}
+// The close this causes runs before Stop returns and posts nothing.
+CRemoteUserClient::~CRemoteUserClient() { Stop(); }
 
 bool CRemoteUserClient::CheckRemoteLink(const std::wstring& address, int port) {
   if (IsConnected() || port <= 0) return true;
   return !CheckConnect(address, port);
 }
 
-bool CRemoteUserClient::TickConnect() {
-  std::lock_guard lk(m_stateMutex);
-  ++m_nConnectTicks;
-  return m_nConnectTicks > m_options.nConnectTickLimit;
-}
-
 // ---- State -----------------------------------------------------------------------
-
-bool CRemoteUserClient::IsConnected() const {
-  std::lock_guard lk(m_stateMutex);
-  return m_bConnected;
-}
-
-bool CRemoteUserClient::IsConnecting() const {
-  std::lock_guard lk(m_stateMutex);
-  return m_nState == kConnecting;
-}
-
-int CRemoteUserClient::GetState() const {
-  std::lock_guard lk(m_stateMutex);
-  return m_nState;
-}
-
-int CRemoteUserClient::GetConnectTicks() const {
-  std::lock_guard lk(m_stateMutex);
-  return m_nConnectTicks;
-}
-
-CONNID CRemoteUserClient::GetConnectionID() const {
-  std::lock_guard lk(m_stateMutex);
-  return m_nConnId;
-}
 
 std::size_t CRemoteUserClient::GetPendingSize() const {
   std::lock_guard lk(m_recvMutex);
   return m_splitter.Pending().size();
-}
-
-bool CRemoteUserClient::Posting() const {
-  std::lock_guard lk(m_stateMutex);
-  return !m_bStopped;
 }
 
 std::string CRemoteUserClient::Masked(std::string_view text) const {
@@ -148,17 +43,9 @@ std::string CRemoteUserClient::Masked(std::string_view text) const {
 // ---- Sending ---------------------------------------------------------------------
 
 bool CRemoteUserClient::SendCmd(const std::string& text) {
-  CONNID conn = 0;
-  {
-    std::lock_guard lk(m_stateMutex);
-    if (!m_bConnected) return false;
-    conn = m_nConnId;
-  }
-  if (!text.empty() &&
-      m_pClient->Send(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size())) != FALSE) {
-    return true;
-  }
-  QZLOG("UserClient Sender Failed: " << conn << " " << Masked(text));
+  if (!IsConnected()) return false;
+  if (!text.empty() && SendBytes(text.data(), static_cast<int>(text.size()))) return true;
+  QZLOG("UserClient Sender Failed: " << GetConnectionID() << " " << Masked(text));
   return false;
 }
 
@@ -188,6 +75,12 @@ bool CRemoteUserClient::SendRecgRequest(tagQZRemoteRecgRequestProcStruct* reques
 
 // ---- Receiving -------------------------------------------------------------------
 
+void CRemoteUserClient::ResetReceive() {
+  // A reply cut short by the previous link must not swallow this link's first.
+  std::lock_guard lk(m_recvMutex);
+  m_splitter.Clear();
+}
+
 void CRemoteUserClient::SplitFrames(CONNID connId, std::string_view text) {
   std::vector<std::string> replies;
   {
@@ -204,7 +97,7 @@ void CRemoteUserClient::SplitFrames(CONNID connId, std::string_view text) {
     HubEvent ev;
     ev.code = kEvRemoteText;
     ev.msg = std::make_unique<tagMsgEvent>(connId, std::move(msg));
-    m_sink.Post(std::move(ev));
+    Sink().Post(std::move(ev));
   }
 }
 
@@ -221,53 +114,5 @@ EnHandleResult CRemoteUserClient::OnReceive(ITcpClient*, CONNID connID, const BY
   const std::string_view text(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length > 0 ? length : 0));
   // A chunk is never logged: SplitFrames logs each reply once it is whole and masked.
   if (Posting()) SplitFrames(connID, text);
-  return HR_OK;
-}
-
-EnHandleResult CRemoteUserClient::OnConnect(ITcpClient* sender, CONNID connID) {
-  char address[kLocalAddressLen] = {};
-  int length = kLocalAddressLen;
-  USHORT port = 0;
-  if (sender == nullptr || !sender->GetLocalAddress(address, length, port)) address[0] = '\0';
-  QZLOG("UserRemoteClient Connect:" << connID << " " << address);
-  {
-    // A reply cut short by the previous link must not swallow this link's first.
-    std::lock_guard lk(m_recvMutex);
-    m_splitter.Clear();
-  }
-  {
-    std::lock_guard lk(m_stateMutex);
-    if (m_bStopped) return HR_OK;
-    m_bConnected = true;
-    m_nConnectTicks = 0;
-    m_nState = kConnected;
-    m_nConnId = connID;
-  }
-  HubEvent ev;
-  ev.code = kEvRemoteConnected;
-  ev.connId = connID;
-  m_sink.Post(std::move(ev));
-  return HR_OK;
-}
-
-EnHandleResult CRemoteUserClient::OnClose(ITcpClient*, CONNID connID, EnSocketOperation, int errorCode) {
-  bool post = false;
-  {
-    std::lock_guard lk(m_stateMutex);
-    // The state stays as it was: a dropped link is restarted at the next check.
-    m_bConnected = false;
-    post = !m_bStopped;
-  }
-  if (errorCode != 0) {
-    QZLOG("UserRemoteClient Close Failed:" << connID << " " << errorCode);
-  } else {
-    QZLOG("UserRemoteClient Close:" << connID);
-  }
-  if (post) {
-    HubEvent ev;
-    ev.code = kEvRemoteClosed;
-    ev.connId = connID;
-    m_sink.Post(std::move(ev));
-  }
   return HR_OK;
 }

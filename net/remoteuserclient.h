@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "common/msgidmaker.h"
+#include "net/reconnectingclient.h"
 #include "net/recgtext.h"
-#include "platform/hpsocket.h"
 
 class IEventSink;
 struct tagQZRemoteRecgRequestProcStruct;
@@ -31,7 +31,7 @@ struct tagRemoteClientOptions {
   std::size_t nMaxPending = kMaxRecgPending;
 };
 
-class CRemoteUserClient final : public CTcpClientListener {
+class CRemoteUserClient final : public CReconnectingClient {
  public:
   enum State { kIdle = 0, kConnecting = 1, kConnected = 2 };
 
@@ -40,32 +40,13 @@ class CRemoteUserClient final : public CTcpClientListener {
   explicit CRemoteUserClient(IEventSink& sink, tagRemoteClientOptions options = {});
   // Stops the link (no event is posted) and frees the client object. UI thread.
   ~CRemoteUserClient() override;
-  CRemoteUserClient(const CRemoteUserClient&) = delete;
-  CRemoteUserClient& operator=(const CRemoteUserClient&) = delete;
 
-  // ---- Link (UI thread or the reconnect thread) ----------------------------------
-  // Begins a connection attempt (cancelling one still pending); true when it began
-  // or the link is up. On failure the state stays connecting, so the checks retry.
-  bool Start(const std::wstring& address, int port);
-  // Cancels a pending attempt or closes the link; state idle. From its start until
-  // the next Start no event reaches the hub.
-  void Stop();
-  // Not connected: starts an attempt when none is running, or when the running one
-  // has been checked more than the tick limit; returns true (it acted). Connected:
-  // false.
-  bool CheckConnect(const std::wstring& address, int port);
+  // ---- Link (UI thread or the reconnect thread; see CReconnectingClient) ----------
   // The reconnect thread's step (the hub's CheckRemoteLink): true when no attempt
   // was needed (connected, or no port configured), false after CheckConnect acted.
   bool CheckRemoteLink(const std::wstring& address, int port);
-  // Adds one check to the running attempt; true once they exceed the limit.
-  bool TickConnect();
 
   // ---- State (any thread) --------------------------------------------------------
-  bool IsConnected() const;
-  bool IsConnecting() const;
-  int GetState() const;
-  int GetConnectTicks() const;
-  CONNID GetConnectionID() const;
   const std::string& ClientId() const { return m_ids.OwnerId(); }
   std::size_t GetPendingSize() const;
 
@@ -96,37 +77,18 @@ class CRemoteUserClient final : public CTcpClientListener {
   // ---- Socket layer callbacks (the layer's thread) -------------------------------
   EnHandleResult OnSend(ITcpClient* sender, CONNID connID, const BYTE* data, int length) override;
   EnHandleResult OnReceive(ITcpClient* sender, CONNID connID, const BYTE* data, int length) override;
-  EnHandleResult OnClose(ITcpClient* sender, CONNID connID, EnSocketOperation op, int errorCode) override;
-  EnHandleResult OnConnect(ITcpClient* sender, CONNID connID) override;
   using CTcpClientListener::OnReceive;
 
  private:
-  bool StartLocked(const std::wstring& address, int port);
-  bool Posting() const;
+  void ResetReceive() override;
   std::string Masked(std::string_view text) const;
 
-  struct ClientDeleter {
-    void operator()(ITcpClient* client) const { HP_Destroy_TcpClient(client); }
-  };
-
-  IEventSink& m_sink;
-  const tagRemoteClientOptions m_options;
   CMsgIdMaker m_ids;
 
-  std::mutex m_lifeMutex;  // Start, Stop and CheckConnect against each other
-
-  mutable std::mutex m_stateMutex;
-  int m_nState = kIdle;
-  bool m_bConnected = false;
-  int m_nConnectTicks = 0;
-  CONNID m_nConnId = 0;
-  bool m_bStopped = false;  // set by Stop until the next Start: nothing is posted
-  std::string m_strSign;    // the last sign sent, masked in log lines
+  // Under m_stateMutex.
+  std::string m_strSign;  // the last sign sent, masked in log lines
   bool m_bSignWarned = false;
 
   mutable std::mutex m_recvMutex;
   CRecgFrameSplitter m_splitter;
-
-  // Last: destroyed first, after Stop joined its thread.
-  std::unique_ptr<ITcpClient, ClientDeleter> m_pClient;
 };
