@@ -23,13 +23,26 @@ EnHandleResult CTcpWFServerListenerImp::OnSend(ITcpServer*, CONNID connID, const
   return HR_OK;
 }
 
-EnHandleResult CTcpWFServerListenerImp::OnReceive(ITcpServer*, CONNID connID, const BYTE* data, int length) {
+EnHandleResult CTcpWFServerListenerImp::OnReceive(ITcpServer* sender, CONNID connID, const BYTE* data, int length) {
   if (m_server.GetDataLog()) {
     QZLOG("WFServer Receiver:" << connID << " " << BytesToHex(data, length > 0 ? static_cast<std::size_t>(length) : 0) << " " << length);
   }
+  // The record rides on the connection, so the busy path takes no shared lock;
+  // the map stays the way for everything else (and for a caller without a sender).
+  void* extra = nullptr;
+  std::shared_ptr<WFClientStruct> held;
+  auto* client = sender != nullptr && sender->GetConnectionExtra(connID, &extra) ? static_cast<WFClientStruct*>(extra)
+                                                                                 : nullptr;
+  if (client == nullptr) {
+    held = m_server.FindClient(connID);
+    client = held.get();
+  }
+  if (client == nullptr || data == nullptr) {
+    return HR_OK;
+  }
   for (int done = 0; done < length; done += CWFServer::kChunk) {
     const int n = length - done < CWFServer::kChunk ? length - done : CWFServer::kChunk;
-    m_server.DispatchBoardData(connID, data + done, n);
+    m_server.DispatchBoardData(*client, data + done, n);
   }
   return HR_OK;
 }
@@ -133,7 +146,11 @@ void CWFServer::OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socke
   }
   address[sizeof address - 1] = '\0';
   QZLOG("WFServer Accept:" << connId << " " << address);
-  AddClient(std::make_shared<WFClientStruct>(socket, connId, address));
+  auto client = std::make_shared<WFClientStruct>(socket, connId, address);
+  // Lives until this connection's OnClose (RemoveClient) or Stop, after its last
+  // receive: the connection may point at it.
+  sender->SetConnectionExtra(connId, client.get());
+  AddClient(std::move(client));
   m_reaper.Watch(connId);
 }
 
@@ -205,13 +222,19 @@ std::size_t CWFServer::GetClientCount() {
 
 void CWFServer::DispatchBoardData(CONNID connId, const BYTE* data, int length) {
   std::shared_ptr<WFClientStruct> client = FindClient(connId);
-  if (!client || data == nullptr || length <= 0) {
+  if (client) {
+    DispatchBoardData(*client, data, length);
+  }
+}
+
+void CWFServer::DispatchBoardData(WFClientStruct& client, const BYTE* data, int length) {
+  if (data == nullptr || length <= 0) {
     return;
   }
-  if (client->m_bIdentified) {
-    ParseBoardFrames(*client, data, length);
+  if (client.m_bIdentified) {
+    ParseBoardFrames(client, data, length);
   } else {
-    ParseIdentifyFrames(*client, data, length);
+    ParseIdentifyFrames(client, data, length);
   }
 }
 

@@ -74,6 +74,10 @@ class CWFServer {
 
   // Listens on 0.0.0.0:port (0: an ephemeral port). UI thread.
   bool Start(int port);
+  // Socket I/O threads for the next Start (default: from the machine's cores).
+  // False while running or out of range. UI thread.
+  bool SetIoThreads(int count) { return m_pServer->SetWorkerThreadCount(count) == TRUE; }
+  int GetIoThreads() { return m_pServer->GetWorkerThreadCount(); }
   // Closes every connection and reports each identified board offline once;
   // returns after every callback of this server ended. UI thread.
   void Stop();
@@ -94,11 +98,14 @@ class CWFServer {
 
   // Connection records. Any thread (the map has its own lock).
   void AddClient(std::shared_ptr<WFClientStruct> client);
+  // Frees the record: only from its connection's OnClose, or once the server
+  // stopped, since the connection's receive path holds it without the map.
   void RemoveClient(CONNID connId);
   std::shared_ptr<WFClientStruct> FindClient(CONNID connId);
   std::size_t GetClientCount();
   // Hands received bytes to the connection's parser. The connection's socket thread.
   void DispatchBoardData(CONNID connId, const BYTE* data, int length);
+  void DispatchBoardData(WFClientStruct& client, const BYTE* data, int length);
 
   BOOL DisconnectClient(CONNID connId);
   std::string MakeSeqId();

@@ -1,9 +1,12 @@
-// The socket layer's server and client objects. Each object owns one io_context
-// whose threads live from Start to Stop: Stop closes everything, lets the
-// io_context run out of work and joins its threads, so no handler of the object
-// can run once Stop returns.
+// The socket layer's server and client objects. Each object owns io_contexts,
+// one thread each, that live from Start to Stop: Stop closes everything, lets the
+// io_contexts run out of work and joins their threads, so no handler of the
+// object can run once Stop returns.
 #include "platform/hpsocket.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -55,35 +58,62 @@ class LastError {
   std::atomic<int> code_{0};
 };
 
-// Threads of one object's io_context; each marks itself as that object's thread.
-class IoThreads {
+// An object's loops: io_contexts run by one thread each. Loops are made when a
+// Start first needs them and kept for the object's life, since the sockets and
+// timers bound to them must not outlive them.
+class IoPool {
  public:
-  void Start(asio::io_context& io, int count, const void* owner) {
-    io.restart();
-    work_.emplace(asio::make_work_guard(io));
+  IoPool() { loops_.push_back(MakeLoop()); }
+  IoPool(const IoPool&) = delete;
+  IoPool& operator=(const IoPool&) = delete;
+  ~IoPool() { Drain(); }
+
+  // Runs count loops, each thread marked as the owner's. Start's caller only.
+  void Start(int count, const void* owner) {
+    while (static_cast<int>(loops_.size()) < count) loops_.push_back(MakeLoop());
+    running_ = count;
     for (int i = 0; i < count; ++i) {
-      threads_.emplace_back([&io, owner] {
+      asio::io_context& loop = *loops_[static_cast<std::size_t>(i)];
+      loop.restart();
+      guards_.emplace_back(asio::make_work_guard(loop));
+      threads_.emplace_back([&loop, owner] {
         CallbackScope scope(owner);
-        io.run();
+        loop.run();
       });
     }
   }
-  // Lets the io_context finish what is queued and joins. Not from one of these threads.
+  // Lets the loops finish what is queued and joins. Not from one of these threads.
   void Drain() {
-    work_.reset();
+    guards_.clear();
     for (auto& t : threads_) t.join();
     threads_.clear();
   }
+  // The loop that exists from construction (acceptor, client connections).
+  asio::io_context& First() { return *loops_.front(); }
+  // Loops in turn, for spreading connections. Accept strand only.
+  asio::io_context& Next() {
+    const std::size_t i = next_++ % static_cast<std::size_t>(running_ > 0 ? running_ : 1);
+    return *loops_[i];
+  }
 
  private:
-  std::optional<WorkGuard> work_;
+  // A concurrency hint of 1: exactly one thread runs each loop.
+  static std::unique_ptr<asio::io_context> MakeLoop() { return std::make_unique<asio::io_context>(1); }
+
+  std::vector<std::unique_ptr<asio::io_context>> loops_;
+  std::vector<WorkGuard> guards_;
   std::vector<std::thread> threads_;
+  int running_ = 0;
+  std::size_t next_ = 0;
 };
 
 class TcpServer final : public ITcpServer, private ConnectionOwner {
  public:
   explicit TcpServer(ITcpServerListener* listener)
-      : listener_(listener), acceptStrand_(asio::make_strand(io_)), acceptor_(io_), retryTimer_(io_) {}
+      : listener_(listener),
+        acceptStrand_(asio::make_strand(pool_.First())),
+        acceptor_(pool_.First()),
+        retryTimer_(pool_.First()) {}
   ~TcpServer() override { Stop(); }
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;
@@ -119,7 +149,7 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
       accepting_ = true;
     }
     asio::post(acceptStrand_, [this] { DoAccept(); });
-    threads_.Start(io_, kServerIoThreads, this);
+    pool_.Start(ioThreads_, this);
     running_ = true;
     return TRUE;
   }
@@ -145,7 +175,7 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     });
     for (auto& conn : open) conn->RequestClose(SO_CLOSE, 0);
     open.clear();
-    threads_.Drain();
+    pool_.Drain();
     {
       // Every connection got its OnClose on the way out; nothing can be left.
       std::lock_guard mlk(mapMutex_);
@@ -210,8 +240,43 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     return conn ? conn->QueuedBytes() : 0;
   }
 
+  BOOL SetConnectionExtra(CONNID connID, void* extra) override {
+    auto conn = Find(connID);
+    if (!conn) return error_.Fail(ENOTCONN);
+    conn->set_extra(extra);
+    return TRUE;
+  }
+
+  BOOL GetConnectionExtra(CONNID connID, void** extra) override {
+    if (extra == nullptr) return error_.Fail(EINVAL);
+    // Inside the connection's own callback (the receive path): no map, no lock.
+    const TcpConnection* current = TcpConnection::Current();
+    if (current != nullptr && current->id() == connID && &current->owner() == &AsOwner()) {
+      *extra = current->extra();
+      return TRUE;
+    }
+    auto conn = Find(connID);
+    if (!conn) return error_.Fail(ENOTCONN);
+    *extra = conn->extra();
+    return TRUE;
+  }
+
+  BOOL SetWorkerThreadCount(int count) override {
+    if (count < 1 || count > kMaxServerIoThreads) return error_.Fail(EINVAL);
+    std::lock_guard lk(lifeMutex_);
+    if (running_ || stopping_) return error_.Fail(EBUSY);
+    ioThreads_ = count;
+    return TRUE;
+  }
+
+  int GetWorkerThreadCount() override {
+    std::lock_guard lk(lifeMutex_);
+    return ioThreads_;
+  }
+
  private:
   ConnectionOwner& AsOwner() { return *this; }
+  const ConnectionOwner& AsOwner() const { return *this; }
 
   BOOL FailStart(int code) {
     asio::error_code ignored;
@@ -230,12 +295,15 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
   // Accept strand only.
   void DoAccept() {
     if (!acceptor_.is_open()) return;
-    acceptor_.async_accept(asio::bind_executor(acceptStrand_, [this](const asio::error_code& ec, tcp::socket s) {
-      OnAccepted(ec, std::move(s));
-    }));
+    asio::io_context& loop = pool_.Next();
+    acceptor_.async_accept(loop, asio::bind_executor(acceptStrand_, [this, &loop](const asio::error_code& ec,
+                                                                                   tcp::socket s) {
+                             OnAccepted(ec, std::move(s), loop);
+                           }));
   }
 
-  void OnAccepted(const asio::error_code& ec, tcp::socket socket) {
+  // socket belongs to loop.
+  void OnAccepted(const asio::error_code& ec, tcp::socket socket, asio::io_context& loop) {
     if (!acceptor_.is_open()) return;
     if (ec) {
       if (ec == asio::error::operation_aborted) return;
@@ -252,22 +320,27 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     asio::error_code rec;
     const tcp::endpoint remote = socket.remote_endpoint(rec);
     if (!rec) {
-      auto conn = std::make_shared<TcpConnection>(io_, std::move(socket), NextConnectionId(), AsOwner(), true);
+      auto conn = std::make_shared<TcpConnection>(loop, std::move(socket), NextConnectionId(), AsOwner(), true);
       conn->set_remote(remote);
       std::lock_guard mlk(mapMutex_);
       if (accepting_) {
         connections_.emplace(conn->id(), conn);
         // Posted under the map lock so that Stop's close is queued behind OnAccept.
-        asio::post(conn->strand(), [this, conn] { AcceptOnStrand(*conn); });
+        asio::post(conn->executor(), [this, conn] { AcceptOnLoop(*conn); });
       }
     }
     DoAccept();
   }
 
-  void AcceptOnStrand(TcpConnection& conn) {
+  void AcceptOnLoop(TcpConnection& conn) {
     if (conn.closed()) return;
     const auto handle = static_cast<UINT_PTR>(conn.socket().native_handle());
-    if (listener_->OnAccept(this, conn.id(), handle) == HR_ERROR) {
+    EnHandleResult accepted;
+    {
+      TcpConnection::CurrentScope current(&conn);
+      accepted = listener_->OnAccept(this, conn.id(), handle);
+    }
+    if (accepted == HR_ERROR) {
       conn.Close(SO_ACCEPT, kErrClosedByListener);
       return;
     }
@@ -289,8 +362,7 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
 
   ITcpServerListener* const listener_;
   LastError error_;
-  asio::io_context io_;  // declared before everything bound to it, destroyed after
-  IoThreads threads_;
+  IoPool pool_;  // declared before everything bound to its loops, destroyed after
   asio::strand<asio::io_context::executor_type> acceptStrand_;
   tcp::acceptor acceptor_;       // accept strand only while running; Start's thread otherwise
   asio::steady_timer retryTimer_;  // accept strand only
@@ -299,6 +371,7 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
   std::condition_variable lifeCv_;
   bool running_ = false;
   bool stopping_ = false;
+  int ioThreads_ = HP_DefaultServerIoThreads();
 
   std::mutex mapMutex_;
   std::map<CONNID, std::shared_ptr<TcpConnection>> connections_;
@@ -327,7 +400,7 @@ class TcpClient final : public ITcpClient, private ConnectionOwner {
     if (address == nullptr || *address == '\0' || !ParseAddress(address, addr)) return error_.Fail(EINVAL);
     const tcp::endpoint remote(addr, port);
     asio::error_code ec;
-    tcp::socket socket(io_);
+    tcp::socket socket(pool_.First());
     socket.open(remote.protocol(), ec);
     if (!ec && bindAddress != nullptr && *bindAddress != '\0') {
       asio::ip::address local;
@@ -339,7 +412,7 @@ class TcpClient final : public ITcpClient, private ConnectionOwner {
 
     const CONNID id = NextConnectionId();
     const auto handle = socket.native_handle();
-    auto conn = std::make_shared<TcpConnection>(io_, std::move(socket), id, AsOwner(), false);
+    auto conn = std::make_shared<TcpConnection>(pool_.First(), std::move(socket), id, AsOwner(), false);
     conn->set_remote(remote);
     EnHandleResult prepared;
     {
@@ -353,14 +426,14 @@ class TcpClient final : public ITcpClient, private ConnectionOwner {
     }
     connId_.store(id, std::memory_order_relaxed);
     if (!running_) {
-      threads_.Start(io_, kClientIoThreads, this);
+      pool_.Start(kClientIoThreads, this);
       running_ = true;
     }
     {
       std::lock_guard clk(connMutex_);
       conn_ = conn;
     }
-    asio::post(conn->strand(), [conn, remote] { conn->Connect(remote); });
+    asio::post(conn->executor(), [conn, remote] { conn->Connect(remote); });
     return TRUE;
   }
 
@@ -379,7 +452,7 @@ class TcpClient final : public ITcpClient, private ConnectionOwner {
     }
     if (conn) conn->RequestClose(SO_CLOSE, 0);
     conn.reset();
-    threads_.Drain();
+    pool_.Drain();
     {
       std::lock_guard clk(connMutex_);
       conn_.reset();
@@ -441,8 +514,7 @@ class TcpClient final : public ITcpClient, private ConnectionOwner {
 
   ITcpClientListener* const listener_;
   LastError error_;
-  asio::io_context io_;  // declared before everything bound to it, destroyed after
-  IoThreads threads_;
+  IoPool pool_;  // declared before everything bound to its loop, destroyed after
 
   std::mutex lifeMutex_;  // Start/Stop against each other
   std::condition_variable lifeCv_;
@@ -459,6 +531,17 @@ class TcpClient final : public ITcpClient, private ConnectionOwner {
 
 }  // namespace
 }  // namespace hpsock
+
+int HP_DefaultServerIoThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cores = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+  // More threads than this cost more CPU per frame (fewer frames per wake-up)
+  // without lowering the delay on a machine that is not idle.
+  return std::clamp(cores / 4, 2, kMaxServerIoThreads);
+}
 
 ITcpServer* HP_Create_TcpServer(ITcpServerListener* listener) {
   if (listener == nullptr) return nullptr;

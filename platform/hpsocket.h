@@ -12,11 +12,14 @@
 //    when Stop returns no callback of that object runs any more;
 //  - a failed client connect arrives as OnClose with a non-zero error code.
 //
-// How it works: every server or client object owns its own io_context and I/O
-// threads (kServerIoThreads for a server, kClientIoThreads for a client),
-// started by Start and joined by Stop, which is what makes "no callback after
-// Stop" hold. Each connection has one strand; every callback of a connection runs
-// on it. Error codes are errno values (0 is an ordinary close: the peer ended the
+// How it works: every server or client object owns its own io_contexts, each run
+// by one I/O thread (a server: HP_DefaultServerIoThreads unless
+// SetWorkerThreadCount says otherwise; a client: kClientIoThreads), started by
+// Start and joined by Stop, which is what makes "no callback after Stop" hold.
+// Each connection lives on one of them, so its callbacks run one at a time on
+// that thread without a strand or a lock shared with other connections. A
+// connection's read buffer is allocated when its first bytes arrive and grows
+// while reads fill it. Error codes are errno values (0 is an ordinary close: the peer ended the
 // stream, or Disconnect/Stop closed it); GetLastErrorDesc gives their text.
 // Closes that the layer itself decides: a write queue past kMaxWriteQueue closes
 // with (SO_SEND, kErrWriteQueueFull) and is logged; a listener answering HR_ERROR
@@ -58,10 +61,13 @@ enum EnSocketOperation {
 inline constexpr std::size_t kMaxWriteQueue = 4 * 1024 * 1024;
 inline constexpr int kErrWriteQueueFull = ENOBUFS;
 inline constexpr int kErrClosedByListener = ECONNABORTED;
-inline constexpr int kServerIoThreads = 2;
-// One connection per client: a second thread would only wait on the strand.
+// One connection per client: a second thread would have nothing to do.
 inline constexpr int kClientIoThreads = 1;
-inline constexpr std::size_t kReadChunk = 16 * 1024;
+inline constexpr int kMaxServerIoThreads = 8;
+// A connection's first read buffer; a read that fills it makes the next one
+// larger, up to kReadBufferMax.
+inline constexpr std::size_t kReadBufferFirst = 4 * 1024;
+inline constexpr std::size_t kReadBufferMax = 64 * 1024;
 
 class ITcpServer;
 class ITcpClient;
@@ -150,6 +156,15 @@ class ITcpServer {
   // Bytes the connection still has queued or being written (0 for an unknown
   // id): lets a sender pace itself to a slow reader. Any thread.
   virtual std::size_t GetQueuedBytes(CONNID connID) = 0;
+  // The listener's own pointer for one connection (null until set), valid from
+  // OnAccept to the end of OnClose. Read from inside a callback of that
+  // connection it costs no lookup. FALSE for an unknown id. Any thread.
+  virtual BOOL SetConnectionExtra(CONNID connID, void* extra) = 0;
+  virtual BOOL GetConnectionExtra(CONNID connID, void** extra) = 0;
+  // I/O threads that the next Start runs (1..kMaxServerIoThreads); FALSE with
+  // EINVAL outside that range, EBUSY while started. Any thread.
+  virtual BOOL SetWorkerThreadCount(int count) = 0;
+  virtual int GetWorkerThreadCount() = 0;
 };
 
 class ITcpClient {
@@ -176,6 +191,10 @@ class ITcpClient {
   virtual int GetLastError() = 0;
   virtual const char* GetLastErrorDesc() = 0;
 };
+
+// A server's I/O threads unless set: one per four cores this process may run on,
+// at least 2, at most kMaxServerIoThreads. Any thread.
+int HP_DefaultServerIoThreads();
 
 // The listener must outlive the object. Destroying a started object stops it
 // first; never destroy an object from one of its own callbacks. Any thread.

@@ -1,5 +1,6 @@
 #include "platform/tcpconnection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -8,6 +9,7 @@ namespace {
 
 std::atomic<HP_LogHandler> g_logHandler{nullptr};
 thread_local const void* t_callbackOwner = nullptr;
+thread_local const TcpConnection* t_currentConnection = nullptr;
 // asio caps a gathered write at 64 buffers anyway.
 constexpr std::size_t kMaxGather = 64;
 
@@ -51,9 +53,15 @@ CallbackScope::CallbackScope(const void* owner) : previous_(t_callbackOwner) { t
 CallbackScope::~CallbackScope() { t_callbackOwner = previous_; }
 bool CallbackScope::InsideOf(const void* owner) { return owner != nullptr && t_callbackOwner == owner; }
 
-TcpConnection::TcpConnection(asio::io_context& io, asio::ip::tcp::socket socket, CONNID id, ConnectionOwner& owner,
-                             bool writable)
-    : id_(id), owner_(owner), strand_(asio::make_strand(io)), socket_(std::move(socket)), writable_(writable) {}
+TcpConnection::CurrentScope::CurrentScope(const TcpConnection* conn) : previous_(t_currentConnection) {
+  t_currentConnection = conn;
+}
+TcpConnection::CurrentScope::~CurrentScope() { t_currentConnection = previous_; }
+const TcpConnection* TcpConnection::Current() { return t_currentConnection; }
+
+TcpConnection::TcpConnection(asio::io_context& loop, asio::ip::tcp::socket socket, CONNID id,
+                             ConnectionOwner& owner, bool writable)
+    : id_(id), owner_(owner), executor_(loop.get_executor()), socket_(std::move(socket)), writable_(writable) {}
 
 TcpConnection::SendResult TcpConnection::Send(const BYTE* data, std::size_t length) {
   std::size_t held = 0;
@@ -65,7 +73,7 @@ TcpConnection::SendResult TcpConnection::Send(const BYTE* data, std::size_t leng
       queuedBytes_ += length;
       if (!writing_) {
         writing_ = true;
-        asio::post(strand_, [self = shared_from_this()] { self->StartWrite(); });
+        asio::post(executor_, [self = shared_from_this()] { self->StartWrite(); });
       }
       return SendResult::kQueued;
     }
@@ -85,15 +93,36 @@ std::size_t TcpConnection::QueuedBytes() {
 }
 
 void TcpConnection::RequestClose(EnSocketOperation op, int errorCode) {
-  asio::post(strand_, [self = shared_from_this(), op, errorCode] { self->Close(op, errorCode); });
+  asio::post(executor_, [self = shared_from_this(), op, errorCode] { self->Close(op, errorCode); });
 }
 
-void TcpConnection::StartReading() { DoRead(); }
+void TcpConnection::StartReading() {
+  if (readBuf_) {
+    DoRead();
+    return;
+  }
+  // No buffer until the peer sends: a connection that stays silent costs none.
+  socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                     asio::bind_executor(executor_, [self = shared_from_this()](const asio::error_code& ec) {
+                       self->OnReadable(ec);
+                     }));
+}
+
+void TcpConnection::OnReadable(const asio::error_code& ec) {
+  if (closed_) return;
+  if (ec) {
+    Close(SO_RECEIVE, ToErrorCode(ec));
+    return;
+  }
+  readSize_ = kReadBufferFirst;
+  readBuf_ = std::make_unique_for_overwrite<BYTE[]>(readSize_);
+  DoRead();
+}
 
 void TcpConnection::DoRead() {
-  socket_.async_read_some(asio::buffer(readBuf_),
-                          asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& ec,
-                                                                                   std::size_t n) {
+  socket_.async_read_some(asio::buffer(readBuf_.get(), readSize_),
+                          asio::bind_executor(executor_, [self = shared_from_this()](const asio::error_code& ec,
+                                                                                     std::size_t n) {
                             self->OnRead(ec, n);
                           }));
 }
@@ -104,16 +133,26 @@ void TcpConnection::OnRead(const asio::error_code& ec, std::size_t n) {
     Close(SO_RECEIVE, ToErrorCode(ec));
     return;
   }
-  if (owner_.HandleReceive(*this, readBuf_.data(), static_cast<int>(n)) == HR_ERROR) {
+  EnHandleResult result;
+  {
+    CurrentScope current(this);
+    result = owner_.HandleReceive(*this, readBuf_.get(), static_cast<int>(n));
+  }
+  if (result == HR_ERROR) {
     Close(SO_RECEIVE, kErrClosedByListener);
     return;
+  }
+  if (n == readSize_ && readSize_ < kReadBufferMax) {
+    // The peer had more than the buffer held: read more per call from now on.
+    readSize_ = std::min(readSize_ * 4, kReadBufferMax);
+    readBuf_ = std::make_unique_for_overwrite<BYTE[]>(readSize_);
   }
   DoRead();
 }
 
 void TcpConnection::Connect(const asio::ip::tcp::endpoint& ep) {
   if (closed_) return;
-  socket_.async_connect(ep, asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& ec) {
+  socket_.async_connect(ep, asio::bind_executor(executor_, [self = shared_from_this()](const asio::error_code& ec) {
                           self->OnConnected(ec);
                         }));
 }
@@ -129,11 +168,16 @@ void TcpConnection::OnConnected(const asio::error_code& ec) {
     std::lock_guard lk(mutex_);
     writable_ = true;
   }
-  if (owner_.HandleConnect(*this) == HR_ERROR) {
+  EnHandleResult result;
+  {
+    CurrentScope current(this);
+    result = owner_.HandleConnect(*this);
+  }
+  if (result == HR_ERROR) {
     Close(SO_CONNECT, kErrClosedByListener);
     return;
   }
-  DoRead();
+  StartReading();
 }
 
 void TcpConnection::StartWrite() {
@@ -153,9 +197,10 @@ void TcpConnection::StartWrite() {
   buffers.reserve(inFlight_.size());
   for (const auto& frame : inFlight_) buffers.emplace_back(asio::buffer(frame));
   asio::async_write(socket_, buffers,
-                    asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-                      self->OnWrite(ec);
-                    }));
+                    asio::bind_executor(executor_,
+                                        [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                                          self->OnWrite(ec);
+                                        }));
 }
 
 void TcpConnection::OnWrite(const asio::error_code& ec) {
@@ -166,9 +211,12 @@ void TcpConnection::OnWrite(const asio::error_code& ec) {
     return;
   }
   std::size_t sent = 0;
-  for (const auto& frame : inFlight_) {
-    sent += frame.size();
-    owner_.HandleSend(*this, frame.data(), static_cast<int>(frame.size()));
+  {
+    CurrentScope current(this);
+    for (const auto& frame : inFlight_) {
+      sent += frame.size();
+      owner_.HandleSend(*this, frame.data(), static_cast<int>(frame.size()));
+    }
   }
   inFlight_.clear();
   {
@@ -193,6 +241,7 @@ void TcpConnection::Close(EnSocketOperation op, int errorCode) {
   }
   asio::error_code ignored;
   socket_.close(ignored);
+  CurrentScope current(this);
   owner_.HandleClose(*this, op, errorCode);
 }
 

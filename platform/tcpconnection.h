@@ -1,9 +1,9 @@
-// One TCP connection of the socket layer: its socket, its strand, its read buffer
-// and its write queue. Owned by shared_ptr: the owner's map and every pending
-// handler hold it, so it lives until its last handler is gone.
+// One TCP connection of the socket layer: its socket, its read buffer and its
+// write queue, on one single-threaded io_context (its "loop", which serialises
+// its handlers as a strand would). Owned by shared_ptr: the owner's map and
+// every pending handler hold it, so it lives until its last handler is gone.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -45,7 +45,7 @@ class CallbackScope {
 class TcpConnection;
 
 // The server or client that a connection reports to. Every call arrives on the
-// connection's strand.
+// connection's loop.
 class ConnectionOwner {
  public:
   virtual EnHandleResult HandleConnect(TcpConnection& conn) = 0;
@@ -60,37 +60,61 @@ class ConnectionOwner {
 class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
  public:
   enum class SendResult { kQueued, kNotConnected, kQueueFull };
-  using Strand = asio::strand<asio::io_context::executor_type>;
+  using Executor = asio::io_context::executor_type;
 
+  // socket belongs to loop, an io_context that exactly one thread runs.
   // writable: a server's accepted connection takes Send at once; a client's only
   // once its connect succeeded.
-  TcpConnection(asio::io_context& io, asio::ip::tcp::socket socket, CONNID id, ConnectionOwner& owner,
+  TcpConnection(asio::io_context& loop, asio::ip::tcp::socket socket, CONNID id, ConnectionOwner& owner,
                 bool writable);
   TcpConnection(const TcpConnection&) = delete;
   TcpConnection& operator=(const TcpConnection&) = delete;
 
   CONNID id() const { return id_; }
-  Strand& strand() { return strand_; }
+  const ConnectionOwner& owner() const { return owner_; }
+  // Where every handler of this connection runs. Any thread.
+  const Executor& executor() const { return executor_; }
   // Set once before the connection is shared; read from any thread afterwards.
   void set_remote(const asio::ip::tcp::endpoint& ep) { remote_ = ep; }
   const asio::ip::tcp::endpoint& remote() const { return remote_; }
+  // The listener's pointer for this connection. Any thread.
+  void set_extra(void* extra) { extra_.store(extra, std::memory_order_release); }
+  void* extra() const { return extra_.load(std::memory_order_acquire); }
 
-  // Copies the frame into the write queue; the write starts on the strand. Any thread.
+  // Copies the frame into the write queue; the write starts on the loop. Any thread.
   SendResult Send(const BYTE* data, std::size_t length);
   // Bytes queued or being written. Any thread.
   std::size_t QueuedBytes();
-  // Closes on the strand, after whatever callback is running now. Any thread.
+  // Closes on the loop, after whatever callback is running now. Any thread.
   void RequestClose(EnSocketOperation op, int errorCode);
   // True once the close began (its OnClose is running or done). Any thread.
   bool closed() const { return closedFlag_.load(std::memory_order_acquire); }
 
-  // The connection's strand only.
+  // The connection's loop only.
   asio::ip::tcp::socket& socket() { return socket_; }
   void StartReading();
   void Connect(const asio::ip::tcp::endpoint& ep);
   void Close(EnSocketOperation op, int errorCode);
+  // Bytes of the read buffer held now (0 until the first bytes arrived).
+  std::size_t read_buffer_size() const { return readSize_; }
+
+  // The connection whose callback runs on the calling thread, or null: lets the
+  // owner answer questions about it without a lookup.
+  static const TcpConnection* Current();
+  // Marks a connection as the calling thread's current one for a callback.
+  class CurrentScope {
+   public:
+    explicit CurrentScope(const TcpConnection* conn);
+    ~CurrentScope();
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+   private:
+    const TcpConnection* previous_;
+  };
 
  private:
+  void OnReadable(const asio::error_code& ec);
   void DoRead();
   void OnRead(const asio::error_code& ec, std::size_t n);
   void OnConnected(const asio::error_code& ec);
@@ -99,21 +123,23 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
 
   const CONNID id_;
   ConnectionOwner& owner_;
-  Strand strand_;
+  const Executor executor_;
   asio::ip::tcp::endpoint remote_;
   std::atomic<bool> closedFlag_{false};
+  std::atomic<void*> extra_{nullptr};
 
-  // Strand only.
+  // Loop only.
   asio::ip::tcp::socket socket_;
   bool closed_ = false;
-  std::array<BYTE, kReadChunk> readBuf_{};
+  std::unique_ptr<BYTE[]> readBuf_;  // null until the peer first sent something
+  std::size_t readSize_ = 0;
   std::vector<std::vector<BYTE>> inFlight_;
 
   // Guarded by mutex_: Send runs on any thread.
   std::mutex mutex_;
   std::deque<std::vector<BYTE>> queue_;
   std::size_t queuedBytes_ = 0;  // queued plus in flight: what a stalled peer costs us
-  bool writing_ = false;         // a write chain is running on the strand
+  bool writing_ = false;         // a write chain is running on the loop
   bool writable_;
   bool sendClosed_ = false;
 };

@@ -466,6 +466,135 @@ TEST(HpSocketServer, ReceivesConcurrentStreamsInOrderPerConnection) {
   EXPECT_EQ(f.probe.Faults(), "");
 }
 
+TEST(HpSocketServer, ExtraPointerFollowsItsConnection) {
+  // Each connection's OnAccept attaches its own record; every OnReceive must see
+  // exactly that record, also while other threads set and read extras.
+  struct Record {
+    CONNID id = 0;
+    std::atomic<int> receives{0};
+  };
+  ServerFixture f;
+  std::mutex mu;
+  std::map<CONNID, std::unique_ptr<Record>> records;
+  f.probe.onAccept = [&](ITcpServer* s, CONNID id) {
+    Record* r;
+    {
+      std::lock_guard lk(mu);
+      auto& slot = records[id];
+      slot = std::make_unique<Record>();
+      slot->id = id;
+      r = slot.get();
+    }
+    void* before = &mu;
+    EXPECT_EQ(s->GetConnectionExtra(id, &before), TRUE);
+    EXPECT_EQ(before, nullptr) << "a new connection carries no pointer";
+    EXPECT_EQ(s->SetConnectionExtra(id, r), TRUE);
+    return HR_OK;
+  };
+  std::atomic<int> mismatches{0};
+  f.probe.onReceive = [&](ITcpServer* s, CONNID id, const BYTE*, int) {
+    void* extra = nullptr;
+    if (s->GetConnectionExtra(id, &extra) != TRUE || extra == nullptr || static_cast<Record*>(extra)->id != id) {
+      ++mismatches;
+    } else {
+      ++static_cast<Record*>(extra)->receives;
+    }
+    return HR_OK;
+  };
+  f.server->SetWorkerThreadCount(3);
+  f.Start();
+  constexpr int kPeers = 6;
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  std::vector<CONNID> ids;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<RawPeer>());
+    ASSERT_TRUE(peers.back()->Connect(f.port));
+    ASSERT_TRUE(peers.back()->SendAll("0123456789", 10));
+    const CONNID id = f.probe.IdOf(*peers.back());
+    ids.push_back(id);
+    // A receive follows its OnAccept: the pointer is attached from here on.
+    ASSERT_TRUE(f.probe.WaitFor([&] { return !f.probe.received[id].empty(); }));
+  }
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kPeers; ++i) {
+    senders.emplace_back([&, i] {
+      for (int k = 1; k < 300; ++k) peers[static_cast<std::size_t>(i)]->SendAll("0123456789", 10);
+    });
+  }
+  // Reads from another thread go through the map and see the same pointer.
+  for (CONNID id : ids) {
+    void* extra = nullptr;
+    ASSERT_EQ(f.server->GetConnectionExtra(id, &extra), TRUE);
+    std::lock_guard lk(mu);
+    EXPECT_EQ(extra, records[id].get());
+  }
+  for (auto& t : senders) t.join();
+  for (CONNID id : ids) {
+    ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.received[id].size() == 3000; }));
+  }
+  EXPECT_EQ(mismatches.load(), 0);
+  for (CONNID id : ids) {
+    std::lock_guard lk(mu);
+    EXPECT_GT(records[id]->receives.load(), 0);
+  }
+  void* extra = nullptr;
+  const CONNID unknown = ids.back() + 100000;
+  EXPECT_EQ(f.server->GetConnectionExtra(unknown, &extra), FALSE);
+  EXPECT_EQ(f.server->GetLastError(), ENOTCONN);
+  EXPECT_EQ(f.server->SetConnectionExtra(unknown, &extra), FALSE);
+  EXPECT_EQ(f.server->GetConnectionExtra(ids.front(), nullptr), FALSE);
+  EXPECT_EQ(f.server->GetLastError(), EINVAL);
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
+TEST(HpSocketServer, WorkerThreadCountSetsTheThreadsThatRunCallbacks) {
+  ServerProbe probe;
+  ServerPtr server(HP_Create_TcpServer(&probe));
+  const int byDefault = HP_DefaultServerIoThreads();
+  EXPECT_GE(byDefault, 2);
+  EXPECT_LE(byDefault, kMaxServerIoThreads);
+  EXPECT_EQ(server->GetWorkerThreadCount(), byDefault);
+  struct Case {
+    int count;
+    BOOL accepted;
+  } cases[] = {{0, FALSE}, {kMaxServerIoThreads + 1, FALSE}, {-1, FALSE}, {kMaxServerIoThreads, TRUE}, {1, TRUE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(server->SetWorkerThreadCount(c.count), c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(server->GetLastError(), EINVAL);
+    }
+  }
+  EXPECT_EQ(server->GetWorkerThreadCount(), 1) << "refused counts leave the last one";
+
+  for (int count : {1, 4}) {
+    SCOPED_TRACE(count);
+    ServerFixture f;
+    ASSERT_EQ(f.server->SetWorkerThreadCount(count), TRUE);
+    std::mutex mu;
+    std::set<std::thread::id> threads;
+    f.probe.onReceive = [&](ITcpServer*, CONNID, const BYTE*, int) {
+      std::lock_guard lk(mu);
+      threads.insert(std::this_thread::get_id());
+      return HR_OK;
+    };
+    f.Start();
+    EXPECT_EQ(f.server->SetWorkerThreadCount(2), FALSE) << "not while started";
+    EXPECT_EQ(f.server->GetLastError(), EBUSY);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 3 * count; ++i) {
+      peers.push_back(std::make_unique<RawPeer>());
+      ASSERT_TRUE(peers.back()->Connect(f.port));
+      ASSERT_TRUE(peers.back()->SendAll("x", 1));
+      const CONNID id = f.probe.IdOf(*peers.back());
+      ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.received[id].size() == 1; }));
+    }
+    std::lock_guard lk(mu);
+    EXPECT_EQ(threads.size(), static_cast<std::size_t>(count)) << "connections are spread over every thread";
+    EXPECT_EQ(f.probe.Faults(), "");
+  }
+}
+
 TEST(HpSocketServer, SendKeepsFrameOrderFromAnyThreadAndFromCallbacks) {
   // Frames sent from the test thread and echoes sent from OnReceive reach two peers intact.
   ServerFixture f;
