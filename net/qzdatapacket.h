@@ -20,10 +20,13 @@ enum QZPenStatus : std::uint8_t {
 
 // A decoded pen frame. Written once by the board's socket thread before the board's
 // point count publishes it; afterwards only the cached packed form (first writer
-// wins) and the drawing views' page position change. Kept at 64 bytes, packed
-// form included, because a board stores every point for its record's lifetime.
+// wins) and the drawing views' page position change. Kept at 60 bytes, packed
+// form included, because a board stores every point for its record's lifetime:
+// with the allocator's share of a page a point costs under 64 bytes.
 struct tagQZDataPacket {
-  static constexpr int kCacheCapacity = 29;
+  // The longest packed point: array header, 32-bit time, status above 127,
+  // three 32-bit floats, two keys above 127.
+  static constexpr int kCacheCapacity = 27;
 
   std::uint8_t m_byStatus = kPenNone;
   std::uint8_t m_byBitsB = 0;  // frame byte 3 >> 4
@@ -48,8 +51,8 @@ struct tagQZDataPacket {
   std::uint8_t m_cache[kCacheCapacity] = {};
 
  public:
+  std::uint16_t m_nX = 0;  // the frame's x (16 bits on the wire)
   int m_nFlipY = 0;      // board y range less the frame's y
-  int m_nX = 0;          // the frame's x
   float m_fNormFlipY = 1.0f;
   float m_fNormX = 1.0f;
   float m_fPressure = 0.0f;
@@ -57,7 +60,7 @@ struct tagQZDataPacket {
   std::int16_t m_nPageX = 0;  // drawing views' mapped position
   std::int16_t m_nPageY = 0;
 };
-static_assert(sizeof(tagQZDataPacket) <= 64, "a stored point must stay compact");
+static_assert(sizeof(tagQZDataPacket) <= 60, "a stored point must stay compact");
 
 // 5000 points that never move once stored. Storage comes in pages so that a board
 // with few points does not hold a whole block's memory.

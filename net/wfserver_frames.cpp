@@ -332,7 +332,7 @@ int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offse
   const int yRange = boardcfg::YRange();
   const int xRange = boardcfg::XRange();
   pt->m_nFlipY = yRange - y;
-  pt->m_nX = x;
+  pt->m_nX = static_cast<std::uint16_t>(x);  // a frame's 16-bit x, or the last one
   pt->m_fNormFlipY = static_cast<float>(pt->m_nFlipY) / static_cast<float>(yRange);
   pt->m_fNormX = static_cast<float>(x) / static_cast<float>(xRange);
   pt->m_fPressure = pressure;

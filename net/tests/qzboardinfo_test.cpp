@@ -11,7 +11,7 @@ namespace {
 int Add(tagQZBoardInfo& board, int status, int x, int flipY, float normFlipY = 0.5f, float normX = 0.25f) {
   tagQZDataPacket* pt = board.NextPointSlot();
   pt->m_byStatus = static_cast<std::uint8_t>(status);
-  pt->m_nX = x;
+  pt->m_nX = static_cast<std::uint16_t>(x);
   pt->m_nFlipY = flipY;
   pt->m_fNormFlipY = normFlipY;
   pt->m_fNormX = normX;
