@@ -1,9 +1,16 @@
 // Load on the board server: N simulated boards each send pen frames at a fixed
 // rate for a fixed time over loopback; then the same load against a plain reader
-// that only reads and counts the bytes (the floor). The server and the floor each
-// run in a child process so their CPU time and peak memory are their own.
+// that only reads and counts the bytes (the floor: one thread, one read per
+// readiness, as the server reads). The server and the floor each run in a child
+// process so their CPU time and memory are their own.
 //
 //   board_load [--boards N] [--hz F] [--seconds S] [--threads T] [--batch K]
+//              [--io-threads I]
+//
+// The senders spread the boards evenly over each period across T threads (by
+// default one per 100 boards, 2 to 16), so the offered rate holds on a busy
+// machine; the tool reports how late its sends were, so a run where the tool
+// itself fell behind is visible.
 //
 // Every pen move exceeds the de-duplication distance, so every frame sent must
 // become a stored point; the tool fails when one is missing.
@@ -17,12 +24,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,18 +57,20 @@ struct Options {
   int boards = 60;
   int hz = 200;
   int seconds = 10;
-  int threads = 2;
-  int batch = 1;  // frames per write: k frames every k periods, same frame rate
+  int threads = 0;     // 0: one per 100 boards, 2 to 16
+  int batch = 1;       // frames per write: k frames every k periods, same frame rate
+  int ioThreads = 0;   // the server's socket threads; 0: its default
 };
 
 // What a child reports back through its pipe.
 struct ChildReport {
   std::uint16_t port = 0;       // first message: where to connect
+  int ioThreads = 0;
   double cpuSeconds = 0;        // during the load
   long peakRssKb = 0;
-  long rssBeforeKb = 0;
+  long rssBeforeKb = 0;         // listening, no connection yet
+  long rssConnectedKb = 0;      // every board connected and identified, no point yet
   std::uint64_t points = 0;     // server: stored points; floor: bytes read
-  double firstToLastSec = 0;
 };
 
 long PeakRssKb() {
@@ -82,15 +93,27 @@ long RssKb() {
 
 // The board server with a registry-backed hub. Reports its port, then waits for
 // the expected point count (bounded), then reports its figures.
-int RunServerChild(int toParent, int fromParent) {
+int RunServerChild(int toParent, int fromParent, int ioThreads) {
   CServerConfig config;
   CTestBoardHub hub;
   CWFServer server(&hub, &hub);
+  if (ioThreads > 0 && !server.SetIoThreads(ioThreads)) return 1;
   if (!server.Start(0)) return 1;
   ChildReport rep;
   rep.port = server.GetListenPort();
+  rep.ioThreads = server.GetIoThreads();
   rep.rssBeforeKb = RssKb();
   WriteAll(toParent, &rep, sizeof rep);
+  // The boards connect and identify; what they cost is kept apart from the points.
+  std::uint64_t boards = 0;
+  if (!ReadAll(fromParent, &boards, sizeof boards)) return 1;
+  const auto idDeadline = Clock::now() + std::chrono::seconds(30);
+  while (hub.GetBoards().size() < boards && Clock::now() < idDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  rep.rssConnectedKb = RssKb();
+  const char ready = 1;
+  WriteAll(toParent, &ready, 1);
   const double cpu0 = CpuSeconds();
   std::uint64_t expected = 0;
   if (!ReadAll(fromParent, &expected, sizeof expected)) return 1;
@@ -101,7 +124,7 @@ int RunServerChild(int toParent, int fromParent) {
   };
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   while (stored() < expected && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the count costs the server little
   }
   rep.points = stored();
   rep.cpuSeconds = CpuSeconds() - cpu0;
@@ -162,14 +185,13 @@ int RunFloorChild(int toParent, int fromParent) {
         }
         ::epoll_ctl(ep, EPOLL_CTL_DEL, fromParent, nullptr);
       } else {
-        for (;;) {
-          const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
-          if (r > 0) {
-            bytes += static_cast<std::uint64_t>(r);
-            continue;
-          }
-          if (r == 0) ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
-          break;
+        // One read per readiness, as the server does; the next wait reports
+        // what is left.
+        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r > 0) {
+          bytes += static_cast<std::uint64_t>(r);
+        } else if (r == 0) {
+          ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
         }
       }
     }
@@ -189,6 +211,8 @@ struct LoadResult {
   std::uint64_t frames = 0;
   std::uint64_t bytes = 0;
   double seconds = 0;
+  double lagP99Ms = 0;   // how late the senders wrote, against each frame's due time
+  double lagMaxMs = 0;
   bool ok = true;
   std::vector<int> fds;  // closed once the child reported
 };
@@ -218,10 +242,12 @@ bool SendAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-// Connects and identifies every board, then streams: each board sends one pen
-// frame per period, moving 40 units in x (beyond the 36-unit distance), back and
-// forth across the board.
-LoadResult RunLoad(std::uint16_t port, const Options& opt, const std::string& prefix) {
+// Connects and identifies every board, runs connected() (which may wait for the
+// server), then streams: each board sends one pen frame per period, moving 40
+// units in x (beyond the 36-unit distance), back and forth across the board.
+// Board b's frames are due at b/boards of a period after each period's start.
+LoadResult RunLoad(std::uint16_t port, const Options& opt, const std::string& prefix,
+                   const std::function<bool()>& connected) {
   LoadResult res;
   std::vector<int> fds;
   for (int i = 0; i < opt.boards; ++i) {
@@ -238,28 +264,41 @@ LoadResult RunLoad(std::uint16_t port, const Options& opt, const std::string& pr
     res.ok = SendAll(fd, id) && res.ok;
     res.bytes += id.size();
   }
+  if (!res.ok || !connected()) {
+    res.ok = false;
+    res.fds = std::move(fds);
+    return res;
+  }
   const int perBoard = opt.hz * opt.seconds;
-  const auto period = std::chrono::nanoseconds(1000000000LL / opt.hz);
+  const std::int64_t periodNs = 1000000000LL / opt.hz;
+  const int threads = opt.threads > 0 ? opt.threads : std::clamp(opt.boards / 100, 2, 16);
   std::atomic<std::uint64_t> frames{0};
-  std::atomic<std::uint64_t> bytes{0};
   std::atomic<bool> ok{true};
+  std::vector<std::vector<float>> lags(static_cast<std::size_t>(threads));
   const auto start = Clock::now() + std::chrono::milliseconds(200);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < opt.threads; ++t) {
-    threads.emplace_back([&, t] {
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      std::vector<float>& lag = lags[static_cast<std::size_t>(t)];
+      lag.reserve(static_cast<std::size_t>(perBoard / opt.batch + 1) *
+                  static_cast<std::size_t>(opt.boards / threads + 1));
       std::uint64_t myFrames = 0;
+      std::vector<std::uint8_t> batch;
       for (int k0 = 0; k0 < perBoard; k0 += opt.batch) {
-        std::this_thread::sleep_until(start + (k0 + opt.batch - 1) * period);
-        std::vector<std::uint8_t> frames;
+        batch.clear();
         int n = 0;
         for (int k = k0; k < perBoard && k < k0 + opt.batch; ++k, ++n) {
           const int step = k % 1000;  // 1000 steps out, then 1000 back
           const int x = 1000 + 40 * ((k / 1000) % 2 == 0 ? step : 1000 - step);
           auto f = boardcmd::MakePenFrame(boardcmd::kKindPos, boardcmd::kSubTouch, x, 15000, 100 + k % 500);
-          frames.insert(frames.end(), f.begin(), f.end());
+          batch.insert(batch.end(), f.begin(), f.end());
         }
-        for (std::size_t b = static_cast<std::size_t>(t); b < fds.size(); b += static_cast<std::size_t>(opt.threads)) {
-          if (!SendAll(fds[b], frames)) {
+        const std::int64_t periodStart = static_cast<std::int64_t>(k0 + opt.batch - 1) * periodNs;
+        for (int b = t; b < opt.boards; b += threads) {
+          const auto due = start + std::chrono::nanoseconds(periodStart + periodNs * b / opt.boards);
+          if (Clock::now() < due) std::this_thread::sleep_until(due);
+          lag.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(Clock::now() - due).count()));
+          if (!SendAll(fds[static_cast<std::size_t>(b)], batch)) {
             ok.store(false);
             continue;
           }
@@ -267,14 +306,21 @@ LoadResult RunLoad(std::uint16_t port, const Options& opt, const std::string& pr
         }
       }
       frames.fetch_add(myFrames);
-      bytes.fetch_add(myFrames * 10);
     });
   }
-  for (auto& th : threads) th.join();
+  for (auto& th : workers) th.join();
   res.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   res.frames = frames.load();
-  res.bytes += bytes.load();
+  res.bytes += res.frames * 10;
   res.ok = res.ok && ok.load();
+  std::vector<float> all;
+  for (auto& l : lags) all.insert(all.end(), l.begin(), l.end());
+  if (!all.empty()) {
+    const std::size_t k = std::min(all.size() - 1, all.size() * 99 / 100);
+    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(k), all.end());
+    res.lagP99Ms = all[k];
+    res.lagMaxMs = *std::max_element(all.begin(), all.end());
+  }
   for (int fd : fds) {
     ::shutdown(fd, SHUT_WR);
   }
@@ -298,7 +344,7 @@ Phase RunPhase(bool server, const Options& opt) {
   if (pid == 0) {
     ::close(up[0]);
     ::close(down[1]);
-    const int rc = server ? RunServerChild(up[1], down[0]) : RunFloorChild(up[1], down[0]);
+    const int rc = server ? RunServerChild(up[1], down[0], opt.ioThreads) : RunFloorChild(up[1], down[0]);
     std::fflush(nullptr);
     ::_exit(rc);
   }
@@ -306,7 +352,13 @@ Phase RunPhase(bool server, const Options& opt) {
   ::close(down[0]);
   Phase ph;
   if (!ReadAll(up[0], &ph.rep, sizeof ph.rep)) return ph;
-  ph.load = RunLoad(ph.rep.port, opt, server ? "LOAD" : "FLOOR");
+  auto connected = [&] {
+    if (!server) return true;
+    const auto boards = static_cast<std::uint64_t>(opt.boards);
+    char ready = 0;
+    return WriteAll(down[1], &boards, sizeof boards) && ReadAll(up[0], &ready, 1);
+  };
+  ph.load = RunLoad(ph.rep.port, opt, server ? "LOAD" : "FLOOR", connected);
   const std::uint64_t expected = server ? ph.load.frames : ph.load.bytes;
   WriteAll(down[1], &expected, sizeof expected);
   ph.ok = ReadAll(up[0], &ph.rep, sizeof ph.rep);
@@ -331,11 +383,16 @@ int main(int argc, char** argv) {
     else if (a == "--seconds") opt.seconds = v;
     else if (a == "--threads") opt.threads = v;
     else if (a == "--batch") opt.batch = v;
+    else if (a == "--io-threads") opt.ioThreads = v;
   }
   // Bounded: loopback only, at most 2000 boards for at most 60 s.
   if (opt.boards < 1 || opt.boards > 2000 || opt.hz < 1 || opt.hz > 1000 || opt.seconds < 1 || opt.seconds > 60 ||
-      opt.threads < 1 || opt.threads > 16 || opt.batch < 1 || opt.batch > 100) {
-    std::fprintf(stderr, "usage: board_load [--boards 1..2000] [--hz 1..1000] [--seconds 1..60] [--threads 1..16] [--batch 1..100]\n");
+      opt.threads < 0 || opt.threads > 16 || opt.batch < 1 || opt.batch > 100 || opt.ioThreads < 0 ||
+      opt.ioThreads > kMaxServerIoThreads) {
+    std::fprintf(stderr,
+                 "usage: board_load [--boards 1..2000] [--hz 1..1000] [--seconds 1..60] [--threads 0..16] "
+                 "[--batch 1..100] [--io-threads 0..%d]\n",
+                 kMaxServerIoThreads);
     return 2;
   }
   RaiseFileLimit();
@@ -348,17 +405,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double secs = srv.load.seconds;
-  const long grownKb = srv.rep.peakRssKb - srv.rep.rssBeforeKb;
+  const double points = static_cast<double>(srv.rep.points);
+  const long streamKb = srv.rep.peakRssKb - srv.rep.rssConnectedKb;
+  const long connectKb = srv.rep.rssConnectedKb - srv.rep.rssBeforeKb;
+  std::printf("senders: offered %.0f frames/s, achieved %.0f; lateness against the schedule p99 %.2f ms, max %.2f ms\n",
+              static_cast<double>(opt.boards) * opt.hz, static_cast<double>(srv.load.frames) / secs,
+              srv.load.lagP99Ms, srv.load.lagMaxMs);
   std::printf("server: frames sent %llu, points stored %llu, lost %lld\n",
               static_cast<unsigned long long>(srv.load.frames), static_cast<unsigned long long>(srv.rep.points),
               static_cast<long long>(srv.load.frames) - static_cast<long long>(srv.rep.points));
-  std::printf("server: %.0f frames accepted/s, CPU %.2f s (%.1f%% of a core), peak RSS %ld KiB, "
-              "%.1f bytes per stored point\n",
-              static_cast<double>(srv.rep.points) / secs, srv.rep.cpuSeconds, 100.0 * srv.rep.cpuSeconds / secs,
-              srv.rep.peakRssKb, srv.rep.points ? 1024.0 * static_cast<double>(grownKb) / static_cast<double>(srv.rep.points) : 0.0);
-  std::printf("floor:  bytes %llu of %llu, CPU %.2f s (%.1f%% of a core), peak RSS %ld KiB\n",
+  std::printf("server: %d I/O threads, CPU %.2f s (%.1f%% of a core), %.2f us per frame; peak RSS %ld KiB\n",
+              srv.rep.ioThreads, srv.rep.cpuSeconds, 100.0 * srv.rep.cpuSeconds / secs,
+              points > 0 ? 1e6 * srv.rep.cpuSeconds / points : 0.0, srv.rep.peakRssKb);
+  std::printf("server memory: %.1f KiB per connected board; %.1f bytes per stored point while streaming "
+              "(%.1f over the whole run)\n",
+              static_cast<double>(connectKb) / opt.boards, points > 0 ? 1024.0 * static_cast<double>(streamKb) / points : 0.0,
+              points > 0 ? 1024.0 * static_cast<double>(srv.rep.peakRssKb - srv.rep.rssBeforeKb) / points : 0.0);
+  std::printf("floor:  bytes %llu of %llu, CPU %.2f s (%.1f%% of a core), %.2f us per frame; peak RSS %ld KiB\n",
               static_cast<unsigned long long>(floor.rep.points), static_cast<unsigned long long>(floor.load.bytes),
-              floor.rep.cpuSeconds, 100.0 * floor.rep.cpuSeconds / floor.load.seconds, floor.rep.peakRssKb);
+              floor.rep.cpuSeconds, 100.0 * floor.rep.cpuSeconds / floor.load.seconds,
+              floor.load.frames > 0 ? 1e6 * floor.rep.cpuSeconds / static_cast<double>(floor.load.frames) : 0.0,
+              floor.rep.peakRssKb);
   std::printf("server/floor CPU ratio: %.2f\n", floor.rep.cpuSeconds > 0 ? srv.rep.cpuSeconds / floor.rep.cpuSeconds : 0.0);
   return srv.rep.points == srv.load.frames ? 0 : 1;
 }
