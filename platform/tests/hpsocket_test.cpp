@@ -473,9 +473,12 @@ TEST(HpSocketServer, ExtraPointerFollowsItsConnection) {
     CONNID id = 0;
     std::atomic<int> receives{0};
   };
-  ServerFixture f;
+  // Declared before the server, which may still be in a callback when the
+  // test's last check passed.
   std::mutex mu;
   std::map<CONNID, std::unique_ptr<Record>> records;
+  std::atomic<int> mismatches{0};
+  ServerFixture f;
   f.probe.onAccept = [&](ITcpServer* s, CONNID id) {
     Record* r;
     {
@@ -491,7 +494,6 @@ TEST(HpSocketServer, ExtraPointerFollowsItsConnection) {
     EXPECT_EQ(s->SetConnectionExtra(id, r), TRUE);
     return HR_OK;
   };
-  std::atomic<int> mismatches{0};
   f.probe.onReceive = [&](ITcpServer* s, CONNID id, const BYTE*, int) {
     void* extra = nullptr;
     if (s->GetConnectionExtra(id, &extra) != TRUE || extra == nullptr || static_cast<Record*>(extra)->id != id) {
@@ -569,13 +571,17 @@ TEST(HpSocketServer, WorkerThreadCountSetsTheThreadsThatRunCallbacks) {
 
   for (int count : {1, 4}) {
     SCOPED_TRACE(count);
+    std::mutex mu;
+    std::condition_variable cv;
+    std::set<std::thread::id> threads;
+    int receives = 0;
     ServerFixture f;
     ASSERT_EQ(f.server->SetWorkerThreadCount(count), TRUE);
-    std::mutex mu;
-    std::set<std::thread::id> threads;
     f.probe.onReceive = [&](ITcpServer*, CONNID, const BYTE*, int) {
       std::lock_guard lk(mu);
       threads.insert(std::this_thread::get_id());
+      ++receives;
+      cv.notify_all();
       return HR_OK;
     };
     f.Start();
@@ -586,10 +592,9 @@ TEST(HpSocketServer, WorkerThreadCountSetsTheThreadsThatRunCallbacks) {
       peers.push_back(std::make_unique<RawPeer>());
       ASSERT_TRUE(peers.back()->Connect(f.port));
       ASSERT_TRUE(peers.back()->SendAll("x", 1));
-      const CONNID id = f.probe.IdOf(*peers.back());
-      ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.received[id].size() == 1; }));
     }
-    std::lock_guard lk(mu);
+    std::unique_lock lk(mu);
+    ASSERT_TRUE(cv.wait_for(lk, kDeadline, [&] { return receives == 3 * count; }));
     EXPECT_EQ(threads.size(), static_cast<std::size_t>(count)) << "connections are spread over every thread";
     EXPECT_EQ(f.probe.Faults(), "");
   }
