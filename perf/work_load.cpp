@@ -4,6 +4,11 @@
 // reported is theirs alone; boards and clients run here.
 //
 //   work_load [--boards N] [--hz F] [--seconds S] [--clients C] [--threads T]
+//             [--io-threads I]
+//
+// The board senders spread the boards evenly over each period across T threads
+// (by default one per 100 boards, 2 to 16) and report how late they wrote, so a
+// run where the tool itself fell behind is visible.
 //
 // Every frame becomes one point (each move exceeds the de-duplication distance),
 // so frame k of a board is the point of sequence k: a client must receive every
@@ -48,7 +53,8 @@ struct Options {
   int hz = 200;
   int seconds = 10;
   int clients = 4;
-  int threads = 2;
+  int threads = 0;     // 0: one per 100 boards, 2 to 16
+  int ioThreads = 0;   // the board server's socket threads; 0: its default
 };
 
 struct Ports {
@@ -58,12 +64,13 @@ struct Ports {
 
 // The board server and the work server behind one test hub. Reports its ports,
 // then its CPU time between the parent's two signals.
-int RunServerChild(int toParent, int fromParent) {
+int RunServerChild(int toParent, int fromParent, int ioThreads) {
   CServerConfig config;
   CTestWorkHub hub;
   CWFServer boards(&hub, &hub);
   CWorkServer work(&hub);
   hub.SetWorkServer(&work);
+  if (ioThreads > 0 && !boards.SetIoThreads(ioThreads)) return 1;
   if (!boards.Start(0) || !work.Start(0)) return 1;
   Ports ports{boards.GetListenPort(), work.GetListenPort()};
   WriteAll(toParent, &ports, sizeof ports);
@@ -95,6 +102,8 @@ double Percentile(std::vector<float>& v, double q) {
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
   return v[k];
 }
+
+double Max(const std::vector<float>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
 int RunLoad(const Options& opt, const Ports& ports, int toChild) {
   const int perBoard = opt.hz * opt.seconds;
@@ -155,19 +164,27 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
 
   const char go = 1;
   WriteAll(toChild, &go, 1);
-  const auto period = std::chrono::nanoseconds(1000000000LL / opt.hz);
+  const std::int64_t periodNs = 1000000000LL / opt.hz;
+  const int senders = opt.threads > 0 ? opt.threads : std::clamp(opt.boards / 100, 2, 16);
   const auto start = Clock::now() + std::chrono::milliseconds(50);
   std::vector<std::thread> threads;
   std::atomic<bool> ok{true};
-  for (int t = 0; t < opt.threads; ++t) {
+  std::vector<std::vector<float>> lags(static_cast<std::size_t>(senders));
+  for (int t = 0; t < senders; ++t) {
     threads.emplace_back([&, t] {
+      std::vector<float>& lag = lags[static_cast<std::size_t>(t)];
+      lag.reserve(static_cast<std::size_t>(perBoard) * static_cast<std::size_t>(opt.boards / senders + 1));
       for (int k = 0; k < perBoard; ++k) {
-        std::this_thread::sleep_until(start + k * period);
         const int step = k % 1000;
         const int x = 1000 + 40 * ((k / 1000) % 2 == 0 ? step : 1000 - step);
         const auto frame = boardcmd::MakePenFrame(boardcmd::kKindPos, boardcmd::kSubTouch, x, 15000, 100 + k % 500);
-        for (int b = t; b < opt.boards; b += opt.threads) {
-          at(b, k).store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        // Board b writes b/boards of a period after the period's start.
+        for (int b = t; b < opt.boards; b += senders) {
+          const auto due = start + std::chrono::nanoseconds(periodNs * k + periodNs * b / opt.boards);
+          if (Clock::now() < due) std::this_thread::sleep_until(due);
+          const auto now = Clock::now();
+          lag.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(now - due).count()));
+          at(b, k).store(now.time_since_epoch().count(), std::memory_order_relaxed);
           if (!boards[static_cast<std::size_t>(b)]->Send(frame)) ok.store(false);
         }
       }
@@ -191,20 +208,31 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
   const double secs = std::chrono::duration<double>(streamEnd - start).count();
   std::printf("boards %d at %d frames/s for %d s, %d data clients; frames sent %llu per client expected\n",
               opt.boards, opt.hz, opt.seconds, opt.clients, static_cast<unsigned long long>(expected));
+  std::vector<float> allLags;
+  for (auto& l : lags) allLags.insert(allLags.end(), l.begin(), l.end());
+  std::printf("senders (%d threads): offered %.0f frames/s, achieved %.0f; lateness against the schedule "
+              "p99 %.2f ms, max %.2f ms\n",
+              senders, static_cast<double>(opt.boards) * opt.hz, static_cast<double>(expected) / secs,
+              Percentile(allLags, 0.99), Max(allLags));
+  std::vector<float> allDelays;
   bool allGood = ok.load();
   for (int c = 0; c < opt.clients; ++c) {
     ClientStats& st = *stats[static_cast<std::size_t>(c)];
     std::uint64_t inOrder = st.delaysMs.size();
     const double span = std::chrono::duration<double>(st.last - start).count();
+    allDelays.insert(allDelays.end(), st.delaysMs.begin(), st.delaysMs.end());
     const double p50 = Percentile(st.delaysMs, 0.50);
     const double p99 = Percentile(st.delaysMs, 0.99);
     std::printf("client %d: %llu points in order, %llu out of order/duplicate, lost %lld; %.0f points/s; "
-                "delay median %.2f ms, p99 %.2f ms\n",
+                "delay median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 c, static_cast<unsigned long long>(inOrder), static_cast<unsigned long long>(st.outOfOrder),
                 static_cast<long long>(expected) - static_cast<long long>(inOrder),
-                span > 0 ? static_cast<double>(st.points) / span : 0.0, p50, p99);
+                span > 0 ? static_cast<double>(st.points) / span : 0.0, p50, p99, Max(st.delaysMs));
     allGood = allGood && inOrder == expected && st.outOfOrder == 0;
   }
+  std::printf("all clients: delay p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n",
+              Percentile(allDelays, 0.50), Percentile(allDelays, 0.90), Percentile(allDelays, 0.99),
+              Percentile(allDelays, 0.999), Max(allDelays));
   std::printf("streaming %.2f s, drained %.3f s after the last frame\n", secs, drainSec);
   return allGood ? 0 : 1;
 }
@@ -221,13 +249,16 @@ int main(int argc, char** argv) {
     else if (a == "--seconds") opt.seconds = v;
     else if (a == "--clients") opt.clients = v;
     else if (a == "--threads") opt.threads = v;
+    else if (a == "--io-threads") opt.ioThreads = v;
   }
   // Bounded: loopback only, at most 2000 boards and 16 clients for at most 60 s.
   if (opt.boards < 1 || opt.boards > 2000 || opt.hz < 1 || opt.hz > 1000 || opt.seconds < 1 || opt.seconds > 60 ||
-      opt.clients < 1 || opt.clients > 16 || opt.threads < 1 || opt.threads > 16) {
+      opt.clients < 1 || opt.clients > 16 || opt.threads < 0 || opt.threads > 16 || opt.ioThreads < 0 ||
+      opt.ioThreads > kMaxServerIoThreads) {
     std::fprintf(stderr,
                  "usage: work_load [--boards 1..2000] [--hz 1..1000] [--seconds 1..60] [--clients 1..16] "
-                 "[--threads 1..16]\n");
+                 "[--threads 0..16] [--io-threads 0..%d]\n",
+                 kMaxServerIoThreads);
     return 2;
   }
   RaiseFileLimit();
@@ -239,7 +270,7 @@ int main(int argc, char** argv) {
   if (pid == 0) {
     ::close(up[0]);
     ::close(down[1]);
-    const int rc = RunServerChild(up[1], down[0]);
+    const int rc = RunServerChild(up[1], down[0], opt.ioThreads);
     std::fflush(nullptr);
     ::_exit(rc);
   }
@@ -250,7 +281,8 @@ int main(int argc, char** argv) {
   const int rc = RunLoad(opt, ports, down[1]);
   double cpu = 0;
   if (ReadAll(up[0], &cpu, sizeof cpu)) {
-    std::printf("servers' CPU %.2f s while streaming and draining\n", cpu);
+    const double frames = static_cast<double>(opt.boards) * opt.hz * opt.seconds;
+    std::printf("servers' CPU %.2f s while streaming and draining, %.2f us per frame\n", cpu, 1e6 * cpu / frames);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
