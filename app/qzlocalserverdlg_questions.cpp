@@ -14,6 +14,7 @@
 #include "common/jwmsg.h"
 #include "common/log.h"
 #include "common/msgcodec.h"
+#include "common/questionkinds.h"
 #include "common/qztmmsg.h"
 #include "common/useranswerinfo.h"
 #include "net/meetinginfo.h"
@@ -50,13 +51,6 @@ void CloseGroup(CMeetingInfo& meeting, CTMPaperInfo* card, const std::vector<CTM
   }
 }
 
-template <class Info, class Msg>
-bool Matches(CTMBasicInfo& info, const CQZTMMsg& msg, Info*& outInfo, const Msg*& outMsg) {
-  outInfo = dynamic_cast<Info*>(&info);
-  outMsg = dynamic_cast<const Msg*>(&msg);
-  return outInfo != nullptr && outMsg != nullptr;
-}
-
 }  // namespace
 
 // ---- Descriptions ---------------------------------------------------------------
@@ -70,66 +64,8 @@ CTMBasicInfo* CQZLocalServerDlg::UpdateQuestionInfo(CMeetingInfo& meeting, const
   // Only a question of the message's own kind takes its answer: another kind, or
   // the card, is left alone.
   if (found == nullptr || found->m_nKind != msg.m_nKind) return nullptr;
-  switch (msg.m_nKind) {
-    case 0: {
-      CTMYesNoInfo* info;
-      const CQZTMYesNoMsg* m;
-      if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_nAnswer = m->m_nAnswer;
-      return info;
-    }
-    case 1: {
-      CTMRadioInfo* info;
-      const CQZTMRadioMsg* m;
-      if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_nAnswer = m->m_nAnswer;
-      return info;
-    }
-    case 2: {
-      CTMCheckInfo* info;
-      const CQZTMCheckMsg* m;
-      if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_vecAnswers = m->m_vecAnswers;
-      return info;
-    }
-    case 3: {
-      CTMInputInfo* info;
-      const CQZTMInputMsg* m;
-      if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_vecAnswers = m->m_vecAnswers;
-      return info;
-    }
-    case 4: {
-      CTMWriteInfo* info;
-      const CQZTMWriteMsg* m;
-      if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_strFirst = m->m_strFirst;
-      return info;
-    }
-    case 5: {
-      CTMListenInfo* info;
-      const CQZTMListenMsg* m;
-      if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_vecAnswers = m->m_vecAnswers;
-      return info;
-    }
-    case 6: {
-      CTMMemoryInfo* info;
-      const CQZTMMemoryMsg* m;
-      if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_strSecond = m->m_strFirst;
-      return info;
-    }
-    case 7: {
-      CTMCompInfo* info;
-      const CQZTMCompMsg* m;
-      if (!Matches(*found, msg, info, m)) return nullptr;
-      info->m_strFirst = m->m_strFirst;
-      return info;
-    }
-    default:
-      return nullptr;
-  }
+  const QuestionKind* kind = FindQuestionKind(msg.m_nKind);
+  return kind != nullptr && kind->update(*found, msg) ? found : nullptr;
 }
 
 // ---- The card message -----------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "common/helpers.h"
 #include "common/msgidmaker.h"
+#include "common/questionkinds.h"
 #include "common/qztmmsg.h"
 
 CTMInfoManager* g_pTMInfoManager = nullptr;
@@ -146,35 +147,8 @@ std::unique_ptr<CTMPaperInfo> CTMInfoManager::CreatePaperInfo(const std::string&
 }
 
 std::unique_ptr<CTMBasicInfo> CTMInfoManager::CreateInfoFromMsg(const CQZTMMsg& msg) {
-  std::unique_ptr<CTMBasicInfo> info;
-  switch (msg.m_nKind) {
-    case CQZTMYesNoMsg::kKind:
-      if (auto* m = dynamic_cast<const CQZTMYesNoMsg*>(&msg)) info = CreateYesNoInfo(m->m_nAnswer);
-      break;
-    case CQZTMRadioMsg::kKind:
-      if (auto* m = dynamic_cast<const CQZTMRadioMsg*>(&msg)) info = CreateRadioInfo(m->m_vecOptions, m->m_nAnswer);
-      break;
-    case CQZTMCheckMsg::kKind:
-      if (auto* m = dynamic_cast<const CQZTMCheckMsg*>(&msg)) info = CreateCheckInfo(m->m_vecOptions, m->m_vecAnswers);
-      break;
-    case CQZTMInputMsg::kKind:
-      if (auto* m = dynamic_cast<const CQZTMInputMsg*>(&msg)) info = CreateInputInfo(m->m_nBlankCount, m->m_vecAnswers);
-      break;
-    case CQZTMWriteMsg::kKind:
-      if (auto* m = dynamic_cast<const CQZTMWriteMsg*>(&msg)) info = CreateWriteInfo(m->m_nValue, m->m_strSecond, m->m_strFirst);
-      break;
-    case CQZTMListenMsg::kKind:
-      if (auto* m = dynamic_cast<const CQZTMListenMsg*>(&msg)) info = CreateListenInfo(m->m_strText, m->m_nCount, m->m_vecAnswers);
-      break;
-    case CQZTMMemoryMsg::kKind:
-      if (auto* m = dynamic_cast<const CQZTMMemoryMsg*>(&msg)) info = CreateMemoryInfo(m->m_nValue, m->m_strSecond, m->m_strFirst);
-      break;
-    case CQZTMCompMsg::kKind:
-      if (auto* m = dynamic_cast<const CQZTMCompMsg*>(&msg)) info = CreateCompInfo(m->m_nValue, m->m_strSecond, m->m_strFirst);
-      break;
-    default:
-      break;
-  }
+  const QuestionKind* kind = FindQuestionKind(msg.m_nKind);
+  std::unique_ptr<CTMBasicInfo> info = kind != nullptr ? kind->create(*this, msg) : nullptr;
   if (info) {
     info->m_strText1 = msg.m_strText1;
     info->m_strText2 = msg.m_strText2;
@@ -186,84 +160,9 @@ std::unique_ptr<CTMBasicInfo> CTMInfoManager::CreateInfoFromMsg(const CQZTMMsg& 
   return info;
 }
 
-namespace {
-
-template <class M, class I>
-std::unique_ptr<M> TextQuestion(const I& info, std::string msgId) {
-  auto m = std::make_unique<M>(std::move(msgId));
-  m->m_strFirst = info.m_strFirst;
-  m->m_strSecond = info.m_strSecond;
-  m->m_nValue = info.m_nValue;
-  return m;
-}
-
-std::unique_ptr<CQZTMMsg> KindMsg(const CTMBasicInfo& info, std::string msgId) {
-  switch (info.m_nKind) {
-    case 0:
-      if (auto* i = dynamic_cast<const CTMYesNoInfo*>(&info)) {
-        auto m = std::make_unique<CQZTMYesNoMsg>(std::move(msgId));
-        m->m_nAnswer = i->m_nAnswer;
-        return m;
-      }
-      break;
-    case 1:
-      if (auto* i = dynamic_cast<const CTMRadioInfo*>(&info)) {
-        auto m = std::make_unique<CQZTMRadioMsg>(std::move(msgId));
-        m->m_vecOptions = i->m_vecOptions;
-        m->m_nAnswer = i->m_nAnswer;
-        return m;
-      }
-      break;
-    case 2:
-      if (auto* i = dynamic_cast<const CTMCheckInfo*>(&info)) {
-        auto m = std::make_unique<CQZTMCheckMsg>(std::move(msgId));
-        m->m_vecOptions = i->m_vecOptions;
-        m->m_vecAnswers = i->m_vecAnswers;
-        return m;
-      }
-      break;
-    case 3:
-      if (auto* i = dynamic_cast<const CTMInputInfo*>(&info)) {
-        auto m = std::make_unique<CQZTMInputMsg>(std::move(msgId));
-        m->m_nBlankCount = i->m_nBlankCount;
-        m->m_vecAnswers = i->m_vecAnswers;
-        return m;
-      }
-      break;
-    case 4:
-      if (auto* i = dynamic_cast<const CTMWriteInfo*>(&info)) return TextQuestion<CQZTMWriteMsg>(*i, std::move(msgId));
-      break;
-    case 5:
-      if (auto* i = dynamic_cast<const CTMListenInfo*>(&info)) {
-        auto m = std::make_unique<CQZTMListenMsg>(std::move(msgId));
-        m->m_strText = i->m_strText;
-        m->m_nCount = i->m_nCount;
-        m->m_vecAnswers = i->m_vecAnswers;
-        return m;
-      }
-      break;
-    case 6:
-      if (auto* i = dynamic_cast<const CTMMemoryInfo*>(&info)) {
-        // A dictation message carries the texts the other way round, as its
-        // updates do (the first text of an update lands in the second text).
-        auto m = TextQuestion<CQZTMMemoryMsg>(*i, std::move(msgId));
-        std::swap(m->m_strFirst, m->m_strSecond);
-        return m;
-      }
-      break;
-    case 7:
-      if (auto* i = dynamic_cast<const CTMCompInfo*>(&info)) return TextQuestion<CQZTMCompMsg>(*i, std::move(msgId));
-      break;
-    default:
-      break;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 std::unique_ptr<CQZTMMsg> TMInfoToMsg(const CTMBasicInfo& info, std::string msgId) {
-  std::unique_ptr<CQZTMMsg> m = KindMsg(info, std::move(msgId));
+  const QuestionKind* kind = FindQuestionKind(info.m_nKind);
+  std::unique_ptr<CQZTMMsg> m = kind != nullptr ? kind->toMsg(info, std::move(msgId)) : nullptr;
   if (!m) return nullptr;
   m->m_nAction = 4;
   m->m_strQuestionId = info.m_strId;
