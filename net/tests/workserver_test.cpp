@@ -772,8 +772,13 @@ TEST_F(WorkServerTest, ClosingClientsDetachesThemAndParkedDataClientsResume) {
   auto data = DataClient("m1", {"B1"}, {0}, &dataConn);
   ASSERT_TRUE(data->WaitForPoints("B1", 5, kDeadline));
 
+  auto parked = server.FindClient(dataConn);
+  ASSERT_TRUE(parked);
   owner->Close();
-  ASSERT_TRUE(qztest::PollUntil([&] { return server.FindClient(ownerConn) == nullptr; }));
+  // The owner's record leaves the map before its detach runs; parking the data
+  // client is the detach's last step.
+  ASSERT_TRUE(qztest::PollUntil([&] { return parked->GetParkedMeetingId() == "m1"; }));
+  EXPECT_EQ(server.FindClient(ownerConn), nullptr);
   {
     std::lock_guard<std::mutex> lock(hub.HubMutex());
     auto m = hub.FindMeeting("m1");
@@ -782,10 +787,7 @@ TEST_F(WorkServerTest, ClosingClientsDetachesThemAndParkedDataClientsResume) {
     EXPECT_EQ(m->FindMember("B1")->m_dwValue, 0u);
     EXPECT_EQ(m->FindMember("B1")->m_byBoardState, 0);
   }
-  auto parked = server.FindClient(dataConn);
-  ASSERT_TRUE(parked);
   EXPECT_EQ(parked->GetMeetingId(), "");
-  EXPECT_EQ(parked->GetParkedMeetingId(), "m1");
 
   // Parked: no data flows. Re-opened: it resumes from where it stopped.
   AddPoints(*board, 5);
@@ -961,11 +963,17 @@ TEST_F(WorkServerTest, ClientsJoinAndLeaveWhileBoardsStream) {
     Open(*other, "m1", "lesson", round % 2 == 0 ? 2 : 1);
     EXPECT_TRUE(data->WaitFor([&] { return data->PointCount() > 0; }, kDeadline));
     if (round % 3 == 0) data->Ack(ids[0], 0);
+    const auto records = {server.FindClient(otherId), server.FindClient(dataId)};
     other->Close();
     data->Close();
     // An owner's close parks the meeting's data clients: let it finish before the
-    // next round's data client joins, or that one may be parked too.
-    ASSERT_TRUE(qztest::PollUntil([&] { return !server.FindClient(otherId) && !server.FindClient(dataId); }));
+    // next round's data client joins, or that one may be parked too. A record
+    // leaves the map before its detach runs; the detached state comes last.
+    ASSERT_TRUE(qztest::PollUntil([&] {
+      for (const auto& r : records)
+        if (r && r->m_nState.load() != kWKDetached) return false;
+      return !server.FindClient(otherId) && !server.FindClient(dataId);
+    }));
   }
   for (auto& t : streams) t.join();
   // Every data client that stayed gets the whole streams.
