@@ -221,8 +221,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                                const std::vector<tagUserBoardInfo>& announced);
   // A fresh member with the source's meeting id, user id, board key and name item.
   static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
-  // Frees every meeting and member and disconnects their clients; waits about a
-  // second at most for a running sweep. UI thread; hub mutex not held.
+  // Frees every meeting and member and disconnects their clients. UI thread; hub
+  // mutex not held.
   void ClearMeetings();
   // Disconnects the meeting's meeting clients, then its data clients. Hub mutex
   // not held; any thread.
@@ -381,8 +381,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // Links the member to its board: the state always, the rest when not linked.
   // Hub mutex held.
   void LinkMemberLocked(tagUserBoardInfo& member, const tagQZBoardInfo& board) const;
-  // Waits while the sweep is busy, at most 10 times 100 ms.
-  void WaitWhileSweeping() const;
 
   // The work server's view of the hub: the registry calls it makes with the hub
   // mutex held, and the event sink.
@@ -446,8 +444,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
 
   std::string m_strRecgLanguage = "zh_CN";
   std::string m_strRecgParam;
-  // Set while the meeting sweep works; ClearMeetings waits for it.
-  std::atomic<bool> m_bBusy{false};
   // Blank text frames at positions 0 and 1 (hex command texts). UI thread.
   std::string m_strBlankFrame0;
   std::string m_strBlankFrame1;

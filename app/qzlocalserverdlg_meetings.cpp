@@ -7,8 +7,6 @@
 // thread (the sweep hands them over), so no UI handler ever sees a member go
 // under its feet; socket threads only reach both under the hub mutex.
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "app/qzlocalserverdlg.h"
@@ -20,8 +18,6 @@
 
 namespace {
 constexpr int kSweepPassesToDrop = 10;
-constexpr int kBusyWaitSteps = 10;
-constexpr auto kBusyWaitStep = std::chrono::milliseconds(100);
 
 // What a removed meeting leaves behind until the UI thread frees it.
 struct MeetingRemains {
@@ -209,10 +205,6 @@ void CQZLocalServerDlg::ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& 
 
 // ---- Removing meetings ------------------------------------------------------------------
 
-void CQZLocalServerDlg::WaitWhileSweeping() const {
-  for (int i = 0; i < kBusyWaitSteps && m_bBusy.load(); ++i) std::this_thread::sleep_for(kBusyWaitStep);
-}
-
 void CQZLocalServerDlg::DisconnectMeetingClients(const std::shared_ptr<CMeetingInfo>& meeting) {
   if (!meeting) return;
   std::vector<std::uint32_t> clients;
@@ -241,8 +233,9 @@ void TakeMembers(CMeetingInfo& meeting, std::map<std::string, std::unique_ptr<ta
 }
 }  // namespace
 
+// A sweep running meanwhile is no concern: it takes what it drops out of the
+// registry under the hub mutex, so each meeting and member is freed once.
 void CQZLocalServerDlg::ClearMeetings() {
-  WaitWhileSweeping();
   std::vector<std::shared_ptr<CMeetingInfo>> meetings;
   std::map<std::string, std::unique_ptr<tagUserBoardInfo>> members;
   std::vector<std::uint32_t> clients;
@@ -269,7 +262,6 @@ bool CQZLocalServerDlg::SweepMeetings() {
     std::lock_guard<std::mutex> lock(m_hubMutex);
     if (m_vecMeetings.empty()) return false;
   }
-  m_bBusy = true;
   bool result = false;
   std::vector<MeetingRemains> removed;
   std::vector<std::uint32_t> clients;
@@ -311,7 +303,6 @@ bool CQZLocalServerDlg::SweepMeetings() {
       removed.clear();
     });
   }
-  m_bBusy = false;
   return result;
 }
 
@@ -320,7 +311,6 @@ void CQZLocalServerDlg::HandleUnitMeeting(std::uint32_t connId, const CJWUnitMee
   auto client = m_workServer.FindClient(connId);
   if (!client || client->m_nKind.load() != kWKMeetingClient) return;
   if (FindMeeting(msg->m_strMeetingId)) {
-    WaitWhileSweeping();
     MeetingRemains remains;
     {
       std::lock_guard<std::mutex> lock(m_hubMutex);
