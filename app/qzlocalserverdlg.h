@@ -37,6 +37,7 @@
 #include "common/tminfomanager.h"
 #include "net/boardhub.h"
 #include "net/boardregistry.h"
+#include "net/meetingregistry.h"
 #include "net/remoterecgrequest.h"
 #include "net/remoteuserclient.h"
 #include "net/wfserver.h"
@@ -378,9 +379,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   bool m_bPresetWarned[2] = {false, false};  // an unset preset is logged once
 
   // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
-  // Links the member to its board: the state always, the rest when not linked.
-  // Hub mutex held.
-  void LinkMemberLocked(tagUserBoardInfo& member, const tagQZBoardInfo& board) const;
 
   // The work server's view of the hub: the registry calls it makes with the hub
   // mutex held, and the event sink.
@@ -414,12 +412,9 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // it). Never held across a sleep, a send or a call into a server.
   mutable std::mutex m_hubMutex;
   CBoardRegistry m_boards;  // under m_hubMutex
-  // Meetings and members, under m_hubMutex. The list and the map hold the
-  // same meetings; the member map owns every member, one per board key.
-  std::vector<std::shared_ptr<CMeetingInfo>> m_vecMeetings;
-  std::map<std::string, std::shared_ptr<CMeetingInfo>> m_mapMeetings;
-  std::map<std::string, std::unique_ptr<tagUserBoardInfo>> m_mapMembers;
-  std::shared_ptr<CMeetingInfo> m_pCurMeeting;
+  // Meetings and members, under m_hubMutex; links read the board registry and
+  // the configuration's start time (only once running).
+  CMeetingRegistry m_meetings{m_boards, [this] { return m_config.GetStartTime(); }};
   CServerConfig m_config;
   CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by

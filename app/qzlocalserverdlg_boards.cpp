@@ -71,7 +71,7 @@ std::vector<std::shared_ptr<tagQZBoardInfo>> CQZLocalServerDlg::GetBoards() {
 }
 
 bool CQZLocalServerDlg::BoardHasMemberLocked(const std::string& boardId) const {
-  return m_mapMembers.count(boardId) != 0;
+  return m_meetings.HasMember(boardId);
 }
 
 bool CQZLocalServerDlg::SweepBoards() {

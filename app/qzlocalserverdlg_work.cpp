@@ -19,7 +19,7 @@ std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::CWorkHubLink::FindMeeting(const
   return m_hub.FindMeetingLocked(meetingId);
 }
 
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::CWorkHubLink::PeekCurrentMeeting() { return m_hub.m_pCurMeeting; }
+std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::CWorkHubLink::PeekCurrentMeeting() { return m_hub.m_meetings.Current(); }
 
 std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::CWorkHubLink::AddMeeting(const std::string& meetingId,
                                                                          const std::string& keyText,

@@ -9,7 +9,9 @@
 #include "net/workserver.h"
 #include "platform/clock.h"
 
-CTestWorkHub::CTestWorkHub() { m_ui = std::thread([this] { UiLoop(); }); }
+CTestWorkHub::CTestWorkHub() : m_llStartTime(qz::platform::WallMillis()) {
+  m_ui = std::thread([this] { UiLoop(); });
+}
 
 CTestWorkHub::~CTestWorkHub() {
   {
@@ -19,105 +21,29 @@ CTestWorkHub::~CTestWorkHub() {
   m_queueCv.notify_all();
   m_ui.join();
   std::lock_guard<std::mutex> lock(m_mutex);
-  for (auto& meeting : m_vecMeetings) {
+  for (auto& meeting : m_meetings.TakeAll().meetings) {
     meeting->Clear();
   }
 }
 
-// ---- meetings and members -------------------------------------------------------------
+// ---- meetings and members (the real registry; hub mutex held) ----------------------------
 
 std::shared_ptr<CMeetingInfo> CTestWorkHub::FindMeeting(const std::string& meetingId) {
-  auto it = m_mapMeetings.find(meetingId);
-  return it == m_mapMeetings.end() ? nullptr : it->second;
+  return m_meetings.Find(meetingId);
 }
 
 std::shared_ptr<CMeetingInfo> CTestWorkHub::AddMeeting(const std::string& meetingId, const std::string& keyText,
                                                        std::uint64_t firstTime, std::uint64_t secondTime) {
-  if (m_mapMeetings.count(meetingId) != 0) {
-    return nullptr;
-  }
-  auto meeting = std::make_shared<CMeetingInfo>(meetingId);
-  meeting->m_strKeyText = keyText;
-  meeting->m_nCreated = 1;
-  meeting->m_llCreateTime = firstTime != 0 ? static_cast<std::int64_t>(firstTime) : qz::platform::WallMillis();
-  meeting->m_llSecondTime = secondTime != 0 ? static_cast<std::int64_t>(secondTime) : meeting->m_llCreateTime;
-  m_vecMeetings.push_back(meeting);
-  m_mapMeetings[meetingId] = meeting;
-  return meeting;
-}
-
-tagUserBoardInfo* CTestWorkHub::FindMemberLocked(const std::string& boardKey) {
-  auto it = m_mapMembers.find(boardKey);
-  return it == m_mapMembers.end() ? nullptr : it->second.get();
-}
-
-void CTestWorkHub::LinkLocked(tagUserBoardInfo& member, const tagQZBoardInfo& board) {
-  member.m_byBoardState = static_cast<std::uint8_t>(board.m_nState.load());
-  if (!member.IsLinked()) {
-    member.m_strLinkText = board.m_strNumber;
-    member.m_byBoardMode = static_cast<std::uint8_t>(board.m_nMode.load());
-    member.m_nPointCount = board.GetPointCount();
-  }
+  return m_meetings.Add(meetingId, keyText, firstTime, secondTime);
 }
 
 void CTestWorkHub::SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) {
-  if (!meeting) {
-    return;
-  }
-  m_current = meeting;
-  for (const auto& board : m_registry.GetBoards()) {
-    if (!board || board->m_nState.load() != kBoardOnline) {
-      continue;
-    }
-    tagUserBoardInfo* member = FindMemberLocked(board->m_strBoardId);
-    if (member == nullptr) {
-      auto fresh = std::make_unique<tagUserBoardInfo>(meeting->m_strMeetingId, "", board->m_strBoardId);
-      member = fresh.get();
-      m_mapMembers[board->m_strBoardId] = std::move(fresh);
-      meeting->AddMember(member);
-      member->m_dwValue = value;
-      LinkLocked(*member, *board);
-    } else {
-      member->m_dwValue = value;
-      member->m_byBoardState = static_cast<std::uint8_t>(board->m_nState.load());
-    }
-  }
+  m_meetings.SetCurrent(meeting, value);
 }
 
 void CTestWorkHub::AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
                                      const std::vector<tagUserBoardInfo>& announced) {
-  if (!meeting) {
-    return;
-  }
-  for (const tagUserBoardInfo& source : announced) {
-    tagUserBoardInfo* member = FindMemberLocked(source.m_strBoardKey);
-    if (member == nullptr) {
-      auto fresh = std::make_unique<tagUserBoardInfo>(source.m_strMeetingId, source.m_strUserId, source.m_strBoardKey);
-      fresh->m_nameItem = source.m_nameItem;
-      member = fresh.get();
-      m_mapMembers[source.m_strBoardKey] = std::move(fresh);
-      meeting->AddMember(member);
-    } else {
-      if (member->m_strMeetingId != meeting->m_strMeetingId) {
-        if (auto old = FindMeeting(member->m_strMeetingId)) {
-          old->RemoveMember(member);
-        }
-        member->m_strMeetingId = meeting->m_strMeetingId;
-        member->m_strLinkText.clear();
-      }
-      member->m_strUserId = source.m_strUserId;
-      member->m_nameItem = source.m_nameItem;
-      if (meeting->FindMember(member->m_strBoardKey) == nullptr) {
-        meeting->AddMember(member);
-      }
-    }
-    member->m_dwValue = value;
-    if (auto board = m_registry.FindLive(member->m_strBoardKey)) {
-      LinkLocked(*member, *board);
-    } else {
-      member->m_byBoardState = 0;
-    }
-  }
+  m_meetings.AddMembers(meeting, value, announced);
 }
 
 std::shared_ptr<tagQZBoardInfo> CTestWorkHub::FindLiveBoard(const std::string& boardId) {
@@ -125,24 +51,17 @@ std::shared_ptr<tagQZBoardInfo> CTestWorkHub::FindLiveBoard(const std::string& b
 }
 
 void CTestWorkHub::ClearMeetings() {
-  std::vector<std::uint32_t> clients;
+  tagMeetingRemains remains;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& meeting : m_vecMeetings) {
-      clients.insert(clients.end(), meeting->m_vecMeetingClients.begin(), meeting->m_vecMeetingClients.end());
-      clients.insert(clients.end(), meeting->m_vecDataClients.begin(), meeting->m_vecDataClients.end());
+    remains = m_meetings.TakeAll();
+    for (auto& meeting : remains.meetings) {
       meeting->Clear();
     }
-    m_vecMeetings.clear();
-    m_mapMeetings.clear();
-    m_mapMembers.clear();
-    m_current.reset();
   }
   if (m_pServer != nullptr) {
-    for (std::uint32_t id : clients) {
-      if (id != 0) {
-        m_pServer->DisconnectClient(id);
-      }
+    for (std::uint32_t id : remains.clients) {
+      m_pServer->DisconnectClient(id);
     }
   }
 }

@@ -1,5 +1,5 @@
-// A small hub for the work server's tests and load tools: the real board registry,
-// meetings and members behind one hub mutex, and a UI thread of its own that takes
+// A small hub for the work server's tests and load tools: the real board registry
+// and meeting registry behind one hub mutex, and a UI thread of its own that takes
 // the posted events and routes the work server's connection messages back to it
 // the way the hub does (types 0, 2, 8 and 10); everything posted is recorded.
 // It serves the board server as well (IBoardHub), so boards can stream into the
@@ -22,6 +22,7 @@
 #include "common/hubevents.h"
 #include "net/boardhub.h"
 #include "net/boardregistry.h"
+#include "net/meetingregistry.h"
 #include "net/workhub.h"
 
 class CWorkServer;
@@ -56,7 +57,7 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   std::mutex& HubMutex() override { return m_mutex; }
   IEventSink& Events() override { return *this; }
   std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) override;
-  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() override { return m_current; }
+  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() override { return m_meetings.Current(); }
   std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
                                            std::uint64_t firstTime, std::uint64_t secondTime) override;
   void SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) override;
@@ -91,15 +92,11 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
  private:
   void UiLoop();
   void Dispatch(HubEvent& ev);
-  tagUserBoardInfo* FindMemberLocked(const std::string& boardKey);
-  void LinkLocked(tagUserBoardInfo& member, const tagQZBoardInfo& board);
 
   std::mutex m_mutex;  // the hub mutex: registry, meetings, members
   CBoardRegistry m_registry;
-  std::vector<std::shared_ptr<CMeetingInfo>> m_vecMeetings;
-  std::map<std::string, std::shared_ptr<CMeetingInfo>> m_mapMeetings;
-  std::map<std::string, std::unique_ptr<tagUserBoardInfo>> m_mapMembers;
-  std::shared_ptr<CMeetingInfo> m_current;
+  const std::int64_t m_llStartTime;  // the members' time base, as the hub's start time
+  CMeetingRegistry m_meetings{m_registry, [this] { return m_llStartTime; }};
 
   CWorkServer* m_pServer = nullptr;
   bool m_bRouting = true;
