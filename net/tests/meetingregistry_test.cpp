@@ -1,0 +1,196 @@
+#include "net/meetingregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/jwmsg.h"
+#include "net/boardregistry.h"
+#include "net/meetinginfo.h"
+#include "net/qzboardinfo.h"
+
+namespace {
+
+constexpr std::int64_t kStart = 1'700'000'000'000;
+
+class MeetingRegistryTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<CMeetingInfo> Open(const std::string& id) { return meetings.Add(id, id + "-name", 0, 0); }
+  static tagUserBoardInfo Announced(const std::string& key, const std::string& meetingId = "m1",
+                                    const std::string& user = "u") {
+    return tagUserBoardInfo(meetingId, user, key);
+  }
+  std::vector<std::string> Keys(const CMeetingInfo& meeting) const {
+    std::vector<std::string> out;
+    for (const tagUserBoardInfo* m : meeting.m_vecMembers) out.push_back(m ? m->m_strBoardKey : "<null>");
+    return out;
+  }
+
+  CBoardRegistry boards;
+  CMeetingRegistry meetings{boards, [] { return kStart; }};
+};
+
+TEST_F(MeetingRegistryTest, AnIdIsOpenedOnceAndTimesDefaultToNow) {
+  auto m1 = meetings.Add("m1", "lesson", 0, 0);
+  ASSERT_TRUE(m1);
+  EXPECT_EQ(m1->m_strKeyText, "lesson");
+  EXPECT_EQ(m1->m_nCreated, 1);
+  EXPECT_GT(m1->m_llCreateTime, 0);
+  EXPECT_EQ(m1->m_llSecondTime, m1->m_llCreateTime);
+  EXPECT_EQ(meetings.Add("m1", "again", 5, 6), nullptr);
+  auto m2 = meetings.Add("m2", "other", 5, 0);
+  ASSERT_TRUE(m2);
+  EXPECT_EQ(m2->m_llCreateTime, 5);
+  EXPECT_EQ(m2->m_llSecondTime, 5);
+  EXPECT_EQ(meetings.Meetings().size(), 2u);
+  EXPECT_EQ(meetings.CurrentOrFirst(), m1);
+}
+
+// Announced members: who enters, into which meeting, and what they are linked to.
+TEST_F(MeetingRegistryTest, AnnouncedMembersEnterTheAnnouncingMeeting) {
+  struct Case {
+    const char* what;
+    std::vector<tagUserBoardInfo> first;   // announced by m1
+    std::vector<tagUserBoardInfo> second;  // then announced by m2
+    std::vector<std::string> m1Keys;
+    std::vector<std::string> m2Keys;
+    std::size_t memberCount;
+  };
+  const Case cases[] = {
+      {"a member without a board key never enters", {Announced(""), Announced("K1")}, {}, {"K1"}, {}, 1},
+      {"a member naming another meeting still enters the announcing one", {Announced("K1", "elsewhere")}, {}, {"K1"},
+       {}, 1},
+      {"a member announced again by another meeting moves there", {Announced("K1"), Announced("K2")},
+       {Announced("K1", "m2")}, {"K2"}, {"K1"}, 2},
+      {"a repeated announcement by the same meeting lists the member once", {Announced("K1"), Announced("K1")}, {},
+       {"K1"}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto m1 = Open("m1");
+    auto m2 = Open("m2");
+    meetings.AddMembers(m1, 7, c.first);
+    meetings.AddMembers(m2, 8, c.second);
+    EXPECT_EQ(Keys(*m1), c.m1Keys);
+    EXPECT_EQ(Keys(*m2), c.m2Keys);
+    EXPECT_EQ(meetings.MemberCount(), c.memberCount);
+    for (const auto& [meeting, value] : {std::pair{m1, 7u}, std::pair{m2, 8u}}) {
+      for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
+        EXPECT_EQ(member->m_strMeetingId, meeting->m_strMeetingId);
+        EXPECT_EQ(member->m_dwValue, value);
+        EXPECT_EQ(meetings.FindMember(member->m_strBoardKey), member);
+      }
+    }
+    for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+  }
+}
+
+TEST_F(MeetingRegistryTest, MembersLinkToTheirLiveBoardsOnly) {
+  auto online = boards.Online(1, "ON", 3, false);
+  online->m_nJoinTime = 250;
+  boards.Online(2, "GONE", 3, false);
+  boards.Offline(2, "GONE");
+  auto m1 = Open("m1");
+  meetings.AddMembers(m1, 7, {Announced("ON"), Announced("GONE"), Announced("NONE")});
+
+  const tagUserBoardInfo* on = meetings.FindMember("ON");
+  ASSERT_TRUE(on);
+  EXPECT_EQ(on->m_strLinkText, online->m_strNumber);
+  EXPECT_EQ(on->m_byBoardState, kBoardOnline);
+  EXPECT_EQ(on->m_ullTimeBase, static_cast<std::uint64_t>(kStart + 250));
+
+  const tagUserBoardInfo* gone = meetings.FindMember("GONE");
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(gone->IsLinked()) << "an offline record is still live";
+  EXPECT_EQ(gone->m_byBoardState, kBoardOffline);
+
+  const tagUserBoardInfo* none = meetings.FindMember("NONE");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->IsLinked());
+  EXPECT_EQ(none->m_byBoardState, 0);
+  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+}
+
+TEST_F(MeetingRegistryTest, TheCurrentMeetingTakesOnlineBoardsWithoutAMember) {
+  boards.Online(1, "A", 3, false);
+  boards.Online(2, "B", 3, false);
+  boards.Online(3, "C", 3, false);
+  boards.Offline(3, "C");
+  auto m1 = Open("m1");
+  auto param = Open("param");
+  meetings.AddMembers(m1, 7, {Announced("A")});
+  meetings.SetCurrent(param, 9);
+
+  EXPECT_EQ(meetings.Current(), param);
+  EXPECT_EQ(Keys(*m1), std::vector<std::string>{"A"}) << "a member stays in its meeting";
+  EXPECT_EQ(Keys(*param), std::vector<std::string>{"B"}) << "offline boards get no member";
+  EXPECT_EQ(meetings.FindMember("A")->m_dwValue, 9u);
+  EXPECT_TRUE(meetings.FindMember("B")->IsLinked());
+
+  // A board coming online later joins the current meeting; one going offline
+  // reports to its own member's meeting.
+  auto d = boards.Online(4, "D", 3, false);
+  tagUserBoardInfo* member = nullptr;
+  EXPECT_EQ(meetings.MemberForBoard(*d, true, member), param);
+  ASSERT_TRUE(member);
+  EXPECT_EQ(member->m_strBoardKey, "D");
+  EXPECT_EQ(member->m_dwValue, param->m_dwOwnerConnId);
+  auto a = boards.Offline(1, "A");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(meetings.MemberForBoard(*a, false, member), m1);
+  auto e = boards.Online(5, "E", 3, false);
+  boards.Offline(5, "E");
+  EXPECT_EQ(meetings.MemberForBoard(*e, false, member), nullptr) << "an offline board without a member tells nobody";
+  EXPECT_EQ(member, nullptr);
+  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+}
+
+TEST_F(MeetingRegistryTest, SweepDropsAMeetingWithoutOwnerOnItsTenthPass) {
+  auto owned = Open("owned");
+  owned->m_dwOwnerConnId = 4;
+  auto idle = Open("idle");
+  idle->AddMeetingClient(11);
+  idle->AddDataClient(12);
+  meetings.AddMembers(idle, 0, {Announced("K1")});
+  meetings.SetCurrent(idle, 0);
+  bool anyWithoutOwner = false;
+  for (int pass = 1; pass < CMeetingRegistry::kSweepPassesToDrop; ++pass) {
+    tagMeetingRemains r = meetings.Sweep(anyWithoutOwner);
+    EXPECT_TRUE(anyWithoutOwner);
+    ASSERT_TRUE(r.meetings.empty()) << pass;
+  }
+  tagMeetingRemains r = meetings.Sweep(anyWithoutOwner);
+  ASSERT_EQ(r.meetings.size(), 1u);
+  EXPECT_EQ(r.meetings.front(), idle);
+  EXPECT_EQ(r.clients, (std::vector<std::uint32_t>{11, 12}));
+  ASSERT_EQ(r.members.size(), 1u);
+  EXPECT_EQ(meetings.FindMember("K1"), nullptr);
+  EXPECT_EQ(meetings.Current(), nullptr);
+  EXPECT_EQ(meetings.Find("idle"), nullptr);
+  EXPECT_EQ(meetings.Find("owned"), owned);
+  EXPECT_EQ(owned->m_nIdleCount, 0);
+  r = meetings.Sweep(anyWithoutOwner);
+  EXPECT_FALSE(anyWithoutOwner);
+  idle->Clear();
+  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+}
+
+TEST_F(MeetingRegistryTest, TakingAMeetingLeavesTheMembersThatMovedOn) {
+  auto m1 = Open("m1");
+  auto m2 = Open("m2");
+  meetings.AddMembers(m1, 1, {Announced("K1"), Announced("K2")});
+  meetings.AddMembers(m2, 2, {Announced("K2")});
+  tagMeetingRemains r = meetings.Take("m1");
+  ASSERT_EQ(r.meetings.size(), 1u);
+  ASSERT_EQ(r.members.size(), 1u);
+  EXPECT_EQ(r.members.front()->m_strBoardKey, "K1");
+  EXPECT_EQ(meetings.FindMember("K1"), nullptr);
+  ASSERT_TRUE(meetings.FindMember("K2"));
+  EXPECT_EQ(meetings.FindMember("K2")->m_strMeetingId, "m2");
+  EXPECT_TRUE(meetings.Take("m1").meetings.empty()) << "taken once";
+  r.meetings.front()->Clear();
+  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+}
+
+}  // namespace
