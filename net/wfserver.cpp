@@ -47,111 +47,46 @@ EnHandleResult CTcpWFServerListenerImp::OnReceive(ITcpServer* sender, CONNID con
   return HR_OK;
 }
 
-EnHandleResult CTcpWFServerListenerImp::OnClose(ITcpServer*, CONNID connID, EnSocketOperation, int errorCode) {
-  m_server.OnCloseClient(connID, errorCode);
-  return HR_OK;
-}
-
-EnHandleResult CTcpWFServerListenerImp::OnShutdown(ITcpServer*) { return HR_OK; }
-
-EnHandleResult CTcpWFServerListenerImp::OnPrepareListen(ITcpServer* sender, SOCKET) {
-  char address[50] = {};
-  int length = static_cast<int>(sizeof address);
-  USHORT port = 0;
-  sender->GetListenAddress(address, length, port);
-  return HR_OK;
-}
-
-EnHandleResult CTcpWFServerListenerImp::OnAccept(ITcpServer* sender, CONNID connID, UINT_PTR clientSocket) {
-  m_server.OnAcceptClient(sender, connID, clientSocket);
-  return HR_OK;
-}
-
 // ---- server --------------------------------------------------------------------
 
 CWFServer::CWFServer(IBoardHub* hub, IEventSink* events)
     : m_strName(CGuidHelper::NewGuidString().substr(30)),
-      m_listener(*this),
       m_pHub(hub),
       m_pEvents(events),
-      m_reaper([this](std::uint32_t connId) { CloseUnidentified(connId); }) {
-  m_pServer = HP_Create_TcpServer(&m_listener);
+      m_listener(*this),
+      m_connections(m_listener, "WFServer", "WFClient", [this](std::uint32_t connId) { CloseUnidentified(connId); }) {
   g_pWFServer = this;
 }
 
 CWFServer::~CWFServer() {
   Stop();
-  HP_Destroy_TcpServer(m_pServer);
-  m_pServer = nullptr;
   if (g_pWFServer == this) {
     g_pWFServer = nullptr;
   }
 }
 
-bool CWFServer::Start(int port) {
-  if (m_bRunning.load()) {
-    return true;
-  }
-  if (m_pServer->Start("0.0.0.0", static_cast<USHORT>(port))) {
-    m_bRunning.store(true);
-    m_reaper.Start(std::chrono::seconds(CurrentServerLimits().nIdentifyTimeout));
-    QZLOG("WFServer Start:" << port);
-    return true;
-  }
-  QZLOG("WFServer Start Failed:" << m_pServer->GetLastError() << " " << m_pServer->GetLastErrorDesc());
-  return false;
-}
+bool CWFServer::Start(int port) { return m_connections.Start(port); }
 
 void CWFServer::Stop() {
-  // Cleared first: the closes that stopping causes then remove nothing, and Stop
-  // reports each board itself. A close already past this test removes its record
-  // under the map lock, so no board is reported twice.
-  if (!m_bRunning.exchange(false)) {
-    return;
-  }
-  m_reaper.Stop();
-  if (m_pServer->Stop()) {
-    QZLOG("WFServer Stop");
-  } else {
-    QZLOG("WFServer Stop Failed:" << m_pServer->GetLastError() << " " << m_pServer->GetLastErrorDesc());
-  }
-  std::map<CONNID, std::shared_ptr<WFClientStruct>> clients;
-  {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    clients.swap(m_mapClients);
-  }
-  for (auto& [connId, client] : clients) {
+  // The closes that stopping causes remove nothing: Stop reports each board
+  // itself, and a close that came first took its record, so none is reported twice.
+  for (auto& [connId, client] : m_connections.Stop()) {
     if (client->m_bIdentified && m_pHub != nullptr) {
       m_pHub->BoardOffline(connId, client->m_strBoardId);
     }
   }
 }
 
-USHORT CWFServer::GetListenPort() {
-  if (!m_bRunning.load()) {
-    return 0;
-  }
-  char address[50] = {};
-  int length = static_cast<int>(sizeof address);
-  USHORT port = 0;
-  return m_pServer->GetListenAddress(address, length, port) ? port : 0;
-}
+USHORT CWFServer::GetListenPort() { return m_connections.GetListenPort(); }
 
 void CWFServer::OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket) {
-  char address[50] = {};
-  int length = static_cast<int>(sizeof address);
-  USHORT port = 0;
-  if (!sender->GetRemoteAddress(connId, address, length, port)) {
-    address[0] = '\0';
-  }
-  address[sizeof address - 1] = '\0';
-  QZLOG("WFServer Accept:" << connId << " " << address);
-  auto client = std::make_shared<WFClientStruct>(socket, connId, address);
+  auto client = std::make_shared<WFClientStruct>(socket, connId, m_connections.Accepted(sender, connId));
   // Lives until this connection's OnClose (RemoveClient) or Stop, after its last
   // receive: the connection may point at it.
-  sender->SetConnectionExtra(connId, client.get());
+  if (sender != nullptr) {
+    sender->SetConnectionExtra(connId, client.get());
+  }
   AddClient(std::move(client));
-  m_reaper.Watch(connId);
 }
 
 void CWFServer::CloseUnidentified(CONNID connId) {
@@ -161,64 +96,34 @@ void CWFServer::CloseUnidentified(CONNID connId) {
   }
   // Silent sockets would otherwise hold descriptors that real boards need.
   QZLOG("Warning==>WFServer Idle Close:" << connId << " " << client->m_strAddress);
-  m_pServer->Disconnect(connId, TRUE);
+  m_connections.Disconnect(connId);
 }
 
-void CWFServer::OnCloseClient(CONNID connId, int errorCode) {
-  if (errorCode != 0) {
-    QZLOG("WFClient Close Failed:" << connId << " " << errorCode);
-  } else {
-    QZLOG("WFClient Close:" << connId);
-  }
-  m_reaper.Forget(connId);
-  if (m_bRunning.load()) {
-    RemoveClient(connId);
-  }
-}
+void CWFServer::OnCloseClient(CONNID connId, int errorCode) { Finish(m_connections.Closed(connId, errorCode)); }
 
 void CWFServer::AddClient(std::shared_ptr<WFClientStruct> client) {
   if (!client) {
     return;
   }
-  std::shared_ptr<WFClientStruct> old;
-  {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    auto& slot = m_mapClients[client->m_dwConnID];
-    old.swap(slot);
-    slot = client;
-  }
+  const CONNID connId = client->m_dwConnID;
+  std::shared_ptr<WFClientStruct> old = m_connections.Put(connId, client, [](WFClientStruct&) {});
   if (old) {
     QZLOG("Error==>AddClient But Exist Same clientID Client:" << old->m_strAddress << " " << old->m_dwConnID << ":"
                                                                << client->m_strAddress << " " << client->m_dwConnID);
   }
 }
 
-void CWFServer::RemoveClient(CONNID connId) {
-  std::shared_ptr<WFClientStruct> client;
-  {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    auto it = m_mapClients.find(connId);
-    if (it == m_mapClients.end()) {
-      return;
-    }
-    client = std::move(it->second);
-    m_mapClients.erase(it);
-  }
-  if (client->m_bIdentified && m_pHub != nullptr) {
-    m_pHub->BoardOffline(connId, client->m_strBoardId);
+void CWFServer::RemoveClient(CONNID connId) { Finish(m_connections.Take(connId)); }
+
+void CWFServer::Finish(const std::shared_ptr<WFClientStruct>& client) {
+  if (client && client->m_bIdentified && m_pHub != nullptr) {
+    m_pHub->BoardOffline(client->m_dwConnID, client->m_strBoardId);
   }
 }
 
-std::shared_ptr<WFClientStruct> CWFServer::FindClient(CONNID connId) {
-  std::lock_guard<std::mutex> lock(m_mapMutex);
-  auto it = m_mapClients.find(connId);
-  return it == m_mapClients.end() ? nullptr : it->second;
-}
+std::shared_ptr<WFClientStruct> CWFServer::FindClient(CONNID connId) { return m_connections.Find(connId); }
 
-std::size_t CWFServer::GetClientCount() {
-  std::lock_guard<std::mutex> lock(m_mapMutex);
-  return m_mapClients.size();
-}
+std::size_t CWFServer::GetClientCount() { return m_connections.Count(); }
 
 void CWFServer::DispatchBoardData(CONNID connId, const BYTE* data, int length) {
   std::shared_ptr<WFClientStruct> client = FindClient(connId);
@@ -253,7 +158,7 @@ void CWFServer::SendData(CONNID connId, const std::string& hex) {
   if (bytes.empty()) {
     return;  // not hexadecimal: nothing meaningful to send
   }
-  m_pServer->Send(connId, bytes.data(), static_cast<int>(bytes.size()), 0);
+  m_connections.Layer().Send(connId, bytes.data(), static_cast<int>(bytes.size()), 0);
 }
 
 void CWFServer::SendCmd58(CONNID connId, int value) {
@@ -268,7 +173,7 @@ void CWFServer::SendCmd61(CONNID connId, int mode, int value) {
   SendCmd(connId, text);
 }
 
-BOOL CWFServer::DisconnectClient(CONNID connId) { return m_pServer->Disconnect(connId, TRUE); }
+BOOL CWFServer::DisconnectClient(CONNID connId) { return m_connections.Disconnect(connId); }
 
 std::string CWFServer::MakeSeqId() { return m_strName + ":" + std::to_string(m_nSeq.fetch_add(1) + 1); }
 

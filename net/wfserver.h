@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "net/idlereaper.h"
+#include "net/connectionserver.h"
 #include "platform/hpsocket.h"
 
 class IBoardHub;
@@ -43,20 +43,14 @@ struct WFClientStruct {
   std::shared_ptr<tagQZBoardInfo> m_pBoard;
 };
 
-class CTcpWFServerListenerImp : public CTcpServerListener {
+class CTcpWFServerListenerImp : public CConnectionListener<CWFServer> {
  public:
-  explicit CTcpWFServerListenerImp(CWFServer& server) : m_server(server) {}
+  using CConnectionListener::CConnectionListener;
   EnHandleResult OnSend(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
   EnHandleResult OnReceive(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
-  EnHandleResult OnClose(ITcpServer* sender, CONNID connID, EnSocketOperation op, int errorCode) override;
-  EnHandleResult OnShutdown(ITcpServer* sender) override;
-  EnHandleResult OnPrepareListen(ITcpServer* sender, SOCKET listenSocket) override;
-  EnHandleResult OnAccept(ITcpServer* sender, CONNID connID, UINT_PTR clientSocket) override;
+  using CTcpServerListener::OnReceive;
 
   const std::wstring m_strName = L"Wiff_SERVER";
-
- private:
-  CWFServer& m_server;
 };
 
 class CWFServer {
@@ -76,12 +70,12 @@ class CWFServer {
   bool Start(int port);
   // Socket I/O threads for the next Start (default: from the machine's cores).
   // False while running or out of range. UI thread.
-  bool SetIoThreads(int count) { return m_pServer->SetWorkerThreadCount(count) == TRUE; }
-  int GetIoThreads() { return m_pServer->GetWorkerThreadCount(); }
+  bool SetIoThreads(int count) { return m_connections.Layer().SetWorkerThreadCount(count) == TRUE; }
+  int GetIoThreads() { return m_connections.Layer().GetWorkerThreadCount(); }
   // Closes every connection and reports each identified board offline once;
   // returns after every callback of this server ended. UI thread.
   void Stop();
-  bool IsRunning() const { return m_bRunning.load(); }
+  bool IsRunning() const { return m_connections.IsRunning(); }
   // The port the server listens on (0 when not listening). Any thread.
   USHORT GetListenPort();
 
@@ -121,25 +115,23 @@ class CWFServer {
   int HandleBoardCmd(tagQZBoardInfo& board, const BYTE* payload, int length, int cmd);
 
  private:
-  friend class CTcpWFServerListenerImp;
+  friend class CConnectionListener<CWFServer>;
   void OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket);
   void OnCloseClient(CONNID connId, int errorCode);
+  // A record that left the map: its board, if identified, goes offline.
+  void Finish(const std::shared_ptr<WFClientStruct>& client);
   void Identify(WFClientStruct& client, std::string boardId);
   // A connection that did not identify itself in time. The reaper's thread.
   void CloseUnidentified(CONNID connId);
 
   std::string m_strName;
   std::atomic<int> m_nSeq{0};
-  std::mutex m_mapMutex;
-  std::map<CONNID, std::shared_ptr<WFClientStruct>> m_mapClients;
-  CTcpWFServerListenerImp m_listener;
-  ITcpServer* m_pServer = nullptr;  // owned; freed by the destructor
-  std::atomic<bool> m_bRunning{false};
   std::atomic<bool> m_bDataLog{false};
   IBoardHub* m_pHub;
   IEventSink* m_pEvents;
-  // Last: its thread may call into the members above until it is stopped.
-  CIdleReaper m_reaper;
+  CTcpWFServerListenerImp m_listener;
+  // Last: its threads call into the members above until it is stopped.
+  CConnectionServer<WFClientStruct> m_connections;
 };
 
 // The board server; set by its constructor, cleared by its destructor.

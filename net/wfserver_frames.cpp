@@ -144,7 +144,7 @@ void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, in
 }
 
 void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
-  m_reaper.Forget(client.m_dwConnID);
+  m_connections.Introduced(client.m_dwConnID);
   client.m_strBoardId = boardId;
   client.m_bIdentified = true;
   std::shared_ptr<tagQZBoardInfo> board;

@@ -120,74 +120,28 @@ EnHandleResult CTcpWorkServerListenerImp::OnReceive(ITcpServer*, CONNID connID, 
   return HR_OK;
 }
 
-EnHandleResult CTcpWorkServerListenerImp::OnClose(ITcpServer*, CONNID connID, EnSocketOperation, int errorCode) {
-  m_server.OnCloseClient(connID, errorCode);
-  return HR_OK;
-}
-
-EnHandleResult CTcpWorkServerListenerImp::OnShutdown(ITcpServer*) { return HR_OK; }
-
-EnHandleResult CTcpWorkServerListenerImp::OnPrepareListen(ITcpServer* sender, SOCKET) {
-  char address[50] = {};
-  int length = static_cast<int>(sizeof address);
-  USHORT port = 0;
-  sender->GetListenAddress(address, length, port);
-  return HR_OK;
-}
-
-EnHandleResult CTcpWorkServerListenerImp::OnAccept(ITcpServer* sender, CONNID connID, UINT_PTR clientSocket) {
-  m_server.OnAcceptClient(sender, connID, clientSocket);
-  return HR_OK;
-}
-
 // ---- server --------------------------------------------------------------------
 
 CWorkServer::CWorkServer(IWorkHub* hub)
-    : m_listener(*this), m_pHub(hub), m_reaper([this](std::uint32_t connId) { CloseUninitialised(connId); }) {
-  m_pServer = HP_Create_TcpServer(&m_listener);
+    : m_pHub(hub),
+      m_listener(*this),
+      m_connections(m_listener, "WKServer", "WKClient", [this](std::uint32_t connId) { CloseUninitialised(connId); }) {
   g_pWorkServer = this;
 }
 
 CWorkServer::~CWorkServer() {
   Stop();
-  HP_Destroy_TcpServer(m_pServer);
-  m_pServer = nullptr;
   if (g_pWorkServer == this) {
     g_pWorkServer = nullptr;
   }
 }
 
-bool CWorkServer::Start(int port) {
-  if (m_bRunning.load()) {
-    return true;
-  }
-  if (m_pServer->Start("0.0.0.0", static_cast<USHORT>(port))) {
-    m_bRunning.store(true);
-    m_reaper.Start(std::chrono::seconds(CurrentServerLimits().nIdentifyTimeout));
-    QZLOG("WKServer Start:" << port);
-    return true;
-  }
-  QZLOG("WKServer Start Failed:" << m_pServer->GetLastError() << m_pServer->GetLastErrorDesc());
-  return false;
-}
+bool CWorkServer::Start(int port) { return m_connections.Start(port); }
 
 void CWorkServer::Stop() {
-  if (!m_bRunning.exchange(false)) {
-    return;
-  }
-  m_reaper.Stop();
-  // From here on close events leave the map alone; when the layer's Stop returns
-  // no callback of this server runs any more.
-  if (m_pServer->Stop()) {
-    QZLOG("WKServer Stop");
-  } else {
-    QZLOG("WKServer Stop Failed:" << m_pServer->GetLastError() << m_pServer->GetLastErrorDesc());
-  }
-  std::map<CONNID, std::shared_ptr<WKClientStruct>> clients;
-  {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    clients.swap(m_mapClients);
-  }
+  // From here on close events leave the map alone; no callback of this server
+  // runs any more.
+  std::map<CONNID, std::shared_ptr<WKClientStruct>> clients = m_connections.Stop();
   // Every sender leaves its loop and is joined: nothing uses a record once freed.
   for (auto& [id, client] : clients) {
     if (client) {
@@ -201,25 +155,10 @@ void CWorkServer::Stop() {
   }
 }
 
-USHORT CWorkServer::GetListenPort() {
-  if (!m_bRunning.load()) {
-    return 0;
-  }
-  char address[50] = {};
-  int length = static_cast<int>(sizeof address);
-  USHORT port = 0;
-  return m_pServer->GetListenAddress(address, length, port) ? port : 0;
-}
+USHORT CWorkServer::GetListenPort() { return m_connections.GetListenPort(); }
 
 void CWorkServer::OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket) {
-  char address[50] = {};
-  int length = static_cast<int>(sizeof address);
-  USHORT port = 0;
-  sender->GetRemoteAddress(connId, address, length, port);
-  address[sizeof address - 1] = '\0';
-  QZLOG("WKServer Accept:" << connId << " " << address);
-  AddClient(std::make_shared<WKClientStruct>(socket, connId, address));
-  m_reaper.Watch(connId);
+  AddClient(std::make_shared<WKClientStruct>(socket, connId, m_connections.Accepted(sender, connId)));
 }
 
 void CWorkServer::CloseUninitialised(CONNID connId) {
@@ -241,63 +180,29 @@ void CWorkServer::AddClient(std::shared_ptr<WKClientStruct> client) {
       [this, raw](std::uint8_t type, const std::uint8_t* body, std::size_t length) {
         DispatchClientMsg(*raw, body, static_cast<int>(length), type);
       });
-  std::shared_ptr<WKClientStruct> displaced;
-  {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    auto it = m_mapClients.find(client->m_dwConnID);
-    if (it != m_mapClients.end()) {
-      if (it->second) {
-        QZLOG("Warning==>AddClient But Exist Same clientID Client:" << it->second->m_strAddress << " "
-                                                                   << it->second->m_dwConnID);
-      }
-      displaced = std::move(it->second);
-      it->second = std::move(client);
-    } else {
-      client->m_strNumber = std::to_string(g_pServerConfig != nullptr ? g_pServerConfig->NextId() : 0);
-      client->m_nState.store(kWKRegistered);
-      m_mapClients.emplace(client->m_dwConnID, std::move(client));
-    }
-  }
+  const CONNID connId = client->m_dwConnID;
+  // A registered entry leaves the new record with its defaults.
+  std::shared_ptr<WKClientStruct> displaced = m_connections.Put(connId, std::move(client), [](WKClientStruct& fresh) {
+    fresh.m_strNumber = std::to_string(g_pServerConfig != nullptr ? g_pServerConfig->NextId() : 0);
+    fresh.m_nState.store(kWKRegistered);
+  });
   // A displaced record is not reachable any more: end its sender outside the lock.
   if (displaced) {
+    QZLOG("Warning==>AddClient But Exist Same clientID Client:" << displaced->m_strAddress << " "
+                                                               << displaced->m_dwConnID);
     StopSender(*displaced);
   }
 }
 
-std::shared_ptr<WKClientStruct> CWorkServer::FindClient(CONNID connId) {
-  std::lock_guard<std::mutex> lock(m_mapMutex);
-  auto it = m_mapClients.find(connId);
-  return it == m_mapClients.end() ? nullptr : it->second;
-}
+std::shared_ptr<WKClientStruct> CWorkServer::FindClient(CONNID connId) { return m_connections.Find(connId); }
 
-std::size_t CWorkServer::GetClientCount() {
-  std::lock_guard<std::mutex> lock(m_mapMutex);
-  return m_mapClients.size();
-}
+std::size_t CWorkServer::GetClientCount() { return m_connections.Count(); }
 
-void CWorkServer::OnCloseClient(CONNID connId, int errorCode) {
-  if (errorCode != 0) {
-    QZLOG("WKClient Close Failed:" << connId << " " << errorCode);
-  } else {
-    QZLOG("WKClient Close:" << connId);
-  }
-  m_reaper.Forget(connId);
-  if (m_bRunning.load()) {
-    RemoveClient(connId);
-  }
-}
+void CWorkServer::OnCloseClient(CONNID connId, int errorCode) { Finish(m_connections.Closed(connId, errorCode)); }
 
-void CWorkServer::RemoveClient(CONNID connId) {
-  std::shared_ptr<WKClientStruct> client;
-  {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    auto it = m_mapClients.find(connId);
-    if (it == m_mapClients.end()) {
-      return;
-    }
-    client = std::move(it->second);
-    m_mapClients.erase(it);
-  }
+void CWorkServer::RemoveClient(CONNID connId) { Finish(m_connections.Take(connId)); }
+
+void CWorkServer::Finish(const std::shared_ptr<WKClientStruct>& client) {
   if (!client) {
     return;
   }
@@ -310,7 +215,7 @@ void CWorkServer::RemoveClient(CONNID connId) {
   client->ClearClientBoards();
 }
 
-BOOL CWorkServer::DisconnectClient(CONNID connId) { return m_pServer->Disconnect(connId, TRUE); }
+BOOL CWorkServer::DisconnectClient(CONNID connId) { return m_connections.Disconnect(connId); }
 
 // ---- receiving -----------------------------------------------------------------
 
@@ -416,7 +321,7 @@ int CWorkServer::ClientSendThread(WKClientStruct& client) {
   int idlePasses = 0;
   // A connection still holding much of what it was given gets nothing more until
   // it drained: a reader slower than the boards is paced, never overrun.
-  auto drained = [&] { return m_pServer->GetQueuedBytes(client.m_dwConnID) < kPumpQueueBytes; };
+  auto drained = [&] { return m_connections.Layer().GetQueuedBytes(client.m_dwConnID) < kPumpQueueBytes; };
   while (client.m_nState.load() == kWKInitialised) {
     const bool backlog = !drained();
     const PumpResult result = backlog ? PumpResult{} : PumpBoardsData(client);

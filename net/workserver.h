@@ -25,7 +25,7 @@
 
 #include "common/msgframe.h"
 #include "common/msgidmaker.h"
-#include "net/idlereaper.h"
+#include "net/connectionserver.h"
 #include "platform/hpsocket.h"
 
 class CMeetingInfo;
@@ -122,20 +122,14 @@ struct WKClientStruct {
   std::unique_ptr<CFrameReceiver> m_pReceiver;
 };
 
-class CTcpWorkServerListenerImp : public CTcpServerListener {
+class CTcpWorkServerListenerImp : public CConnectionListener<CWorkServer> {
  public:
-  explicit CTcpWorkServerListenerImp(CWorkServer& server) : m_server(server) {}
+  using CConnectionListener::CConnectionListener;
   EnHandleResult OnSend(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
   EnHandleResult OnReceive(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
-  EnHandleResult OnClose(ITcpServer* sender, CONNID connID, EnSocketOperation op, int errorCode) override;
-  EnHandleResult OnShutdown(ITcpServer* sender) override;
-  EnHandleResult OnPrepareListen(ITcpServer* sender, SOCKET listenSocket) override;
-  EnHandleResult OnAccept(ITcpServer* sender, CONNID connID, UINT_PTR clientSocket) override;
+  using CTcpServerListener::OnReceive;
 
   const std::wstring m_strName = L"WORK_SERVER";
-
- private:
-  CWorkServer& m_server;
 };
 
 class CWorkServer {
@@ -166,7 +160,7 @@ class CWorkServer {
   // Stops listening, ends every sender thread and frees every record; clients are
   // not detached from their meetings. UI thread, hub mutex not held.
   void Stop();
-  bool IsRunning() const { return m_bRunning.load(); }
+  bool IsRunning() const { return m_connections.IsRunning(); }
   // The port the server listens on (0 when not listening). Any thread.
   USHORT GetListenPort();
 
@@ -233,9 +227,12 @@ class CWorkServer {
   void DetachDataClient(WKClientStruct& client);
 
  private:
-  friend class CTcpWorkServerListenerImp;
+  friend class CConnectionListener<CWorkServer>;
   void OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket);
   void OnCloseClient(CONNID connId, int errorCode);
+  // A record that left the map: detached from its meetings, its sender ended.
+  // Socket threads; hub mutex not held.
+  void Finish(const std::shared_ptr<WKClientStruct>& client);
   // Meetings the client still owns, its list pruned to them. Hub mutex held.
   std::size_t CountOwnedMeetings(WKClientStruct& client);
   // Whether entering the announced members would take the meeting (null: a new
@@ -258,14 +255,10 @@ class CWorkServer {
                                                                 std::string& meetingId, CONNID except = 0);
 
   CMsgIdMaker m_ids;
-  std::mutex m_mapMutex;
-  std::map<CONNID, std::shared_ptr<WKClientStruct>> m_mapClients;
-  CTcpWorkServerListenerImp m_listener;
-  ITcpServer* m_pServer = nullptr;  // owned; freed by the destructor
-  std::atomic<bool> m_bRunning{false};
   IWorkHub* m_pHub;
-  // Last: its thread may call into the members above until it is stopped.
-  CIdleReaper m_reaper;
+  CTcpWorkServerListenerImp m_listener;
+  // Last: its threads call into the members above until it is stopped.
+  CConnectionServer<WKClientStruct> m_connections;
 };
 
 extern CWorkServer* g_pWorkServer;

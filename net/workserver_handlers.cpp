@@ -55,7 +55,7 @@ void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
   if (!client) {
     return;
   }
-  m_reaper.Forget(connId);
+  m_connections.Introduced(connId);
   {
     std::lock_guard<std::mutex> lock(client->m_mutex);
     if (client->m_bClosed) {

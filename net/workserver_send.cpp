@@ -151,7 +151,7 @@ CWorkServer::PumpResult CWorkServer::PumpBoardsData(WKClientStruct& client) {
 
 bool CWorkServer::SendFrame(WKClientStruct& client, const std::vector<std::uint8_t>& frame, int type,
                             const std::uint8_t* logBytes, std::size_t logLength) {
-  if (!frame.empty() && m_pServer->Send(client.m_dwConnID, frame.data(), static_cast<int>(frame.size()), 0)) {
+  if (!frame.empty() && m_connections.Layer().Send(client.m_dwConnID, frame.data(), static_cast<int>(frame.size()), 0)) {
     return true;
   }
   const std::size_t bodyLength = frame.size() >= kFrameHeaderSize ? frame.size() - kFrameHeaderSize : 0;
