@@ -380,21 +380,13 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
 
   // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
 
-  // The work server's view of the hub: the registry calls it makes with the hub
-  // mutex held, and the event sink.
+  // The work server's view of the hub: the meeting registry, the event sink and
+  // clearing the meetings.
   class CWorkHubLink final : public IWorkHub {
    public:
     explicit CWorkHubLink(CQZLocalServerDlg& hub) : m_hub(hub) {}
-    std::mutex& HubMutex() override;
+    CMeetingRegistry& Meetings() override;
     IEventSink& Events() override;
-    std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) override;
-    std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() override;
-    std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
-                                             std::uint64_t firstTime, std::uint64_t secondTime) override;
-    void SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) override;
-    void AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
-                           const std::vector<tagUserBoardInfo>& announced) override;
-    std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId) override;
     void ClearMeetings() override;
 
    private:
@@ -408,13 +400,15 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // configuration; work server, recognition client and batch request map
   // between the board server and the question manager; the send ring and the
   // current meeting after that.
-  // The hub mutex: the board registry (and the meetings and members that join
-  // it). Never held across a sleep, a send or a call into a server.
-  mutable std::mutex m_hubMutex;
-  CBoardRegistry m_boards;  // under m_hubMutex
-  // Meetings and members, under m_hubMutex; links read the board registry and
-  // the configuration's start time (only once running).
+  // The board registry, under the meeting registry's lock (the hub mutex).
+  CBoardRegistry m_boards;
+  // Meetings and members; links read the board registry and the
+  // configuration's start time (only once running).
   CMeetingRegistry m_meetings{m_boards, [this] { return m_config.GetStartTime(); }};
+  // The hub mutex: the meeting registry's lock, which the hub takes around its
+  // steps over boards, meetings and members together. Never held across a
+  // sleep, a send or a call into a server.
+  std::mutex& m_hubMutex{m_meetings.Mutex()};
   CServerConfig m_config;
   CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by

@@ -11,37 +11,9 @@
 
 // ---- IWorkHub ------------------------------------------------------------------------
 
-std::mutex& CQZLocalServerDlg::CWorkHubLink::HubMutex() { return m_hub.m_hubMutex; }
+CMeetingRegistry& CQZLocalServerDlg::CWorkHubLink::Meetings() { return m_hub.m_meetings; }
 
 IEventSink& CQZLocalServerDlg::CWorkHubLink::Events() { return m_hub; }
-
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::CWorkHubLink::FindMeeting(const std::string& meetingId) {
-  return m_hub.FindMeetingLocked(meetingId);
-}
-
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::CWorkHubLink::PeekCurrentMeeting() { return m_hub.m_meetings.Current(); }
-
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::CWorkHubLink::AddMeeting(const std::string& meetingId,
-                                                                         const std::string& keyText,
-                                                                         std::uint64_t firstTime,
-                                                                         std::uint64_t secondTime) {
-  return m_hub.AddMeetingLocked(meetingId, keyText, firstTime, secondTime);
-}
-
-void CQZLocalServerDlg::CWorkHubLink::SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting,
-                                                        std::uint32_t value) {
-  m_hub.SetCurrentMeetingLocked(meeting, value);
-}
-
-void CQZLocalServerDlg::CWorkHubLink::AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting,
-                                                        std::uint32_t value,
-                                                        const std::vector<tagUserBoardInfo>& announced) {
-  m_hub.AddMeetingMembersLocked(meeting, value, announced);
-}
-
-std::shared_ptr<tagQZBoardInfo> CQZLocalServerDlg::CWorkHubLink::FindLiveBoard(const std::string& boardId) {
-  return m_hub.m_boards.FindLive(boardId);
-}
 
 void CQZLocalServerDlg::CWorkHubLink::ClearMeetings() { m_hub.ClearMeetings(); }
 

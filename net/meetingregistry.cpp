@@ -1,6 +1,7 @@
 #include "net/meetingregistry.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "common/helpers.h"
@@ -23,6 +24,184 @@ void CollectClients(const CMeetingInfo& meeting, std::vector<std::uint32_t>& out
 
 CMeetingRegistry::CMeetingRegistry(const CBoardRegistry& boards, std::function<std::int64_t()> startTime)
     : m_boards(boards), m_startTime(std::move(startTime)) {}
+
+// ---- For the work server ------------------------------------------------------------
+
+std::vector<tagUserBoardInfo> CMeetingRegistry::LinkedMembers(const CMeetingInfo& meeting) {
+  std::vector<tagUserBoardInfo> out;
+  for (const tagUserBoardInfo* member : meeting.m_vecMembers) {
+    if (member != nullptr && member->IsLinked()) out.push_back(*member);
+  }
+  return out;
+}
+
+bool CMeetingRegistry::OverMembersCap(const CMeetingInfo* meeting, const std::vector<tagUserBoardInfo>& announced,
+                                      std::size_t cap) {
+  // Keys the meeting does not list yet; an empty key never becomes a member.
+  std::set<std::string> added;
+  for (const tagUserBoardInfo& member : announced) {
+    if (!member.m_strBoardKey.empty() && (meeting == nullptr || meeting->FindMember(member.m_strBoardKey) == nullptr)) {
+      added.insert(member.m_strBoardKey);
+    }
+  }
+  const std::size_t held = meeting != nullptr ? meeting->m_vecMembers.size() : 0;
+  return held + added.size() > cap;
+}
+
+bool CMeetingRegistry::IsOwnedBy(const std::string& meetingId, std::uint32_t connId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  return meeting && meeting->m_dwOwnerConnId == connId;
+}
+
+tagOpenPlan CMeetingRegistry::PlanOpen(const std::string& meetingId, const std::string& meetingName,
+                                       const ParamTest& isParam, const std::vector<tagUserBoardInfo>& announced,
+                                       std::size_t membersCap) const {
+  tagOpenPlan plan;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  plan.pMeeting = Find(meetingId);
+  if (plan.pMeeting) {
+    plan.nCode = plan.pMeeting->HasOwner() ? 3 : 2;
+  } else if (!m_pCurrent) {
+    plan.nCode = 1;
+    plan.bCreate = true;
+    plan.bClear = isParam(meetingName);
+  } else if (isParam(meetingName)) {
+    plan.nCode = 0;
+    plan.bCreate = true;
+    plan.bClear = true;
+  } else {
+    plan.bAnswered = false;
+    return plan;
+  }
+  // Opening the Param meeting clears all meetings first and takes its members
+  // from the online boards, so no cap applies to it.
+  plan.bParam = plan.bClear || (plan.pMeeting && isParam(plan.pMeeting->m_strKeyText));
+  plan.bOverMembersCap = OverMembersCap(plan.pMeeting.get(), announced, membersCap);
+  return plan;
+}
+
+tagJoinResult CMeetingRegistry::Open(const tagOpenPlan& plan, const std::string& meetingId,
+                                     const std::string& meetingName, bool own, std::uint32_t connId,
+                                     const ParamTest& isParam, const std::vector<tagUserBoardInfo>& announced) {
+  tagJoinResult out;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<CMeetingInfo> meeting = plan.pMeeting;
+  if (plan.bCreate) {
+    meeting = Add(meetingId, meetingName, 0, 0);
+    if (!meeting) meeting = Find(meetingId);
+  }
+  if (!meeting) return out;
+  out.bFound = true;
+  out.strMeetingId = meeting->m_strMeetingId;
+  out.llFirstTime = meeting->m_llCreateTime;
+  out.llSecondTime = meeting->m_llSecondTime;
+  if (own) {
+    out.bJoined = true;
+    meeting->m_dwOwnerConnId = connId;
+    if (!meeting->HasMeetingClient(connId)) meeting->AddMeetingClient(connId);
+    if (isParam(meeting->m_strKeyText)) {
+      SetCurrent(meeting, connId);
+    } else {
+      AddMembers(meeting, connId, announced);
+    }
+    out.linkedMembers = LinkedMembers(*meeting);
+    for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
+      if (member != nullptr && member->m_dwValue == connId) out.ownMembers.push_back(*member);
+    }
+    out.dataClients = meeting->m_vecDataClients;
+  }
+  if (meeting->m_vecMeetingClients.size() > 1 && !out.ownMembers.empty()) {
+    for (std::uint32_t other : meeting->m_vecMeetingClients) {
+      if (other != connId) out.otherClients.push_back(other);
+    }
+  }
+  return out;
+}
+
+tagJoinResult CMeetingRegistry::Join(const std::string& meetingId, const std::string& meetingName,
+                                     std::uint32_t connId, const std::vector<tagUserBoardInfo>& announced,
+                                     std::size_t membersCap) {
+  tagJoinResult out;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (!meeting) {
+    out.nCode = 6;
+    return out;
+  }
+  out.bFound = true;
+  if (meeting->m_strKeyText != meetingName) {
+    out.nCode = 5;
+  } else if (OverMembersCap(meeting.get(), announced, membersCap)) {
+    // Refused like a join with the wrong name: nothing changes.
+    out.nCode = 5;
+    out.bCapRefused = true;
+  } else {
+    out.nCode = 4;
+    out.bJoined = true;
+    out.strMeetingId = meeting->m_strMeetingId;
+    out.llFirstTime = meeting->m_llCreateTime;
+    out.llSecondTime = meeting->m_llSecondTime;
+    if (!meeting->HasMeetingClient(connId)) meeting->AddMeetingClient(connId);
+    AddMembers(meeting, connId, announced);
+    out.linkedMembers = LinkedMembers(*meeting);
+  }
+  return out;
+}
+
+bool CMeetingRegistry::AttachDataClient(const std::string& meetingId, std::uint32_t connId,
+                                        const std::vector<std::string>& boardIds,
+                                        std::vector<std::shared_ptr<tagQZBoardInfo>>& live) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (!meeting) return false;
+  live.clear();
+  for (const std::string& id : boardIds) live.push_back(m_boards.FindLive(id));
+  if (!meeting->HasDataClient(connId)) meeting->AddDataClient(connId);
+  return true;
+}
+
+bool CMeetingRegistry::LeaveAsMeetingClient(const std::string& meetingId, std::uint32_t connId,
+                                            std::vector<std::uint32_t>& dataClients) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  // Only a connection that owns or joined the meeting as a meeting client
+  // leaves it here (a client can change its kind with a repeated init).
+  if (!meeting || (meeting->m_dwOwnerConnId != connId && !meeting->HasMeetingClient(connId))) return false;
+  if (meeting->m_dwOwnerConnId == connId) {
+    meeting->m_dwOwnerConnId = 0;  // the sweep drops it if nobody re-opens it
+  }
+  meeting->RemoveMeetingClient(connId);
+  for (tagUserBoardInfo* member : meeting->m_vecMembers) {
+    if (member != nullptr && member->m_dwValue == connId) {
+      member->m_dwValue = 0;
+      member->m_byBoardState = 0;
+    }
+  }
+  dataClients = meeting->m_vecDataClients;
+  return true;
+}
+
+void CMeetingRegistry::LeaveAsDataClient(const std::string& meetingId, std::uint32_t connId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (meeting && meeting->HasDataClient(connId)) meeting->RemoveDataClient(connId);
+}
+
+std::vector<std::uint32_t> CMeetingRegistry::MeetingClientsOf(const CMeetingInfo& meeting,
+                                                              std::string& meetingId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  meetingId = meeting.m_strMeetingId;
+  return meeting.m_vecMeetingClients;
+}
+
+void CMeetingRegistry::VisitQuestions(const CMeetingInfo& meeting, const std::vector<std::string>& questionIds,
+                                      const std::function<void(const CTMBasicInfo&)>& visit) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const std::string& id : questionIds) {
+    if (const CTMBasicInfo* question = meeting.FindQuestion(id)) visit(*question);
+  }
+}
 
 // ---- Look-ups ------------------------------------------------------------------------
 

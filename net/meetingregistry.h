@@ -7,19 +7,24 @@
 // per board key. What leaves the registry is handed back (tagMeetingRemains) for
 // the caller to free where no handler still uses it.
 //
-// Locking: the registry's state and the board registry it reads are guarded by
-// one lock that the owner holds around every call ("lock held" below).
+// Locking: the registry owns one lock (Mutex) that guards its state and the
+// board registry it reads. The owner holds it around the calls marked "lock
+// held", composing them with its own steps; the work server's calls take it
+// themselves and hand back ids and copies, so the server never holds a lock it
+// does not own.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class CBoardRegistry;
 class CMeetingInfo;
+class CTMBasicInfo;
 struct tagQZBoardInfo;
 struct tagUserBoardInfo;
 
@@ -31,15 +36,80 @@ struct tagMeetingRemains {
   std::vector<std::uint32_t> clients;
 };
 
+// What opening a meeting (init-meeting mode 1) would do, decided under the lock.
+struct tagOpenPlan {
+  bool bAnswered = true;  // false: another meeting is current and this is not the Param meeting
+  int nCode = 0;          // the reply's result: 0 created, 1 created and owned, 2 re-owned, 3 owned by another
+  bool bCreate = false;   // the meeting is to be registered
+  bool bClear = false;    // every meeting goes first (the Param meeting)
+  bool bParam = false;    // the Param meeting: no cap applies
+  bool bOverMembersCap = false;  // entering the announced members would pass the members cap
+  std::shared_ptr<CMeetingInfo> pMeeting;  // the meeting found (null when none)
+};
+
+// What opening or joining did: the reply's content and whom to tell.
+struct tagJoinResult {
+  bool bFound = false;  // a meeting was there (or was registered)
+  int nCode = 0;        // joining: 4 joined, 5 wrong name or past the cap, 6 no such meeting
+  bool bCapRefused = false;  // joining was refused for the members cap
+  bool bJoined = false;      // the client now works in the meeting
+  std::string strMeetingId;
+  std::int64_t llFirstTime = 0;
+  std::int64_t llSecondTime = 0;
+  std::vector<tagUserBoardInfo> linkedMembers;  // copies of the meeting's linked members
+  std::vector<tagUserBoardInfo> ownMembers;     // copies of the members this client announced
+  std::vector<std::uint32_t> dataClients;       // the meeting's data clients (opening only)
+  std::vector<std::uint32_t> otherClients;      // other meeting clients to tell of ownMembers
+};
+
 class CMeetingRegistry {
  public:
   static constexpr int kSweepPassesToDrop = 10;
+  // Whether a meeting name is the configured Param meeting's.
+  using ParamTest = std::function<bool(const std::string& meetingName)>;
 
   // boards: read for online boards and links, under the same lock. startTime:
   // the start tick's wall time in ms, the base of the members' time base.
   CMeetingRegistry(const CBoardRegistry& boards, std::function<std::int64_t()> startTime);
   CMeetingRegistry(const CMeetingRegistry&) = delete;
   CMeetingRegistry& operator=(const CMeetingRegistry&) = delete;
+
+  // The lock guarding the registry and the board registry it reads. Any thread.
+  std::mutex& Mutex() const { return m_mutex; }
+
+  // ---- For the work server (any thread; each takes the lock, never call with it held)
+  // Whether the meeting exists and the connection owns it.
+  bool IsOwnedBy(const std::string& meetingId, std::uint32_t connId) const;
+  // Decides what opening the meeting would do; the caller applies its caps.
+  tagOpenPlan PlanOpen(const std::string& meetingId, const std::string& meetingName, const ParamTest& isParam,
+                       const std::vector<tagUserBoardInfo>& announced, std::size_t membersCap) const;
+  // Opens the planned meeting for the client (registering it when the plan
+  // says so); when own, the client owns it, works in it and enters its members
+  // (the Param meeting takes the online boards instead).
+  tagJoinResult Open(const tagOpenPlan& plan, const std::string& meetingId, const std::string& meetingName,
+                     bool own, std::uint32_t connId, const ParamTest& isParam,
+                     const std::vector<tagUserBoardInfo>& announced);
+  // Joins an open meeting by its name (init-meeting mode 2).
+  tagJoinResult Join(const std::string& meetingId, const std::string& meetingName, std::uint32_t connId,
+                     const std::vector<tagUserBoardInfo>& announced, std::size_t membersCap);
+  // Lists the data client in the meeting and finds the boards it asks for that
+  // are live (null entries for the others); false when there is no such meeting.
+  bool AttachDataClient(const std::string& meetingId, std::uint32_t connId, const std::vector<std::string>& boardIds,
+                        std::vector<std::shared_ptr<tagQZBoardInfo>>& live);
+  // A meeting client's connection closed: it gives up the meeting's ownership
+  // and its members' links. False when it neither owned nor worked in the
+  // meeting; otherwise the meeting's data clients are handed back (to park).
+  bool LeaveAsMeetingClient(const std::string& meetingId, std::uint32_t connId,
+                            std::vector<std::uint32_t>& dataClients);
+  // A data client's connection closed: it leaves the meeting's list.
+  void LeaveAsDataClient(const std::string& meetingId, std::uint32_t connId);
+  // The meeting's id and its meeting clients' connections.
+  std::vector<std::uint32_t> MeetingClientsOf(const CMeetingInfo& meeting, std::string& meetingId) const;
+  // Runs visit on each question of the meeting with one of the ids, in the ids'
+  // order, under the lock (a sweep may clear them otherwise); visit must not
+  // call into the registry.
+  void VisitQuestions(const CMeetingInfo& meeting, const std::vector<std::string>& questionIds,
+                      const std::function<void(const CTMBasicInfo&)>& visit) const;
 
   // ---- Look-ups (lock held) --------------------------------------------------------
   std::shared_ptr<CMeetingInfo> Find(const std::string& meetingId) const;
@@ -88,6 +158,14 @@ class CMeetingRegistry {
   // Takes the meeting's own members out of the member map into `out`.
   void TakeMembers(CMeetingInfo& meeting, std::vector<std::unique_ptr<tagUserBoardInfo>>& out);
 
+  // Copies of the meeting's linked members.
+  static std::vector<tagUserBoardInfo> LinkedMembers(const CMeetingInfo& meeting);
+  // Announced members that would be new to the meeting (null: a new meeting)
+  // take it past the cap.
+  static bool OverMembersCap(const CMeetingInfo* meeting, const std::vector<tagUserBoardInfo>& announced,
+                             std::size_t cap);
+
+  mutable std::mutex m_mutex;
   const CBoardRegistry& m_boards;
   const std::function<std::int64_t()> m_startTime;
   // The list and the map hold the same meetings.

@@ -8,9 +8,9 @@
 // causes), the UI thread (Start/Stop, the handlers and the hub's sends) and one
 // sender thread per data client. Locks: the client map has its own mutex; each
 // client record guards its meeting ids and board list with its own mutex; the
-// hub mutex (IWorkHub) guards meetings and members. None of them is held while
-// another is taken, except that a client's mutex may be taken under the hub
-// mutex; no lock is held across a socket call that can block or a join.
+// meeting registry (IWorkHub::Meetings) owns the lock over meetings and members
+// and takes it in its own calls. None of them is held while another is taken,
+// and no lock is held across a socket call that can block or a join.
 #pragma once
 
 #include <atomic>
@@ -186,7 +186,7 @@ class CWorkServer {
   void HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg);
   void HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacketReplyMsg& msg);
   void HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& msg);
-  // Nothing calls it: looks the meeting up and changes nothing.
+  // Nothing calls it, and it changes nothing.
   void HandleUnitMeeting(CONNID connId, const CJWUnitMeetingMsg& msg);
 
   // ---- data clients ------------------------------------------------------------
@@ -233,11 +233,8 @@ class CWorkServer {
   // A record that left the map: detached from its meetings, its sender ended.
   // Socket threads; hub mutex not held.
   void Finish(const std::shared_ptr<WKClientStruct>& client);
-  // Meetings the client still owns, its list pruned to them. Hub mutex held.
+  // Meetings the client still owns, its list pruned to them. UI thread.
   std::size_t CountOwnedMeetings(WKClientStruct& client);
-  // Whether entering the announced members would take the meeting (null: a new
-  // one) past the members cap. Hub mutex held.
-  static bool OverMembersCap(const CMeetingInfo* meeting, const std::vector<tagUserBoardInfo>& announced);
   // A connection that did not send its init in time. The reaper's thread.
   void CloseUninitialised(CONNID connId);
   void StartSender(WKClientStruct& client);
@@ -250,7 +247,7 @@ class CWorkServer {
   void SendMembersMsg(int type, const std::shared_ptr<CMeetingInfo>& meeting,
                       const std::vector<tagUserBoardInfo>& members);
   // The meeting's id and the connections of its meeting clients that have a
-  // record of kind 3, except `except`. Takes the hub mutex.
+  // record of kind 3, except `except`. Any thread.
   std::vector<std::shared_ptr<WKClientStruct>> MeetingClientsOf(const std::shared_ptr<CMeetingInfo>& meeting,
                                                                 std::string& meetingId, CONNID except = 0);
 

@@ -1,13 +1,13 @@
 // The work server's connection handlers (UI thread) and the detach operations of
 // the close path (socket threads).
 #include <algorithm>
-#include <set>
 
 #include "common/globals.h"
 #include "common/jwmsg.h"
 #include "common/log.h"
 #include "common/serverconfig.h"
 #include "net/meetinginfo.h"
+#include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
 #include "net/workhub.h"
 #include "net/workserver.h"
@@ -15,39 +15,23 @@
 
 namespace {
 bool MatchParam(const std::string& text) { return g_pServerConfig != nullptr && g_pServerConfig->MatchParam(text); }
-
-// Copies of the meeting's linked members. Hub mutex held.
-void CopyLinkedMembers(const CMeetingInfo& meeting, std::vector<tagUserBoardInfo>& out) {
-  for (const tagUserBoardInfo* member : meeting.m_vecMembers) {
-    if (member != nullptr && member->IsLinked()) {
-      out.push_back(*member);
-    }
-  }
-}
 }  // namespace
 
 std::size_t CWorkServer::CountOwnedMeetings(WKClientStruct& client) {
-  std::lock_guard<std::mutex> lock(client.m_mutex);
-  std::vector<std::string>& owned = client.m_vecOwnedMeetings;
-  owned.erase(std::remove_if(owned.begin(), owned.end(),
-                             [&](const std::string& id) {
-                               std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(id);
-                               return !meeting || meeting->m_dwOwnerConnId != client.m_dwConnID;
-                             }),
-              owned.end());
-  return owned.size();
-}
-
-bool CWorkServer::OverMembersCap(const CMeetingInfo* meeting, const std::vector<tagUserBoardInfo>& announced) {
-  // Keys the meeting does not list yet; an empty key never becomes a member.
-  std::set<std::string> added;
-  for (const tagUserBoardInfo& member : announced) {
-    if (!member.m_strBoardKey.empty() && (meeting == nullptr || meeting->FindMember(member.m_strBoardKey) == nullptr)) {
-      added.insert(member.m_strBoardKey);
-    }
+  std::vector<std::string> owned;
+  {
+    std::lock_guard<std::mutex> lock(client.m_mutex);
+    owned = client.m_vecOwnedMeetings;
   }
-  const std::size_t held = meeting != nullptr ? meeting->m_vecMembers.size() : 0;
-  return held + added.size() > static_cast<std::size_t>(CurrentServerLimits().nMembersPerMeeting);
+  // The registry is asked without the client's lock held; only the UI thread
+  // changes the list, so the pruned copy replaces it whole.
+  CMeetingRegistry& meetings = m_pHub->Meetings();
+  owned.erase(std::remove_if(owned.begin(), owned.end(),
+                             [&](const std::string& id) { return !meetings.IsOwnedBy(id, client.m_dwConnID); }),
+              owned.end());
+  std::lock_guard<std::mutex> lock(client.m_mutex);
+  client.m_vecOwnedMeetings = owned;
+  return owned.size();
 }
 
 void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
@@ -83,160 +67,87 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
     return;
   }
 
-  std::unique_ptr<CJWInitMeetingReplyMsg> reply;
-  std::vector<tagUserBoardInfo> ownMembers;  // members this requester announced (the notice)
-  std::vector<CONNID> otherClients;          // the notice's receivers
-  std::vector<CONNID> dataClients;           // data clients that resume
-  std::string meetingId;
-  bool joined = false;
+  const std::size_t membersCap = static_cast<std::size_t>(CurrentServerLimits().nMembersPerMeeting);
+  const CMeetingRegistry::ParamTest isParam = MatchParam;
+  CMeetingRegistry& meetings = m_pHub->Meetings();
+  CJWInitMeetingReplyMsg reply(msg.m_strMsgId);
+  reply.m_strMeetingId = msg.m_strMeetingId;
+  reply.m_dwConnId = connId;
+  tagJoinResult result;
 
   if (msg.m_nMode == 1) {
-    std::shared_ptr<CMeetingInfo> meeting;
-    int code = 0;
-    bool create = false;
-    bool clear = false;
-    {
-      std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-      meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
-      if (meeting) {
-        code = meeting->HasOwner() ? 3 : 2;
-      } else if (!m_pHub->PeekCurrentMeeting()) {
-        code = 1;
-        create = true;
-        clear = MatchParam(msg.m_strMeetingName);
-      } else if (MatchParam(msg.m_strMeetingName)) {
-        code = 0;
-        create = true;
-        clear = true;
-      } else {
-        return;  // another meeting is current and this one is not the Param meeting: no reply
+    const tagOpenPlan plan = meetings.PlanOpen(msg.m_strMeetingId, msg.m_strMeetingName, isParam, msg.m_vecMembers,
+                                               membersCap);
+    if (!plan.bAnswered) {
+      return;  // another meeting is current and this one is not the Param meeting: no reply
+    }
+    const bool own = plan.nCode == 1 || plan.nCode == 2;
+    // One client must not make the server hold meetings or members without
+    // bound: past a cap the request changes nothing and is answered with 3.
+    if (own && !plan.bParam) {
+      const char* refused = nullptr;
+      if (CountOwnedMeetings(*client) >= static_cast<std::size_t>(CurrentServerLimits().nMeetingsPerClient)) {
+        refused = "Meetings";
+      } else if (plan.bOverMembersCap) {
+        refused = "Members";
       }
-      // One client must not make the server hold meetings or members without
-      // bound: past a cap the request changes nothing and is answered with 3.
-      // Opening the Param meeting clears all meetings first and takes its
-      // members from the online boards, so no cap applies to it.
-      const bool param = clear || (meeting && MatchParam(meeting->m_strKeyText));
-      if ((code == 1 || code == 2) && !param) {
-        const char* refused = nullptr;
-        if (CountOwnedMeetings(*client) >= static_cast<std::size_t>(CurrentServerLimits().nMeetingsPerClient)) {
-          refused = "Meetings";
-        } else if (OverMembersCap(meeting.get(), msg.m_vecMembers)) {
-          refused = "Members";
+      if (refused != nullptr) {
+        QZLOG("Warning==>WKServer " << refused << " Cap Refused:" << connId << " " << msg.m_vecMembers.size());
+        reply.m_byResult = 3;
+        if (plan.pMeeting) {
+          reply.m_ullFirstTime = static_cast<std::uint64_t>(plan.pMeeting->m_llCreateTime);
+          reply.m_ullSecondTime = static_cast<std::uint64_t>(plan.pMeeting->m_llSecondTime);
         }
-        if (refused != nullptr) {
-          QZLOG("Warning==>WKServer " << refused << " Cap Refused:" << connId << " " << msg.m_vecMembers.size());
-          reply = std::make_unique<CJWInitMeetingReplyMsg>(msg.m_strMsgId);
-          reply->m_byResult = 3;
-          reply->m_strMeetingId = msg.m_strMeetingId;
-          reply->m_dwConnId = connId;
-          if (meeting) {
-            reply->m_ullFirstTime = static_cast<std::uint64_t>(meeting->m_llCreateTime);
-            reply->m_ullSecondTime = static_cast<std::uint64_t>(meeting->m_llSecondTime);
-          }
-        }
-      }
-    }
-    if (reply) {
-      SendComMsg(*client, *reply);
-      return;
-    }
-    if (clear) {
-      m_pHub->ClearMeetings();  // takes the hub mutex itself and disconnects clients after it
-    }
-    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-    if (create) {
-      meeting = m_pHub->AddMeeting(msg.m_strMeetingId, msg.m_strMeetingName, 0, 0);
-      if (!meeting) {
-        meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
-      }
-      if (!meeting) {
+        SendComMsg(*client, reply);
         return;
       }
     }
-    reply = std::make_unique<CJWInitMeetingReplyMsg>(msg.m_strMsgId);
-    reply->m_byResult = static_cast<std::uint8_t>(code);
-    reply->m_strMeetingId = meeting->m_strMeetingId;
-    reply->m_dwConnId = connId;
-    reply->m_ullFirstTime = static_cast<std::uint64_t>(meeting->m_llCreateTime);
-    reply->m_ullSecondTime = static_cast<std::uint64_t>(meeting->m_llSecondTime);
-    meetingId = meeting->m_strMeetingId;
-    if (code == 1 || code == 2) {
-      joined = true;
-      meeting->m_dwOwnerConnId = connId;
-      {
-        std::lock_guard<std::mutex> own(client->m_mutex);
-        std::vector<std::string>& owned = client->m_vecOwnedMeetings;
-        if (std::find(owned.begin(), owned.end(), meeting->m_strMeetingId) == owned.end()) {
-          owned.push_back(meeting->m_strMeetingId);
-        }
-      }
-      if (!meeting->HasMeetingClient(connId)) {
-        meeting->AddMeetingClient(connId);
-      }
-      if (MatchParam(meeting->m_strKeyText)) {
-        m_pHub->SetCurrentMeeting(meeting, connId);
-      } else {
-        m_pHub->AddMeetingMembers(meeting, connId, msg.m_vecMembers);
-      }
-      CopyLinkedMembers(*meeting, reply->m_vecMembers);
-      for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
-        if (member != nullptr && member->m_dwValue == connId) {
-          ownMembers.push_back(*member);
-        }
-      }
-      dataClients = meeting->m_vecDataClients;
+    if (plan.bClear) {
+      m_pHub->ClearMeetings();  // takes the registry's lock itself and disconnects clients after it
     }
-    if (meeting->m_vecMeetingClients.size() > 1 && !ownMembers.empty()) {
-      for (CONNID other : meeting->m_vecMeetingClients) {
-        if (other != connId) {
-          otherClients.push_back(other);
-        }
+    result = meetings.Open(plan, msg.m_strMeetingId, msg.m_strMeetingName, own, connId, isParam, msg.m_vecMembers);
+    if (!result.bFound) {
+      return;
+    }
+    reply.m_byResult = static_cast<std::uint8_t>(plan.nCode);
+    reply.m_strMeetingId = result.strMeetingId;
+    if (result.bJoined) {
+      std::lock_guard<std::mutex> lock(client->m_mutex);
+      std::vector<std::string>& owned = client->m_vecOwnedMeetings;
+      if (std::find(owned.begin(), owned.end(), result.strMeetingId) == owned.end()) {
+        owned.push_back(result.strMeetingId);
       }
     }
   } else {
-    reply = std::make_unique<CJWInitMeetingReplyMsg>(msg.m_strMsgId);
-    reply->m_strMeetingId = msg.m_strMeetingId;
-    reply->m_dwConnId = connId;
-    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-    std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
-    if (!meeting) {
-      reply->m_byResult = 6;
-    } else if (meeting->m_strKeyText != msg.m_strMeetingName) {
-      reply->m_byResult = 5;
-    } else if (OverMembersCap(meeting.get(), msg.m_vecMembers)) {
-      // Refused like a join with the wrong name: nothing changes.
+    result = meetings.Join(msg.m_strMeetingId, msg.m_strMeetingName, connId, msg.m_vecMembers, membersCap);
+    if (result.bCapRefused) {
       QZLOG("Warning==>WKServer Members Cap Refused:" << connId << " " << msg.m_vecMembers.size());
-      reply->m_byResult = 5;
-    } else {
-      reply->m_byResult = 4;
-      reply->m_ullFirstTime = static_cast<std::uint64_t>(meeting->m_llCreateTime);
-      reply->m_ullSecondTime = static_cast<std::uint64_t>(meeting->m_llSecondTime);
-      meetingId = meeting->m_strMeetingId;
-      joined = true;
-      if (!meeting->HasMeetingClient(connId)) {
-        meeting->AddMeetingClient(connId);
-      }
-      m_pHub->AddMeetingMembers(meeting, connId, msg.m_vecMembers);
-      CopyLinkedMembers(*meeting, reply->m_vecMembers);
     }
+    reply.m_byResult = static_cast<std::uint8_t>(result.nCode);
   }
+  if (result.bJoined || msg.m_nMode == 1) {
+    reply.m_ullFirstTime = static_cast<std::uint64_t>(result.llFirstTime);
+    reply.m_ullSecondTime = static_cast<std::uint64_t>(result.llSecondTime);
+  }
+  reply.m_vecMembers = std::move(result.linkedMembers);
+  const std::string& meetingId = result.strMeetingId;
 
-  // The hub mutex is released: the records are the server's own from here.
-  if (joined) {
+  // No lock is held: the records are the server's own from here.
+  if (result.bJoined) {
     client->SetMeetingId(meetingId);
   }
-  for (CONNID id : dataClients) {
+  for (CONNID id : result.dataClients) {
     if (std::shared_ptr<WKClientStruct> data = FindClient(id)) {
       data->Resume(meetingId);  // it receives board data again
     }
   }
-  SendComMsg(*client, *reply);
+  SendComMsg(*client, reply);
 
-  if (!otherClients.empty()) {
+  if (!result.otherClients.empty()) {
     CJWInitMembersMsg notice(NextMsgId());
     notice.m_strMeetingId = meetingId;
-    notice.m_vecMembers = std::move(ownMembers);
-    for (CONNID id : otherClients) {
+    notice.m_vecMembers = std::move(result.ownMembers);
+    for (CONNID id : result.otherClients) {
       std::shared_ptr<WKClientStruct> other = FindClient(id);
       if (other && other->m_nKind.load() == kWKMeetingClient) {
         SendComMsg(*other, notice);
@@ -256,25 +167,15 @@ void CWorkServer::HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& 
   }
   // A board without a start position is not followed: nothing to start it from.
   const std::size_t count = std::min(msg.m_vecBoardIds.size(), msg.m_vecStartPositions.size());
-  std::vector<std::shared_ptr<tagQZBoardInfo>> live(count);
-  bool found = false;
-  {
-    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-    std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
-    if (meeting) {
-      found = true;
-      for (std::size_t i = 0; i < count; ++i) {
-        live[i] = m_pHub->FindLiveBoard(msg.m_vecBoardIds[i]);
-      }
-      if (!meeting->HasDataClient(connId)) {
-        meeting->AddDataClient(connId);
-      }
-      // Under the hub lock with the listing: a meeting client that leaves in
-      // between must find the id set, or its parking would miss this client.
-      client->SetMeetingId(msg.m_strMeetingId);
-    }
-  }
-  if (!found) {
+  const std::vector<std::string> boardIds(msg.m_vecBoardIds.begin(),
+                                          msg.m_vecBoardIds.begin() + static_cast<std::ptrdiff_t>(count));
+  // The id is set before the client is listed: a meeting client that leaves
+  // once the listing is done must find it set, or its parking would miss this
+  // client.
+  client->SetMeetingId(msg.m_strMeetingId);
+  std::vector<std::shared_ptr<tagQZBoardInfo>> live;
+  if (!m_pHub->Meetings().AttachDataClient(msg.m_strMeetingId, connId, boardIds, live)) {
+    client->SetMeetingId(current);
     DisconnectClient(connId);
     return;
   }
@@ -313,45 +214,13 @@ void CWorkServer::HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacket
   }
 }
 
-void CWorkServer::HandleUnitMeeting(CONNID connId, const CJWUnitMeetingMsg& msg) {
-  std::shared_ptr<WKClientStruct> client = FindClient(connId);
-  if (!client || client->m_nKind.load() != kWKMeetingClient) {
-    return;
-  }
-  std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-  std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(msg.m_strMeetingId);
-  if (!meeting) {
-    return;
-  }
-  for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
-    if (member != nullptr && member->IsLinked()) {
-      // Nothing is ended here: the hub handles the unit meeting itself.
-    }
-  }
-}
+// The hub ends the meeting itself.
+void CWorkServer::HandleUnitMeeting(CONNID, const CJWUnitMeetingMsg&) {}
 
 void CWorkServer::DetachMeetingClient(WKClientStruct& client) {
-  const CONNID connId = client.m_dwConnID;
   std::vector<CONNID> dataClients;
-  {
-    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-    std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(client.GetMeetingId());
-    // Only a connection that owns or joined the meeting as a meeting client
-    // leaves it here (a client can change its kind with a repeated init).
-    if (!meeting || (meeting->m_dwOwnerConnId != connId && !meeting->HasMeetingClient(connId))) {
-      return;
-    }
-    if (meeting->m_dwOwnerConnId == connId) {
-      meeting->m_dwOwnerConnId = 0;  // the meeting sweep drops it if nobody re-opens it
-    }
-    meeting->RemoveMeetingClient(connId);
-    for (tagUserBoardInfo* member : meeting->m_vecMembers) {
-      if (member != nullptr && member->m_dwValue == connId) {
-        member->m_dwValue = 0;
-        member->m_byBoardState = 0;
-      }
-    }
-    dataClients = meeting->m_vecDataClients;
+  if (!m_pHub->Meetings().LeaveAsMeetingClient(client.GetMeetingId(), client.m_dwConnID, dataClients)) {
+    return;
   }
   for (CONNID id : dataClients) {
     if (std::shared_ptr<WKClientStruct> data = FindClient(id)) {
@@ -366,13 +235,7 @@ void CWorkServer::DetachDataClient(WKClientStruct& client) {
   if (meetingId.empty()) {
     meetingId = client.GetParkedMeetingId();
   }
-  {
-    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-    std::shared_ptr<CMeetingInfo> meeting = m_pHub->FindMeeting(meetingId);
-    if (meeting && meeting->HasDataClient(connId)) {
-      meeting->RemoveDataClient(connId);
-    }
-  }
+  m_pHub->Meetings().LeaveAsDataClient(meetingId, connId);
   client.ClearMeetingIds();
   // The sender leaves its loop and is joined: no pass runs on the record after this.
   StopSender(client);

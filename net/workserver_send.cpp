@@ -10,6 +10,7 @@
 #include "common/tminfomanager.h"
 #include "common/useranswerinfo.h"
 #include "net/meetinginfo.h"
+#include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
 #include "net/workhub.h"
 #include "net/workserver.h"
@@ -209,12 +210,7 @@ bool CWorkServer::SendTMPaperPacketMsg(WKClientStruct& client, const CQZTMPaperM
 
 std::vector<std::shared_ptr<WKClientStruct>> CWorkServer::MeetingClientsOf(
     const std::shared_ptr<CMeetingInfo>& meeting, std::string& meetingId, CONNID except) {
-  std::vector<CONNID> ids;
-  {
-    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-    meetingId = meeting->m_strMeetingId;
-    ids = meeting->m_vecMeetingClients;
-  }
+  const std::vector<CONNID> ids = m_pHub->Meetings().MeetingClientsOf(*meeting, meetingId);
   std::vector<std::shared_ptr<WKClientStruct>> out;
   for (CONNID id : ids) {
     if (id == except) {
@@ -321,21 +317,15 @@ void CWorkServer::SendPaperToClients(const std::vector<CONNID>& connIds, const s
   }
   CQZTMPaperMsg msg(NextMsgId());
   msg.m_strTitle = paper->m_strTitle;
-  {
-    // The meeting's questions can be cleared by the sweep: read them under the lock.
-    std::lock_guard<std::mutex> lock(m_pHub->HubMutex());
-    for (const std::string& questionId : paper->m_vecQuestionIds) {
-      const CTMBasicInfo* question = meeting->FindQuestion(questionId);
-      if (question == nullptr) {
-        continue;
-      }
-      std::unique_ptr<CQZTMMsg> qmsg = TMInfoToMsg(*question);
-      if (qmsg) {
-        msg.AppendQuestion(*qmsg);
-        qmsg->ReleaseData();
-      }
+  // The meeting's questions can be cleared by the sweep: the registry reads them
+  // under its lock.
+  m_pHub->Meetings().VisitQuestions(*meeting, paper->m_vecQuestionIds, [&](const CTMBasicInfo& question) {
+    std::unique_ptr<CQZTMMsg> qmsg = TMInfoToMsg(question);
+    if (qmsg) {
+      msg.AppendQuestion(*qmsg);
+      qmsg->ReleaseData();
     }
-  }
+  });
   msg.m_nAction = 4;
   msg.m_strQuestionId = paper->m_strId;
   msg.m_nNumber = paper->m_nNumber;

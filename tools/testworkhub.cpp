@@ -26,29 +26,7 @@ CTestWorkHub::~CTestWorkHub() {
   }
 }
 
-// ---- meetings and members (the real registry; hub mutex held) ----------------------------
-
-std::shared_ptr<CMeetingInfo> CTestWorkHub::FindMeeting(const std::string& meetingId) {
-  return m_meetings.Find(meetingId);
-}
-
-std::shared_ptr<CMeetingInfo> CTestWorkHub::AddMeeting(const std::string& meetingId, const std::string& keyText,
-                                                       std::uint64_t firstTime, std::uint64_t secondTime) {
-  return m_meetings.Add(meetingId, keyText, firstTime, secondTime);
-}
-
-void CTestWorkHub::SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) {
-  m_meetings.SetCurrent(meeting, value);
-}
-
-void CTestWorkHub::AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
-                                     const std::vector<tagUserBoardInfo>& announced) {
-  m_meetings.AddMembers(meeting, value, announced);
-}
-
-std::shared_ptr<tagQZBoardInfo> CTestWorkHub::FindLiveBoard(const std::string& boardId) {
-  return m_registry.FindLive(boardId);
-}
+// ---- meetings and members (the real registry) --------------------------------------------
 
 void CTestWorkHub::ClearMeetings() {
   tagMeetingRemains remains;

@@ -54,17 +54,15 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   void SetKeepMembers(bool on) { m_bKeepMembers = on; }
 
   // ---- IWorkHub ---------------------------------------------------------------------
-  std::mutex& HubMutex() override { return m_mutex; }
+  CMeetingRegistry& Meetings() override { return m_meetings; }
   IEventSink& Events() override { return *this; }
-  std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) override;
-  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() override { return m_meetings.Current(); }
-  std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
-                                           std::uint64_t firstTime, std::uint64_t secondTime) override;
-  void SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) override;
-  void AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
-                         const std::vector<tagUserBoardInfo>& announced) override;
-  std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId) override;
   void ClearMeetings() override;
+
+  // ---- meetings for tests (hub mutex held) ----------------------------------------------
+  // The registry's lock, which also guards the board registry here. Any thread.
+  std::mutex& HubMutex() { return m_mutex; }
+  std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) { return m_meetings.Find(meetingId); }
+  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() { return m_meetings.Current(); }
 
   // ---- IBoardHub ----------------------------------------------------------------------
   std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
@@ -93,10 +91,10 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   void UiLoop();
   void Dispatch(HubEvent& ev);
 
-  std::mutex m_mutex;  // the hub mutex: registry, meetings, members
-  CBoardRegistry m_registry;
+  CBoardRegistry m_registry;  // under m_mutex
   const std::int64_t m_llStartTime;  // the members' time base, as the hub's start time
   CMeetingRegistry m_meetings{m_registry, [this] { return m_llStartTime; }};
+  std::mutex& m_mutex{m_meetings.Mutex()};  // the hub mutex: boards, meetings, members
 
   CWorkServer* m_pServer = nullptr;
   bool m_bRouting = true;
