@@ -75,8 +75,15 @@ int tagQZBoardInfo::AddPoint(tagQZDataPacket* slot) {
   }
   ++block.m_nCount;
   const int index = m_nPointCount.load(std::memory_order_relaxed);
-  m_nPointCount.store(index + 1, std::memory_order_release);
+  // Sequentially consistent, against AddPointWaiter (see pointwaiters.h).
+  m_nPointCount.store(index + 1, std::memory_order_seq_cst);
+  m_pointWaiters.Notify();
   return index;
+}
+
+int tagQZBoardInfo::AddPointWaiter(CSenderWake& wake) {
+  m_pointWaiters.Add(wake);
+  return m_nPointCount.load(std::memory_order_seq_cst);
 }
 
 void tagQZBoardInfo::BuildStrokeStrings(int xScale, int yScale, int indexScale) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/penframegate.h"
+#include "net/pointwaiters.h"
 #include "net/qzdatapacket.h"
 
 // Board record states.
@@ -53,8 +54,14 @@ struct tagQZBoardInfo {
   // The slot the next point is written into (default values). The writer thread only
   // (the board's socket thread, holding m_recvMutex), followed by AddPoint.
   tagQZDataPacket* NextPointSlot();
-  // Publishes the slot NextPointSlot gave; returns its index. Same thread as above.
+  // Publishes the slot NextPointSlot gave and wakes the senders waiting for it;
+  // returns its index. Same thread as above.
   int AddPoint(tagQZDataPacket* slot);
+  // Lists a sender to be woken by the next point; returns the point count seen
+  // after listing it, so a point beyond that count always wakes it. Any thread.
+  int AddPointWaiter(CSenderWake& wake);
+  void RemovePointWaiter(CSenderWake& wake) { m_pointWaiters.Remove(wake); }
+  int GetPointWaiterCount() const { return m_pointWaiters.Count(); }
 
   // ---- strokes (m_mutex) -----------------------------------------------------
   // Appends the x, y and p texts of the stroke from the stroke start to the last
@@ -147,6 +154,7 @@ struct tagQZBoardInfo {
   };
 
   std::atomic<int> m_nPointCount{0};
+  CPointWaiters m_pointWaiters;
   // The writer owns the blocks and every directory it ever published; readers go
   // through m_pDir, which only grows, so a stale directory still holds their block.
   std::vector<std::unique_ptr<tagQZDataBlock>> m_vecBlocks;

@@ -24,17 +24,6 @@ tagClientBoardInfo::tagClientBoardInfo(const std::shared_ptr<tagQZBoardInfo>& bo
 WKClientStruct::WKClientStruct(UINT_PTR socket, CONNID connId, std::string address)
     : m_socket(socket), m_strAddress(std::move(address)), m_dwConnID(connId) {}
 
-WKClientStruct::~WKClientStruct() {
-  m_nState.store(kWKDetached);
-  {
-    std::lock_guard<std::mutex> lock(m_wakeMutex);
-  }
-  m_wake.notify_all();
-  if (m_sender.joinable()) {
-    m_sender.join();
-  }
-}
-
 std::shared_ptr<tagClientBoardInfo> WKClientStruct::AddClientBoard(const std::shared_ptr<tagQZBoardInfo>& board) {
   if (!board) {
     return nullptr;
@@ -71,8 +60,11 @@ std::string WKClientStruct::GetMeetingId() const {
 }
 
 void WKClientStruct::SetMeetingId(const std::string& meetingId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strMeetingId = meetingId;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strMeetingId = meetingId;
+  }
+  m_wake.Notify();
 }
 
 std::string WKClientStruct::GetParkedMeetingId() const {
@@ -90,8 +82,11 @@ void WKClientStruct::Park() {
 }
 
 void WKClientStruct::Resume(const std::string& meetingId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strMeetingId = meetingId;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strMeetingId = meetingId;
+  }
+  m_wake.Notify();
 }
 
 void WKClientStruct::ClearMeetingIds() {
@@ -148,6 +143,7 @@ void CWorkServer::Stop() {
       StopSender(*client);
     }
   }
+  m_senders.JoinAll();
   for (auto& [id, client] : clients) {
     if (client) {
       client->ClearClientBoards();
@@ -290,54 +286,44 @@ int CWorkServer::DispatchPaperMsg(WKClientStruct& client, const BYTE* body, int 
 
 // ---- sender threads --------------------------------------------------------------
 
-void CWorkServer::StartSender(WKClientStruct& client) {
-  // Caller holds client.m_mutex and checked that the client is not closed.
-  if (client.m_sender.joinable()) {
+void CWorkServer::StartSender(const std::shared_ptr<WKClientStruct>& client) {
+  if (client->m_bSenderStarted) {
     return;
   }
-  WKClientStruct* raw = &client;
-  client.m_sender = std::thread([this, raw] { ClientSendThread(*raw); });
+  client->m_bSenderStarted = true;
+  WKClientStruct* raw = client.get();
+  m_senders.Start(client, [this, raw] { ClientSendThread(*raw); });
 }
 
 void CWorkServer::StopSender(WKClientStruct& client) {
-  std::thread sender;
   {
     std::lock_guard<std::mutex> lock(client.m_mutex);
     client.m_bClosed = true;
     client.m_nState.store(kWKDetached);
-    sender = std::move(client.m_sender);
   }
-  {
-    // Taken so that a sender between its state test and its wait sees the change.
-    std::lock_guard<std::mutex> lock(client.m_wakeMutex);
-  }
-  client.m_wake.notify_all();
-  if (sender.joinable()) {
-    sender.join();
-  }
+  client.m_wake.Interrupt();
 }
 
 int CWorkServer::ClientSendThread(WKClientStruct& client) {
-  int idlePasses = 0;
   // A connection still holding much of what it was given gets nothing more until
   // it drained: a reader slower than the boards is paced, never overrun.
   auto drained = [&] { return m_connections.Layer().GetQueuedBytes(client.m_dwConnID) < kPumpQueueBytes; };
-  while (client.m_nState.load() == kWKInitialised) {
+  auto stopped = [&] { return client.m_nState.load() != kWKInitialised; };
+  while (!stopped()) {
     const bool backlog = !drained();
     const PumpResult result = backlog ? PumpResult{} : PumpBoardsData(client);
-    if (result.pending) {
-      idlePasses = 0;
-      if (drained()) {
-        continue;  // some board is more than a pass behind: no pause while the reader keeps up
-      }
+    if (result.pending && drained()) {
+      continue;  // some board is more than a pass behind: no pause while the reader keeps up
     }
-    // Pens pause between frames: right after sending, an empty pass keeps the short
-    // pause for a while, so the next points do not wait for the idle period.
-    idlePasses = result.sent || result.pending || backlog ? 0 : idlePasses + 1;
-    const int waitMs = idlePasses <= kActiveIdlePasses ? kBusySleepMs : kIdleSleepMs;
-    std::unique_lock<std::mutex> lock(client.m_wakeMutex);
-    client.m_wake.wait_for(lock, std::chrono::milliseconds(waitMs),
-                           [&] { return client.m_nState.load() != kWKInitialised; });
+    if (result.refused) {
+      client.m_wake.Pause(std::chrono::milliseconds(kIdleSleepMs), stopped);
+    } else if (backlog || result.sent || result.pending) {
+      // Points gather for a short while, so that one message carries many.
+      client.m_wake.Pause(std::chrono::milliseconds(kBusySleepMs), stopped);
+    } else {
+      // Pens pause between strokes: the next point wakes the sender at once.
+      WaitForPoints(client, std::chrono::milliseconds(m_nIdleWaitMs.load()));
+    }
   }
   return 0;
 }

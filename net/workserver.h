@@ -6,26 +6,28 @@
 //
 // Threads: the socket layer's threads (accept, receive, close and the detach it
 // causes), the UI thread (Start/Stop, the handlers and the hub's sends) and one
-// sender thread per data client. Locks: the client map has its own mutex; each
-// client record guards its meeting ids and board list with its own mutex; the
-// meeting registry (IWorkHub::Meetings) owns the lock over meetings and members
-// and takes it in its own calls. None of them is held while another is taken,
-// and no lock is held across a socket call that can block or a join.
+// sender thread per data client, joined on the UI thread only. Locks: the client
+// map has its own mutex; each client record guards its meeting ids and board list
+// with its own mutex; the meeting registry (IWorkHub::Meetings) owns the lock over
+// meetings and members and takes it in its own calls. None of them is held while
+// another is taken, and no lock is held across a socket call that can block or a
+// join.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/msgframe.h"
 #include "common/msgidmaker.h"
 #include "net/connectionserver.h"
+#include "net/senderthreads.h"
+#include "net/senderwake.h"
 #include "platform/hpsocket.h"
 
 class CMeetingInfo;
@@ -66,24 +68,22 @@ struct tagClientBoardInfo {
 };
 
 // One accepted connection. Shared by the map, the handlers that looked it up and
-// (through a plain reference) its sender thread, which is joined before the
-// record can be freed.
+// the server's list of sender threads, which keeps it until its sender is joined.
 struct WKClientStruct {
   WKClientStruct(UINT_PTR socket, CONNID connId, std::string address);
   WKClientStruct(const WKClientStruct&) = delete;
   WKClientStruct& operator=(const WKClientStruct&) = delete;
-  // Joins a sender that is still running (only reached when nobody stopped it).
-  ~WKClientStruct();
 
   // ---- followed boards (any thread; take m_mutex) ----------------------------
   // Follows a board (null: null); replaces an earlier map entry of the same id.
+  // The caller wakes the sender once the record's position is set.
   std::shared_ptr<tagClientBoardInfo> AddClientBoard(const std::shared_ptr<tagQZBoardInfo>& board);
   std::shared_ptr<tagClientBoardInfo> FindClientBoard(const std::string& boardId) const;
   void ClearClientBoards();
   // The followed boards in the order they were added.
   std::vector<std::shared_ptr<tagClientBoardInfo>> GetClientBoards() const;
 
-  // ---- meeting ids (any thread; take m_mutex) --------------------------------
+  // ---- meeting ids (any thread; take m_mutex; a set id wakes the sender) -----
   std::string GetMeetingId() const;
   void SetMeetingId(const std::string& meetingId);
   std::string GetParkedMeetingId() const;
@@ -99,6 +99,8 @@ struct WKClientStruct {
   const CONNID m_dwConnID;
   std::atomic<int> m_nKind{0};
   std::atomic<int> m_nState{kWKDetached};
+  // Wakes the sender thread of a data client. Any thread.
+  CSenderWake m_wake;
 
  private:
   friend class CWorkServer;
@@ -112,11 +114,9 @@ struct WKClientStruct {
   // when counted.
   std::vector<std::string> m_vecOwnedMeetings;
 
-  // Sender thread of a data client: started once, stopped and joined once.
-  bool m_bClosed = false;  // under m_mutex: no sender may start any more
-  std::thread m_sender;    // under m_mutex
-  std::mutex m_wakeMutex;
-  std::condition_variable m_wake;
+  // Sender thread of a data client: started once, ended once.
+  bool m_bClosed = false;         // under m_mutex: no sender may start any more
+  bool m_bSenderStarted = false;  // under m_mutex
 
   // The frame receiver: the connection's socket thread only.
   std::unique_ptr<CFrameReceiver> m_pReceiver;
@@ -136,9 +136,8 @@ class CWorkServer {
  public:
   static constexpr int kReceiveChunk = 8192;     // bytes handed to the frame receiver at once
   static constexpr int kPointsPerPass = 10;      // points of one board per pump pass
-  static constexpr int kBusySleepMs = 5;         // after a pass that sent and drained
-  static constexpr int kIdleSleepMs = 100;       // after a pass that sent nothing
-  static constexpr int kActiveIdlePasses = 40;   // empty passes after sending that still pause 5 ms
+  static constexpr int kBusySleepMs = 5;         // after a pass that sent, or while much is queued
+  static constexpr int kIdleSleepMs = 100;       // at most, after a pass that found nothing; a point wakes it
   static constexpr std::size_t kDataBodyBudget = 16 * 1024;  // body of one type-7 message
   static constexpr std::size_t kPumpQueueBytes = 64 * 1024;  // queued on a connection: the pump waits
 
@@ -146,6 +145,7 @@ class CWorkServer {
   struct PumpResult {
     bool sent = false;     // at least one message went out (or the pass ended early)
     bool pending = false;  // some board still has points the pass did not take
+    bool refused = false;  // a send was refused: not retried at full speed
   };
 
   // hub must outlive the server. Publishes g_pWorkServer. UI thread.
@@ -161,6 +161,9 @@ class CWorkServer {
   // not detached from their meetings. UI thread, hub mutex not held.
   void Stop();
   bool IsRunning() const { return m_connections.IsRunning(); }
+  // Longest wait of a sender that found nothing to send (kIdleSleepMs unless
+  // changed). Any thread; senders use it from their next wait on.
+  void SetIdleWait(std::chrono::milliseconds wait) { m_nIdleWaitMs.store(static_cast<int>(wait.count())); }
   // The port the server listens on (0 when not listening). Any thread.
   USHORT GetListenPort();
 
@@ -195,6 +198,10 @@ class CWorkServer {
   // One pass over the client's boards. The sender thread of this client (tests
   // may call it from their own thread while no sender runs).
   PumpResult PumpBoardsData(WKClientStruct& client);
+  // After a pass that found nothing: returns once a followed board may have
+  // points for the client, its boards or meeting changed, it leaves state 3, or
+  // `most` passed. The sender thread of this client.
+  void WaitForPoints(WKClientStruct& client, std::chrono::milliseconds most);
 
   // ---- sends (any thread unless noted; hub mutex not held) --------------------
   bool SendComMsg(WKClientStruct& client, const CQZComMsg& msg);
@@ -237,8 +244,11 @@ class CWorkServer {
   std::size_t CountOwnedMeetings(WKClientStruct& client);
   // A connection that did not send its init in time. The reaper's thread.
   void CloseUninitialised(CONNID connId);
-  void StartSender(WKClientStruct& client);
-  // Ends the client's sender thread and joins it. Never from that thread.
+  // Caller holds client's m_mutex and found it open. UI thread.
+  void StartSender(const std::shared_ptr<WKClientStruct>& client);
+  // Tells the client's sender to end: it leaves its loop after the board it is
+  // at (a pass gives back what it gathered); its thread is joined later on the
+  // UI thread. Any thread but the sender's.
   static void StopSender(WKClientStruct& client);
   // Sends the frame; logs a refusal. Any thread.
   bool SendFrame(WKClientStruct& client, const std::vector<std::uint8_t>& frame, int type,
@@ -252,10 +262,14 @@ class CWorkServer {
                                                                 std::string& meetingId, CONNID except = 0);
 
   CMsgIdMaker m_ids;
+  std::atomic<int> m_nIdleWaitMs{kIdleSleepMs};
   IWorkHub* m_pHub;
   CTcpWorkServerListenerImp m_listener;
-  // Last: its threads call into the members above until it is stopped.
+  // Its threads call into the members above until it is stopped.
   CConnectionServer<WKClientStruct> m_connections;
+  // Last: its threads send through the connections until Stop (or the
+  // destructor, before the connections go) joined them.
+  CSenderThreads m_senders;
 };
 
 extern CWorkServer* g_pWorkServer;

@@ -49,7 +49,7 @@ void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
     client->m_nKind.store(msg.m_nClientKind);
     client->m_nState.store(kWKInitialised);
     if (msg.m_nClientKind == kWKDataClient) {
-      StartSender(*client);
+      StartSender(client);
     }
   }
   CJWInitClientReplyMsg reply(msg.m_strMsgId);
@@ -192,6 +192,7 @@ void CWorkServer::HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& 
     board->m_nSendIndex.store(std::max(0, msg.m_vecStartPositions[i]));
     board->m_nSeqBase.store(0);
   }
+  client->m_wake.Notify();  // the boards' points may go out now
 }
 
 void CWorkServer::HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacketReplyMsg& msg) {
@@ -212,6 +213,7 @@ void CWorkServer::HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacket
     const std::int64_t index = static_cast<std::int64_t>(ack.m_nAckSeq) - base;
     board->m_nSendIndex.store(index < 0 ? 0 : static_cast<int>(std::min<std::int64_t>(index, INT32_MAX)));
   }
+  client->m_wake.Notify();  // points from the acknowledged one on go out again
 }
 
 // The hub ends the meeting itself.
@@ -237,7 +239,7 @@ void CWorkServer::DetachDataClient(WKClientStruct& client) {
   }
   m_pHub->Meetings().LeaveAsDataClient(meetingId, connId);
   client.ClearMeetingIds();
-  // The sender leaves its loop and is joined: no pass runs on the record after this.
+  // The sender leaves its loop; a pass it is in gives back what it gathered.
   StopSender(client);
   std::vector<std::shared_ptr<tagClientBoardInfo>> boards = client.GetClientBoards();
   for (auto it = boards.rbegin(); it != boards.rend(); ++it) {

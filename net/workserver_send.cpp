@@ -144,8 +144,41 @@ CWorkServer::PumpResult CWorkServer::PumpBoardsData(WKClientStruct& client) {
   flush();
   if (failed) {
     result.pending = false;  // a refused send is not retried at full speed
+    result.refused = true;
   }
   return result;
+}
+
+void CWorkServer::WaitForPoints(WKClientStruct& client, std::chrono::milliseconds most) {
+  auto stopped = [&] { return client.m_nState.load() != kWKInitialised; };
+  // News from here on ends the wait; what came before is seen by the looks below.
+  client.m_wake.Arm();
+  if (client.GetMeetingId().empty()) {
+    client.m_wake.WaitForNews(most, stopped);  // its meeting coming back wakes it
+    return;
+  }
+  std::vector<std::shared_ptr<tagQZBoardInfo>> listed;
+  bool ready = false;
+  for (const std::shared_ptr<tagClientBoardInfo>& followed : client.GetClientBoards()) {
+    std::shared_ptr<tagQZBoardInfo> board = followed->m_pBoard.lock();
+    if (!board) {
+      continue;
+    }
+    // Listed first, then looked at: a point stored after this look wakes the sender.
+    const int count = board->AddPointWaiter(client.m_wake);
+    listed.push_back(std::move(board));
+    if (listed.back()->m_nState.load() == kBoardOnline && followed->m_nSeqBase.load() >= 0 &&
+        followed->m_nSendIndex.load() < count) {
+      ready = true;
+      break;
+    }
+  }
+  if (!ready) {
+    client.m_wake.WaitForNews(most, stopped);
+  }
+  for (const std::shared_ptr<tagQZBoardInfo>& board : listed) {
+    board->RemovePointWaiter(client.m_wake);
+  }
 }
 
 // ---- sends -----------------------------------------------------------------------

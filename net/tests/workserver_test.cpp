@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -809,6 +810,61 @@ TEST_F(WorkServerTest, ClosingClientsDetachesThemAndParkedDataClientsResume) {
   EXPECT_EQ(parked->m_nState.load(), kWKDetached);
   std::lock_guard<std::mutex> lock(hub.HubMutex());
   EXPECT_FALSE(hub.FindMeeting("m1")->HasDataClient(dataConn));
+}
+
+// An idle sender waits for news, not for a period: with its longest wait far
+// beyond the deadline, every kind of news still reaches the client, each given
+// while the sender waits.
+TEST_F(WorkServerTest, AnIdleSenderIsWokenByEveryKindOfNews) {
+  server.SetIdleWait(1h);
+  auto b1 = hub.AddOnlineBoard("B1");
+  auto b2 = hub.AddOnlineBoard("B2");
+  AddPoints(*b1, 5);
+  AddPoints(*b2, 4);
+  CONNID ownerConn = 0;
+  CONNID dataConn = 0;
+  auto owner = Client(kWKMeetingClient, &ownerConn);
+  ASSERT_TRUE(Open(*owner, "m1", "lesson", 1));
+  auto data = DataClient("m1", {"B1"}, {0}, &dataConn);
+  ASSERT_TRUE(data->WaitForPoints("B1", 5, kDeadline));
+  std::unique_ptr<CWorkClientSim> reopened;
+  auto waitingOnB1 = [&] { return qztest::PollUntil([&] { return b1->GetPointWaiterCount() == 1; }); };
+
+  struct Step {
+    const char* news;
+    std::function<void()> give;
+    std::string board;
+    std::vector<int> seqs;  // every sequence the client holds for the board afterwards
+  };
+  std::vector<int> ackedAgain = Range(0, 8);
+  for (int s : Range(2, 8)) ackedAgain.push_back(s);
+  std::vector<int> resumed = ackedAgain;
+  for (int s : Range(8, 10)) resumed.push_back(s);
+  const Step steps[] = {
+      {"a point after a pause in the pen", [&] { AddPoints(*b1, 3); }, "B1", Range(0, 8)},
+      {"an acknowledgement that moves the position back", [&] { ASSERT_TRUE(data->Ack("B1", 2)); }, "B1",
+       ackedAgain},
+      {"a board added to the followed ones", [&] { ASSERT_TRUE(data->AddBoards("m1", {"B2"}, {0})); }, "B2",
+       Range(0, 4)},
+      {"the meeting re-opened after its meeting client left",
+       [&] {
+         owner->Close();
+         ASSERT_TRUE(qztest::PollUntil([&] { return server.FindClient(ownerConn) == nullptr; }));
+         // Parked: the points wake the sender, it finds no meeting and waits again.
+         AddPoints(*b1, 2);
+         ASSERT_TRUE(qztest::PollUntil([&] { return b1->GetPointWaiterCount() == 0; }));
+         reopened = Client(kWKMeetingClient);
+         ASSERT_TRUE(Open(*reopened, "m1", "lesson", 1));
+       },
+       "B1", resumed},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.news);
+    ASSERT_TRUE(waitingOnB1()) << "the sender waits for B1's next point";
+    step.give();
+    ASSERT_TRUE(data->WaitForPoints(step.board, step.seqs.size(), kDeadline));
+    EXPECT_EQ(Seqs(*data, step.board), step.seqs);
+  }
 }
 
 TEST_F(WorkServerTest, AddBoardsForAMissingMeetingDisconnectsAndAnotherMeetingIsIgnored) {
