@@ -62,6 +62,9 @@ std::string WKClientStruct::GetMeetingId() const {
 void WKClientStruct::SetMeetingId(const std::string& meetingId) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_strMeetingId == meetingId) {
+      return;
+    }
     m_strMeetingId = meetingId;
   }
   m_wake.Notify();
@@ -84,6 +87,9 @@ void WKClientStruct::Park() {
 void WKClientStruct::Resume(const std::string& meetingId) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_strMeetingId == meetingId) {
+      return;
+    }
     m_strMeetingId = meetingId;
   }
   m_wake.Notify();

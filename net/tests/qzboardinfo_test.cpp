@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
+
+#include "net/senderwake.h"
 
 namespace {
 
@@ -54,6 +58,51 @@ TEST(QZBoardInfo, ReadersSeeOnlyPublishedPoints) {
   }
   done.store(true);
   reader.join();
+}
+
+// A waiter that lists itself while the writer stores points never misses one:
+// each point is stored right as the waiter lists itself, looks and waits, and the
+// waiter's wait would outlast the deadline if the point's wake-up were lost.
+TEST(QZBoardInfo, AWaiterListedBeforeItLooksMissesNoPoint) {
+  constexpr int kPoints = 3000;
+  tagQZBoardInfo board("B1");
+  CSenderWake wake;
+  std::atomic<int> seen{0};
+  std::atomic<bool> over{false};
+  std::thread waiter([&] {
+    while (!over.load() && seen.load() < kPoints) {
+      wake.Arm();
+      const int count = board.AddPointWaiter(wake);
+      if (count == seen.load()) {
+        wake.WaitForNews(std::chrono::hours(1), [&] { return over.load(); });
+      }
+      board.RemovePointWaiter(wake);
+      seen.store(board.GetPointCount());
+    }
+  });
+  bool lost = false;
+  for (int i = 0; i < kPoints && !lost; ++i) {
+    // A varying delay after the waiter caught up lands the point at every
+    // step of its listing, looking and waiting.
+    std::atomic<int> spin{0};
+    while (spin.fetch_add(1, std::memory_order_relaxed) < (i * 37) % 4000) {
+    }
+    {
+      std::lock_guard<std::mutex> lock(board.m_recvMutex);
+      Add(board, kPenMove, i, 0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.load() <= i && !lost) {
+      std::this_thread::yield();
+      lost = std::chrono::steady_clock::now() > deadline;
+    }
+  }
+  over.store(true);
+  wake.Interrupt();
+  waiter.join();
+  EXPECT_FALSE(lost) << "a point stored while the waiter listed itself did not wake it";
+  EXPECT_EQ(seen.load(), kPoints);
+  EXPECT_EQ(board.GetPointWaiterCount(), 0);
 }
 
 TEST(QZBoardInfo, PackedFormIsStoredOnceByTheFirstWriter) {
