@@ -151,7 +151,7 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
       }
       ++st->next[static_cast<std::size_t>(b)];
       const std::int64_t w = at(b, seq).load(std::memory_order_relaxed);
-      st->delaysMs.push_back(static_cast<float>((t.time_since_epoch().count() - w) / 1e6));
+      st->delaysMs.push_back(static_cast<float>(static_cast<double>(t.time_since_epoch().count() - w) / 1e6));
     });
     if (!sim->Connect("127.0.0.1", ports.work) || sim->InitClient(kWKDataClient).empty() ||
         !sim->WaitForType(kJWInitClientReply, 1, std::chrono::seconds(10))) {

@@ -849,7 +849,7 @@ TEST_F(WorkServerTest, AnIdleSenderIsWokenByEveryKindOfNews) {
       {"the meeting re-opened after its meeting client left",
        [&] {
          owner->Close();
-         ASSERT_TRUE(qztest::PollUntil([&] { return server.FindClient(ownerConn) == nullptr; }));
+         ASSERT_TRUE(qztest::PollUntil([&] { return server.FindClient(dataConn)->GetParkedMeetingId() == "m1"; }));
          // Parked: the points wake the sender, it finds no meeting and waits again.
          AddPoints(*b1, 2);
          ASSERT_TRUE(qztest::PollUntil([&] { return b1->GetPointWaiterCount() == 0; }));
