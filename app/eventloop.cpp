@@ -1,5 +1,6 @@
 #include "app/eventloop.h"
 
+#include <cassert>
 #include <exception>
 #include <vector>
 
@@ -69,6 +70,17 @@ bool CEventLoop::IsQuitting() const {
 bool CEventLoop::IsInLoopThread() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_loopThread == std::this_thread::get_id();
+}
+
+void CEventLoop::AssertInLoopThread() const {
+#ifndef NDEBUG
+  std::thread::id loop;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    loop = m_loopThread;
+  }
+  assert((loop == std::thread::id() || loop == std::this_thread::get_id()) && "UI-thread handler off the UI thread");
+#endif
 }
 
 void CEventLoop::Wake() {

@@ -90,6 +90,11 @@ class CEventLoop {
 
   // True on the thread that runs (or last ran) the loop. Thread safe.
   bool IsInLoopThread() const;
+  // What UI-thread handlers call first: in debug and sanitizer builds it stops
+  // the program when another thread than the loop's calls. Before any thread ran
+  // the loop the caller counts as the loop's (start-up, and tests that drive the
+  // hub without a loop). Thread safe; nothing in release builds.
+  void AssertInLoopThread() const;
 
  private:
   struct Item {

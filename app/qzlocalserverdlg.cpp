@@ -169,7 +169,10 @@ void CQZLocalServerDlg::Post(HubEvent ev) {
   m_loop.PostTask([this, posted = PostedEvent(std::move(ev))]() mutable { OnWorkerEvent(std::move(posted.ev)); });
 }
 
-void CQZLocalServerDlg::OnWorkerEvent(HubEvent ev) { DispatchHubEvent(std::move(ev), *this); }
+void CQZLocalServerDlg::OnWorkerEvent(HubEvent ev) {
+  m_loop.AssertInLoopThread();
+  DispatchHubEvent(std::move(ev), *this);
+}
 
 // ---- Tray actions -----------------------------------------------------------
 

@@ -66,6 +66,7 @@ void CQZLocalServerDlg::InstallRecognitionKeys() {
 }
 
 void CQZLocalServerDlg::OnRemoteLinkEvent(std::uint32_t connId, bool connected) {
+  m_loop.AssertInLoopThread();
   (void)connId;
   if (!connected || !m_bRemoteOn) return;
   // Every connection, reconnections included, begins with the init request. The
@@ -74,6 +75,7 @@ void CQZLocalServerDlg::OnRemoteLinkEvent(std::uint32_t connId, bool connected) 
 }
 
 void CQZLocalServerDlg::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
+  m_loop.AssertInLoopThread();
   if (!event) return;
   const auto* msg = dynamic_cast<const CPVServerMsg*>(event->m_pMsg.get());
   tagRecgReply reply;
