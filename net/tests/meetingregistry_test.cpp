@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/jwmsg.h"
@@ -191,6 +193,68 @@ TEST_F(MeetingRegistryTest, TakingAMeetingLeavesTheMembersThatMovedOn) {
   EXPECT_TRUE(meetings.Take("m1").meetings.empty()) << "taken once";
   r.meetings.front()->Clear();
   for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+}
+
+// The work server's calls come from the UI thread and from every socket thread
+// at once; each takes the registry's lock itself. Clients joining and leaving
+// concurrently must leave exactly the ones that stayed, each member announced
+// once and pointing back at its own client.
+TEST_F(MeetingRegistryTest, ConcurrentJoinsAndLeavesLoseNoClientAndNoMember) {
+  constexpr int kThreads = 8;
+  constexpr int kClientsPerThread = 50;
+  const CMeetingRegistry::ParamTest noParam = [](const std::string&) { return false; };
+  const tagOpenPlan plan = meetings.PlanOpen("m1", "lesson", noParam, {}, 1000000);
+  ASSERT_TRUE(plan.bCreate);
+  ASSERT_TRUE(meetings.Open(plan, "m1", "lesson", true, 1, noParam, {}).bJoined);
+  std::shared_ptr<CMeetingInfo> opened;
+  {
+    std::lock_guard<std::mutex> lock(meetings.Mutex());
+    opened = meetings.Find("m1");
+  }
+  ASSERT_TRUE(opened);
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kClientsPerThread; ++i) {
+        const auto connId = static_cast<std::uint32_t>(100 + t * kClientsPerThread + i);
+        const std::string key = "K" + std::to_string(connId);
+        tagJoinResult joined = meetings.Join("m1", "lesson", connId, {Announced(key)}, 1000000);
+        EXPECT_TRUE(joined.bJoined);
+        std::vector<std::uint32_t> data;
+        // Every other client leaves again at once.
+        if (i % 2 == 1) {
+          EXPECT_TRUE(meetings.LeaveAsMeetingClient("m1", connId, data));
+        }
+        std::string id;
+        const std::vector<std::uint32_t> listed = meetings.MeetingClientsOf(*opened, id);
+        EXPECT_EQ(id, "m1");
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), connId), i % 2 == 1 ? 0 : 1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  std::lock_guard<std::mutex> lock(meetings.Mutex());
+  auto meeting = meetings.Find("m1");
+  ASSERT_EQ(meeting, opened);
+  std::vector<std::uint32_t> expected{1};
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kClientsPerThread; i += 2) expected.push_back(static_cast<std::uint32_t>(100 + t * kClientsPerThread + i));
+  }
+  std::vector<std::uint32_t> clients = meeting->m_vecMeetingClients;
+  std::sort(clients.begin(), clients.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(clients, expected);
+  ASSERT_EQ(meeting->m_vecMembers.size(), static_cast<std::size_t>(kThreads * kClientsPerThread));
+  EXPECT_EQ(meetings.MemberCount(), meeting->m_vecMembers.size());
+  for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
+    const std::uint32_t announcer = static_cast<std::uint32_t>(std::stoul(member->m_strBoardKey.substr(1)));
+    // A client that left takes its members' links with it.
+    const bool stayed = (announcer - 100) % 2 == 0;
+    EXPECT_EQ(member->m_dwValue, stayed ? announcer : 0u) << member->m_strBoardKey;
+  }
+  for (auto& m : meetings.TakeAll().meetings) m->Clear();
 }
 
 }  // namespace
