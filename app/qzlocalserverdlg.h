@@ -29,6 +29,7 @@
 #include "app/boardsends.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
+#include "app/recognitionlink.h"
 #include "app/sendring.h"
 #include "app/workerthread.h"
 #include "common/hubevents.h"
@@ -113,7 +114,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // Run flags. Any thread.
   bool IsBoardSweepRunning() const { return m_boardSweepThread.IsRunning(); }
   bool IsMeetingSweepRunning() const { return m_meetingSweepThread.IsRunning(); }
-  bool IsRemoteReconnectRunning() const { return m_remoteReconnectThread.IsRunning(); }
+  bool IsRemoteReconnectRunning() const { return m_recgLink.IsReconnectRunning(); }
   bool IsSendRunning() const { return m_sendThread.IsRunning(); }
 
   // The executable's folder with a trailing '/', then `sub` and '/' when `sub`
@@ -277,7 +278,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   const std::string& RecgParam() const { return m_strRecgParam; }
 
   // ---- Recognition exchange (qzlocalserverdlg_recg.cpp) --------------------
-  CRemoteUserClient& RemoteClient() { return m_remoteClient; }
+  CRemoteUserClient& RemoteClient() { return m_recgLink.Client(); }
   // One "recg_reply": reads its output file and routes the content. UI thread.
   void ProcessRemoteRecgReply(std::uint32_t connId, const tagRecgReply& reply);
   // Routes a recognised text (GBK) by task: "", "TM=", "TASK=", "USER=". UI thread.
@@ -298,7 +299,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // Reconnect thread timing (tests shorten it). UI thread, before the thread starts.
   void SetRemoteReconnectPeriods(CWorkerThread::Millis first, CWorkerThread::Millis idle,
                                  CWorkerThread::Millis retry) {
-    m_reconnectPeriods = {first, idle, retry};
+    m_recgLink.SetReconnectPeriods({first, idle, retry});
   }
 
  private:
@@ -327,7 +328,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StopRemoteClient();
   void ReleaseBoards();
   // Thread steps: one pass each, on the thread's own thread.
-  bool CheckRemoteLink();      // true when no reconnect attempt was needed
   bool SendNextQueuedFrame();  // false when the send ring is empty
 
   // ---- First-level event handlers (qzlocalserverdlg_events.cpp) -----------
@@ -422,14 +422,11 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   CWorkHubLink m_workHub{*this};
   CWorkServer m_workServer{&m_workHub};
 
-  // Recognition link: posts to this hub; m_bRemoteOn drops what was queued
-  // before its Stop. The batch map owns the requests sent. UI thread.
-  CRemoteUserClient m_remoteClient{*this};
-  std::atomic<bool> m_bRemoteOn{false};
+  // Recognition link: posts to this hub; switched off, what was queued before
+  // its Stop is dropped. Its reconnect thread is joined by StopThreads.
+  CRecognitionLink m_recgLink{*this};
+  // The batch map owns the requests sent. UI thread.
   std::map<std::string, std::unique_ptr<tagQZRemoteRecgRequestProcStruct>> m_mapBatchRequests;
-  struct {
-    CWorkerThread::Millis first{3000}, idle{10000}, retry{1000};
-  } m_reconnectPeriods;
 
   std::string m_strRecgLanguage = "zh_CN";
   std::string m_strRecgParam;
@@ -456,7 +453,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   CWorkerThread m_sendThread{"SendThread"};
   CWorkerThread m_boardSweepThread{"BoardSweep"};
   CWorkerThread m_meetingSweepThread{"MeetingSweep"};
-  CWorkerThread m_remoteReconnectThread{"RemoteReconnect"};
 };
 
 // The one hub; set by its constructor. Threads, listeners and dialogs reach

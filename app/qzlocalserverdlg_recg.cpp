@@ -40,20 +40,10 @@ std::string Logged(const std::string& text) {
 
 // ---- Link ------------------------------------------------------------------------
 
-void CQZLocalServerDlg::StartRemoteClient() {
-  m_bRemoteOn = true;
-  m_remoteClient.Start(m_config.GetRemoteIP(), m_config.GetRemotePort());
-}
+void CQZLocalServerDlg::StartRemoteClient() { m_recgLink.Start(m_config.GetRemoteIP(), m_config.GetRemotePort()); }
 
-void CQZLocalServerDlg::StopRemoteClient() {
-  // Replies and link events already queued for the UI thread are dropped too.
-  m_bRemoteOn = false;
-  m_remoteClient.Stop();
-}
-
-bool CQZLocalServerDlg::CheckRemoteLink() {
-  return m_remoteClient.CheckRemoteLink(m_config.GetRemoteIP(), m_config.GetRemotePort());
-}
+// Replies and link events already queued for the UI thread are dropped too.
+void CQZLocalServerDlg::StopRemoteClient() { m_recgLink.Stop(); }
 
 void CQZLocalServerDlg::InstallRecognitionKeys() {
   // The HTTP recognition client owns the key pool and its lock; the keys
@@ -68,10 +58,10 @@ void CQZLocalServerDlg::InstallRecognitionKeys() {
 void CQZLocalServerDlg::OnRemoteLinkEvent(std::uint32_t connId, bool connected) {
   m_loop.AssertInLoopThread();
   (void)connId;
-  if (!connected || !m_bRemoteOn) return;
+  if (!connected || !m_recgLink.IsOn()) return;
   // Every connection, reconnections included, begins with the init request. The
   // sign is masked by the client in every log line.
-  m_remoteClient.SendInit(kInitPid, static_cast<std::int64_t>(std::time(nullptr)), m_config.GetRecognitionSign());
+  m_recgLink.Client().SendInit(kInitPid, static_cast<std::int64_t>(std::time(nullptr)), m_config.GetRecognitionSign());
 }
 
 void CQZLocalServerDlg::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
@@ -79,7 +69,7 @@ void CQZLocalServerDlg::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
   if (!event) return;
   const auto* msg = dynamic_cast<const CPVServerMsg*>(event->m_pMsg.get());
   tagRecgReply reply;
-  if (m_bRemoteOn && msg != nullptr && ParseRecgReply(msg->m_strText, reply) && reply.errorCode == 0) {
+  if (m_recgLink.IsOn() && msg != nullptr && ParseRecgReply(msg->m_strText, reply) && reply.errorCode == 0) {
     if (reply.type == "init_reply") {
       OnRemoteInitReply(event->m_dwConnID, reply.uuid);
     } else if (reply.type == "recg_reply") {
@@ -216,7 +206,7 @@ bool CQZLocalServerDlg::SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInf
       QZLOG("Warning==>SubmitStrokesForRecg Point File Failed:" << board->m_strBoardId << " " << folder);
     } else {
       // Paths are UTF-8 already.
-      sent = m_remoteClient.SendRecg(0, language, subject, "", task, board->m_strBoardId, path);
+      sent = m_recgLink.Client().SendRecg(0, language, subject, "", task, board->m_strBoardId, path);
       if (!sent) QZLOG("Warning==>SubmitStrokesForRecg Not Sent:" << board->m_strBoardId << " " << path);
     }
   }
@@ -274,7 +264,7 @@ bool CQZLocalServerDlg::BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardIn
 bool CQZLocalServerDlg::SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgRequestProcStruct> request) {
   if (!request || request->m_vecItems.empty()) return false;
   // A request that was not sent is not kept: nothing would ever finish it.
-  if (!m_remoteClient.SendRecgRequest(request.get())) return false;
+  if (!m_recgLink.Client().SendRecgRequest(request.get())) return false;
   const std::string uuid = request->m_strUuid;
   m_mapBatchRequests[uuid] = std::move(request);
   return true;

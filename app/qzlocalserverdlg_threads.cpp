@@ -25,11 +25,7 @@ void CQZLocalServerDlg::StartMeetingSweepThread() {
 }
 
 void CQZLocalServerDlg::StartRemoteReconnectThread() {
-  // Every idle period while connected (or without a port), every retry period
-  // while trying to connect.
-  const auto periods = m_reconnectPeriods;
-  m_remoteReconnectThread.Start([this, periods] { return CheckRemoteLink() ? periods.idle : periods.retry; },
-                                periods.first);
+  m_recgLink.StartReconnect(m_config.GetRemoteIP(), m_config.GetRemotePort());
 }
 
 void CQZLocalServerDlg::StartSendThread() {
@@ -44,4 +40,4 @@ void CQZLocalServerDlg::StopSendThread() {
   // The send tests' threads send directly; they end with the sender.
   m_sendTests.StopAll();
 }
-void CQZLocalServerDlg::StopRemoteReconnectThread() { m_remoteReconnectThread.Stop(); }
+void CQZLocalServerDlg::StopRemoteReconnectThread() { m_recgLink.StopReconnect(); }

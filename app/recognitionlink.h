@@ -1,0 +1,59 @@
+// The hub's link to the recognition service: the client, the switch that drops
+// what was queued for the UI thread before a stop, and the reconnect thread that
+// restarts the link. The service's address comes in with Start and
+// StartReconnect; nothing here reads the settings.
+//
+// Threads: Start, Stop, StartReconnect, StopReconnect and SetReconnectPeriods
+// from the UI thread; the reconnect step on its own thread; the rest any thread.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "app/workerthread.h"
+#include "net/remoteuserclient.h"
+
+class IEventSink;
+
+class CRecognitionLink {
+ public:
+  struct Periods {
+    CWorkerThread::Millis first{3000}, idle{10000}, retry{1000};
+  };
+
+  // The sink must outlive the link. UI thread.
+  explicit CRecognitionLink(IEventSink& sink) : m_client(sink) {}
+  CRecognitionLink(const CRecognitionLink&) = delete;
+  CRecognitionLink& operator=(const CRecognitionLink&) = delete;
+
+  // Switches the link on and starts connecting to the address.
+  void Start(const std::wstring& address, int port);
+  // Switches the link off (replies and link events already queued are dropped
+  // by the handlers) and stops the client.
+  void Stop();
+  // Every idle period while connected (or without a port), every retry period
+  // while connecting: one check of the link to the address.
+  void StartReconnect(const std::wstring& address, int port);
+  void StopReconnect() { m_reconnect.Stop(); }
+  bool IsReconnectRunning() const { return m_reconnect.IsRunning(); }
+  // Tests shorten them; before StartReconnect.
+  void SetReconnectPeriods(const Periods& periods) { m_periods = periods; }
+
+  // The reconnect thread's step: true when no attempt was needed.
+  bool CheckLink();
+  bool IsOn() const { return m_bOn.load(); }
+  CRemoteUserClient& Client() { return m_client; }
+
+ private:
+  void SetTarget(const std::wstring& address, int port);
+
+  CRemoteUserClient m_client;
+  std::atomic<bool> m_bOn{false};
+  Periods m_periods;  // UI thread
+  mutable std::mutex m_targetMutex;
+  std::wstring m_strAddress;  // under m_targetMutex
+  int m_nPort = 0;            // under m_targetMutex
+  // Last: joined before the client it checks goes.
+  CWorkerThread m_reconnect{"RemoteReconnect"};
+};
