@@ -70,6 +70,8 @@ struct ChildReport {
   long peakRssKb = 0;
   long rssBeforeKb = 0;         // listening, no connection yet
   long rssConnectedKb = 0;      // every board connected and identified, no point yet
+  long rssQuarterKb = 0;        // once a quarter of the points were stored
+  std::uint64_t pointsQuarter = 0;
   std::uint64_t points = 0;     // server: stored points; floor: bytes read
 };
 
@@ -106,7 +108,8 @@ int RunServerChild(int toParent, int fromParent, int ioThreads) {
   WriteAll(toParent, &rep, sizeof rep);
   // The boards connect and identify; what they cost is kept apart from the points.
   std::uint64_t boards = 0;
-  if (!ReadAll(fromParent, &boards, sizeof boards)) return 1;
+  std::uint64_t planned = 0;  // points the load will bring
+  if (!ReadAll(fromParent, &boards, sizeof boards) || !ReadAll(fromParent, &planned, sizeof planned)) return 1;
   const auto idDeadline = Clock::now() + std::chrono::seconds(30);
   while (hub.GetBoards().size() < boards && Clock::now() < idDeadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -115,13 +118,30 @@ int RunServerChild(int toParent, int fromParent, int ioThreads) {
   const char ready = 1;
   WriteAll(toParent, &ready, 1);
   const double cpu0 = CpuSeconds();
-  std::uint64_t expected = 0;
-  if (!ReadAll(fromParent, &expected, sizeof expected)) return 1;
   auto stored = [&] {
     std::uint64_t n = 0;
     for (const auto& b : hub.GetBoards()) n += static_cast<std::uint64_t>(b->GetPointCount());
     return n;
   };
+  // Past the first quarter every read buffer has its size: what grows from
+  // there on is the points alone.
+  std::atomic<bool> over{false};
+  std::thread quarter([&] {
+    while (!over.load()) {
+      const std::uint64_t n = stored();
+      if (n >= planned / 4) {
+        rep.rssQuarterKb = RssKb();
+        rep.pointsQuarter = n;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::uint64_t expected = 0;
+  const bool haveExpected = ReadAll(fromParent, &expected, sizeof expected);
+  over.store(true);
+  quarter.join();
+  if (!haveExpected) return 1;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   while (stored() < expected && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the count costs the server little
@@ -355,8 +375,10 @@ Phase RunPhase(bool server, const Options& opt) {
   auto connected = [&] {
     if (!server) return true;
     const auto boards = static_cast<std::uint64_t>(opt.boards);
+    const std::uint64_t planned = boards * static_cast<std::uint64_t>(opt.hz) * static_cast<std::uint64_t>(opt.seconds);
     char ready = 0;
-    return WriteAll(down[1], &boards, sizeof boards) && ReadAll(up[0], &ready, 1);
+    return WriteAll(down[1], &boards, sizeof boards) && WriteAll(down[1], &planned, sizeof planned) &&
+           ReadAll(up[0], &ready, 1);
   };
   ph.load = RunLoad(ph.rep.port, opt, server ? "LOAD" : "FLOOR", connected);
   const std::uint64_t expected = server ? ph.load.frames : ph.load.bytes;
@@ -417,10 +439,14 @@ int main(int argc, char** argv) {
   std::printf("server: %d I/O threads, CPU %.2f s (%.1f%% of a core), %.2f us per frame; peak RSS %ld KiB\n",
               srv.rep.ioThreads, srv.rep.cpuSeconds, 100.0 * srv.rep.cpuSeconds / secs,
               points > 0 ? 1e6 * srv.rep.cpuSeconds / points : 0.0, srv.rep.peakRssKb);
+  const double lateStretch = points - static_cast<double>(srv.rep.pointsQuarter);
   std::printf("server memory: %.1f KiB per connected board; %.1f bytes per stored point while streaming "
-              "(%.1f over the whole run)\n",
+              "(%.1f over the whole run), %.1f from a quarter of the points to the end\n",
               static_cast<double>(connectKb) / opt.boards, points > 0 ? 1024.0 * static_cast<double>(streamKb) / points : 0.0,
-              points > 0 ? 1024.0 * static_cast<double>(srv.rep.peakRssKb - srv.rep.rssBeforeKb) / points : 0.0);
+              points > 0 ? 1024.0 * static_cast<double>(srv.rep.peakRssKb - srv.rep.rssBeforeKb) / points : 0.0,
+              srv.rep.pointsQuarter > 0 && lateStretch > 0
+                  ? 1024.0 * static_cast<double>(srv.rep.peakRssKb - srv.rep.rssQuarterKb) / lateStretch
+                  : 0.0);
   std::printf("floor:  bytes %llu of %llu, CPU %.2f s (%.1f%% of a core), %.2f us per frame; peak RSS %ld KiB\n",
               static_cast<unsigned long long>(floor.rep.points), static_cast<unsigned long long>(floor.load.bytes),
               floor.rep.cpuSeconds, 100.0 * floor.rep.cpuSeconds / floor.load.seconds,
