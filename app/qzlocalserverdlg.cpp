@@ -142,7 +142,7 @@ void CQZLocalServerDlg::FinalCleanup() {
   m_config.Release();
   ReleaseBoards();
   // The send thread was joined with the others.
-  m_sendRing.Clear();
+  m_boardSender.Clear();
 }
 
 void CQZLocalServerDlg::QuitApp() {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/answerkeys.h"
+#include "app/boardsender.h"
 #include "app/boardsends.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
@@ -115,7 +116,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   bool IsBoardSweepRunning() const { return m_boardSweepThread.IsRunning(); }
   bool IsMeetingSweepRunning() const { return m_meetingSweepThread.IsRunning(); }
   bool IsRemoteReconnectRunning() const { return m_recgLink.IsReconnectRunning(); }
-  bool IsSendRunning() const { return m_sendThread.IsRunning(); }
+  bool IsSendRunning() const { return m_boardSender.IsRunning(); }
 
   // The executable's folder with a trailing '/', then `sub` and '/' when `sub`
   // is not empty, then `file`. Any thread.
@@ -174,7 +175,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, int count, int interval);
   void RunSendTest(int count, int interval);
   void StopSendTest();
-  CSendRing& SendRing() { return m_sendRing; }
+  CSendRing& SendRing() { return m_boardSender.Ring(); }
 
   // ---- Board texts (qzlocalserverdlg_texts.cpp) ----------------------------
   // Text frames and the question frames; see app/textframe.h. Any thread for
@@ -327,8 +328,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StopWorkServer();
   void StopRemoteClient();
   void ReleaseBoards();
-  // Thread steps: one pass each, on the thread's own thread.
-  bool SendNextQueuedFrame();  // false when the send ring is empty
 
   // ---- First-level event handlers (qzlocalserverdlg_events.cpp) -----------
   void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) override;
@@ -445,12 +444,12 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void SendTestThread(tagSendTestJob& job, const CSendTestJobs::Sleep& sleep);
   void StressStep(std::string cmd, std::vector<std::shared_ptr<tagQZBoardInfo>> boards, std::size_t next,
                   int generation);
-  CSendRing m_sendRing;          // UI thread fills, the send thread drains
+  // The send ring and the send thread that drains it into the board server.
+  CBoardSender m_boardSender{[this](const tagSendItem& item) { SendQueuedFrame(&item); }};
   std::atomic<int> m_nStressGeneration{0};  // a stop makes pending stress steps stale
   CSendTestJobs m_sendTests;     // joined before the board server goes
 
   // Declared last so that they are joined before anything they use goes.
-  CWorkerThread m_sendThread{"SendThread"};
   CWorkerThread m_boardSweepThread{"BoardSweep"};
   CWorkerThread m_meetingSweepThread{"MeetingSweep"};
 };

@@ -28,7 +28,7 @@ void CQZLocalServerDlg::SendToBoard(std::uint32_t connId, int length, const std:
     QZLOG("Error==>SendToBoard odd frame dropped:" << connId << " " << frame.size());
     return;
   }
-  if (!m_sendRing.Push(connId, length, frame)) {
+  if (!m_boardSender.Queue(connId, length, frame)) {
     QZLOG("Error==>SendToBoard Ring Full, frame dropped:" << connId << " " << frame.size());
   }
 }
@@ -38,13 +38,6 @@ void CQZLocalServerDlg::SendQueuedFrame(const tagSendItem* item) {
   m_wfServer.SendCmd(item->m_dwConnID, item->m_strFrame);
 }
 
-bool CQZLocalServerDlg::SendNextQueuedFrame() {
-  // The item stays the ring's and valid until this thread pops again.
-  tagSendItem* item = m_sendRing.Pop();
-  if (item == nullptr) return false;
-  SendQueuedFrame(item);
-  return true;
-}
 
 // ---- Direct sends ---------------------------------------------------------------
 

@@ -8,7 +8,6 @@ namespace {
 constexpr auto kBoardSweepPeriod = 60000ms;
 constexpr auto kMeetingSweepOrphanPeriod = 30000ms;  // some meeting lost its client
 constexpr auto kMeetingSweepPeriod = 90000ms;
-constexpr auto kSendIdleWait = 50ms;  // the ring is empty
 }  // namespace
 
 void CQZLocalServerDlg::StartBoardSweepThread() {
@@ -28,15 +27,12 @@ void CQZLocalServerDlg::StartRemoteReconnectThread() {
   m_recgLink.StartReconnect(m_config.GetRemoteIP(), m_config.GetRemotePort());
 }
 
-void CQZLocalServerDlg::StartSendThread() {
-  // Back to back while frames wait; a short nap only when the ring is empty.
-  m_sendThread.Start([this] { return SendNextQueuedFrame() ? CWorkerThread::Millis(0) : CWorkerThread::Millis(kSendIdleWait); });
-}
+void CQZLocalServerDlg::StartSendThread() { m_boardSender.Start(); }
 
 void CQZLocalServerDlg::StopBoardSweepThread() { m_boardSweepThread.Stop(); }
 void CQZLocalServerDlg::StopMeetingSweepThread() { m_meetingSweepThread.Stop(); }
 void CQZLocalServerDlg::StopSendThread() {
-  m_sendThread.Stop();
+  m_boardSender.Stop();
   // The send tests' threads send directly; they end with the sender.
   m_sendTests.StopAll();
 }
