@@ -1,20 +1,6 @@
 #include "net/boardcmd.h"
 
-#include <cstdio>
-
-#include "common/helpers.h"
-
 namespace boardcmd {
-
-std::string MakeCmdText(int cmd, const std::uint8_t* payload, int length) {
-  char head[16];
-  std::snprintf(head, sizeof head, "FEFE%02x%04x0000", cmd & 0xFF, static_cast<unsigned>(length) & 0xFFFFu);
-  std::string text = head;
-  if (payload != nullptr && length > 0) {
-    text += BytesToHex(payload, static_cast<std::size_t>(length));
-  }
-  return text;
-}
 
 std::vector<std::uint8_t> MakeCmdFrame(int cmd, const std::uint8_t* payload, int length) {
   const int n = (payload != nullptr && length > 0) ? length : 0;

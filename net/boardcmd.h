@@ -22,8 +22,6 @@ inline constexpr int kCmdStrength = 0x1E;
 inline constexpr int kCmdModeSize = 0x61;
 inline constexpr int kCmdLFlag = 0x65;
 
-// The text form: "FEFE", command, length, "0000", payload, two digits a byte.
-std::string MakeCmdText(int cmd, const std::uint8_t* payload, int length);
 // A command frame's bytes.
 std::vector<std::uint8_t> MakeCmdFrame(int cmd, const std::uint8_t* payload, int length);
 std::vector<std::uint8_t> MakeCmdFrame(int cmd, const std::string& payload);

@@ -29,7 +29,6 @@ class CClientBase : public CReconnectingClient {
   CClientBase(IEventSink& sink, int kind);
   ~CClientBase() override;
 
-  int GetKind() const { return m_nKind; }
   const std::string& ClientId() const { return m_ids.OwnerId(); }
 
   // ---- Messages ------------------------------------------------------------------
