@@ -218,16 +218,13 @@ void CBoardSetDlg::SetBoardWifi(const std::u16string& ssid, const std::u16string
 
 void CBoardSetDlg::RunPaced(std::vector<CCmdSequencer::Step> steps) {
   const bool started = m_sequencer.Run(std::move(steps), [this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (m_cursorSet) {
-            QApplication::restoreOverrideCursor();
-            m_cursorSet = false;
-          }
-          m_wifiDlg->SetBusy(false);
-        },
-        Qt::QueuedConnection);
+    m_uiCalls.Post([this] {
+      if (m_cursorSet) {
+        QApplication::restoreOverrideCursor();
+        m_cursorSet = false;
+      }
+      m_wifiDlg->SetBusy(false);
+    });
   });
   if (!started) {
     return;  // the child's send buttons are off meanwhile; nothing else starts one
@@ -241,7 +238,7 @@ int CBoardSetDlg::PenCallBack(const QZPenRecord* record, void* user) {
   if (user != nullptr && record != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
     const QZPenRecord copy = *record;
-    QMetaObject::invokeMethod(self, [self, copy] { self->OnPenEvent(copy); }, Qt::QueuedConnection);
+    self->m_uiCalls.Post([self, copy] { self->OnPenEvent(copy); });
   }
   return 0;
 }
@@ -250,7 +247,7 @@ int CBoardSetDlg::DeviceCallBack(const QZDeviceEvent* event, void* user) {
   if (user != nullptr && event != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
     const int code = event->code;
-    QMetaObject::invokeMethod(self, [self, code] { self->OnDeviceEvent(code); }, Qt::QueuedConnection);
+    self->m_uiCalls.Post([self, code] { self->OnDeviceEvent(code); });
   }
   return 0;
 }
@@ -259,7 +256,7 @@ int CBoardSetDlg::CmdCallBack(const QZCmdReply* reply, void* user) {
   if (user != nullptr && reply != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
     auto copy = std::make_shared<QZCmdReply>(*reply);
-    QMetaObject::invokeMethod(self, [self, copy] { self->OnCmdReply(*copy); }, Qt::QueuedConnection);
+    self->m_uiCalls.Post([self, copy] { self->OnCmdReply(*copy); });
   }
   return 0;
 }
@@ -267,7 +264,7 @@ int CBoardSetDlg::CmdCallBack(const QZCmdReply* reply, void* user) {
 int CBoardSetDlg::HardKeyCallBack(int key, void* user) {
   if (user != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
-    QMetaObject::invokeMethod(self, [self, key] { self->OnHardKey(key); }, Qt::QueuedConnection);
+    self->m_uiCalls.Post([self, key] { self->OnHardKey(key); });
   }
   return 0;
 }
@@ -275,7 +272,7 @@ int CBoardSetDlg::HardKeyCallBack(int key, void* user) {
 int CBoardSetDlg::SoftKeyCallBack(int key, void* user) {
   if (user != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
-    QMetaObject::invokeMethod(self, [self, key] { self->OnSoftKey(key); }, Qt::QueuedConnection);
+    self->m_uiCalls.Post([self, key] { self->OnSoftKey(key); });
   }
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "dialogs/boardsetops.h"
 #include "dialogs/boardstroke.h"
 #include "dialogs/cmdsequencer.h"
+#include "dialogs/uicallqueue.h"
 
 class QLineEdit;
 class QPushButton;
@@ -116,6 +117,8 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
   QLineEdit* m_softKey = nullptr;
   CBoardCanvas* m_canvas = nullptr;
   CWifiCfgDlg* m_wifiDlg = nullptr;  // child window, owned through the toolkit's parent
+  // Device callbacks and the sequencer's completion reach the UI thread here.
+  CUiCallQueue m_uiCalls;
   // Last: destroyed (joined) first, before the widgets its completion touches.
   CCmdSequencer m_sequencer;
 };

@@ -17,7 +17,8 @@ CDesktopLoopDriver::~CDesktopLoopDriver() = default;
 void CDesktopLoopDriver::Wake() {
   // One queued drain at a time: a burst of posts costs one call.
   if (m_bScheduled.exchange(true)) return;
-  QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+  // By name: no object of ours crosses threads inside the toolkit's queue.
+  QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
 }
 
 void CDesktopLoopDriver::Drain() {

@@ -25,7 +25,7 @@ class CDesktopLoopDriver final : public QObject {
   bool Finished() const { return m_bFinished; }
 
  private:
-  void Drain();
+  Q_INVOKABLE void Drain();
 
   CEventLoop& m_loop;
   QTimer m_timer;

@@ -172,7 +172,8 @@ void CDrawDlg::RedrawRegion(const tagQZDrawRegion& region) {
 
 void CDrawDlg::Repaint(const tagDrawRect& rect) {
   if (m_repaints.Add(rect)) {
-    QMetaObject::invokeMethod(this, [this] { TakeRepaint(); }, Qt::QueuedConnection);
+    // By name: no object of ours crosses threads inside the toolkit's queue.
+    QMetaObject::invokeMethod(this, "TakeRepaint", Qt::QueuedConnection);
   }
 }
 

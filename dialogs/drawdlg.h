@@ -81,7 +81,7 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
 
   void PaintRegion(QPainter& painter, const tagQZDrawRegion& region);  // with the picture locked
   void DrawAllRegions();  // UI thread, no thread running
-  void TakeRepaint();     // UI thread
+  Q_INVOKABLE void TakeRepaint();  // UI thread
 
   QSize m_size;
   QImage m_image;

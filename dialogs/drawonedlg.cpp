@@ -93,12 +93,13 @@ void CDrawOneDlg::hideEvent(QHideEvent* event) {
 
 void CDrawOneDlg::Repaint(const tagDrawRect& rect) {
   if (m_repaints.Add(rect)) {
-    QMetaObject::invokeMethod(this, [this] { TakeRepaint(); }, Qt::QueuedConnection);
+    // By name: no object of ours crosses threads inside the toolkit's queue.
+    QMetaObject::invokeMethod(this, "TakeRepaint", Qt::QueuedConnection);
   }
 }
 
 void CDrawOneDlg::RequestClose() {
-  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
 }
 
 void CDrawOneDlg::TakeRepaint() {

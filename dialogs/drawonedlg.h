@@ -56,7 +56,7 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   // IDrawOneSink, drawing thread: both only post to the UI thread.
   void Repaint(const tagDrawRect& rect) override;
   void RequestClose() override;
-  void TakeRepaint();  // UI thread
+  Q_INVOKABLE void TakeRepaint();  // UI thread
 
   QSize m_size;
   CPixelBuffer m_picture;
