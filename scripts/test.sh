@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test twice: a plain build in
-# build/ and an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/.
+# Sets up the machine, then builds and runs every test three times: a plain build
+# in build/, an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+# and a ThreadSanitizer build in build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,3 +18,7 @@ run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The font library keeps caches until exit on purpose (cmake/lsan.supp).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$PWD/cmake/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=address,undefined -DQZ_BUILD_PERF=OFF
+# Only what the toolkit and the desktop's system libraries report of themselves
+# is suppressed (cmake/tsan.supp); any report in our code fails its test.
+TSAN_OPTIONS="suppressions=$PWD/cmake/tsan.supp second_deadlock_stack=1" \
+  run_tree build-tsan -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=thread -DQZ_BUILD_PERF=OFF
