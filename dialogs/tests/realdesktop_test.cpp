@@ -293,6 +293,36 @@ class RealDesktopTest : public ::testing::Test {
     }
     return std::nullopt;
   }
+  // The tray icon once it is embedded, viewable and stays where the panel put it.
+  std::optional<XWindow> WaitForIcon() const {
+    std::optional<XWindow> icon;
+    std::optional<XWindow> previous;
+    const bool settled = WaitUntil([&] {
+      previous = icon;
+      icon = FindInTree("(\"qzlocalserver\"", "\"panel\"");
+      if (!icon || !IsViewable(icon->id)) return false;
+      return previous && previous->id == icon->id && previous->x == icon->x && previous->y == icon->y &&
+             previous->w == icon->w && previous->h == icon->h;
+    });
+    return settled ? icon : std::nullopt;
+  }
+  // Right-clicks the icon and waits until the menu is mapped. A click the program
+  // has not taken (an icon just embedded) is repeated at the icon's current place
+  // only after a long wait; a repeated click only shows the menu again.
+  std::optional<XWindow> OpenMenu() const {
+    const int menuH = CTrayMenuLayout().PaintHeight();
+    std::optional<XWindow> menu;
+    WaitUntil([&] {
+      const auto icon = WaitForIcon();
+      if (!icon) return false;
+      Run("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
+          " click 3");
+      return WaitUntil(
+          [&] { return (menu = VisibleTopLevel("^QZLocalServer$", CTrayMenuLayout::kWidth, menuH)).has_value(); },
+          20s);
+    }, 3 * kDeadline);
+    return menu;
+  }
   void Screenshot(const std::string& name) const {
     Run("import -window root '" + (m_shots / name).string() + "'");
     EXPECT_TRUE(fs::exists(m_shots / name)) << name;
@@ -324,27 +354,12 @@ TEST_F(RealDesktopTest, TrayMenuOpensTheBoardListAndQuits) {
   ASSERT_TRUE(board.WaitForFrames(1, kDeadline)) << Diagnostics();
 
   // The icon is embedded in the notification area's panel.
-  std::optional<XWindow> icon;
-  ASSERT_TRUE(WaitUntil([&] {
-    icon = FindInTree("(\"qzlocalserver\"", "\"panel\"");
-    return icon && IsViewable(icon->id);
-  })) << Run("xwininfo -root -tree") << Diagnostics();
+  const auto icon = WaitForIcon();
+  ASSERT_TRUE(icon) << Run("xwininfo -root -tree") << Diagnostics();
 
   // Right click: the menu opens next to the pointer, on the screen.
-  const int menuH = CTrayMenuLayout().PaintHeight();
-  auto openMenu = [&] {
-    std::optional<XWindow> menu;
-    const bool shown = WaitUntil([&] {
-      Run("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
-          " click 3");
-      return WaitUntil([&] { return (menu = VisibleTopLevel("^QZLocalServer$", CTrayMenuLayout::kWidth, menuH)).has_value(); },
-                       3s);
-    });
-    EXPECT_TRUE(shown) << Diagnostics();
-    return menu;
-  };
-  auto menu = openMenu();
-  ASSERT_TRUE(menu);
+  auto menu = OpenMenu();
+  ASSERT_TRUE(menu) << Diagnostics();
   // Above the pointer (bottom 4 pixels over it), inside the screen's right edge.
   EXPECT_EQ(menu->y + menu->h, icon->y + icon->h / 2 - 4);
   EXPECT_LE(menu->x + menu->w, 1280);
@@ -385,8 +400,8 @@ TEST_F(RealDesktopTest, TrayMenuOpensTheBoardListAndQuits) {
 
   // "退出" ends the program through the normal shut-down, with status 0 and
   // its lock released.
-  menu = openMenu();
-  ASSERT_TRUE(menu);
+  menu = OpenMenu();
+  ASSERT_TRUE(menu) << Diagnostics();
   Run("xdotool mousemove " + std::to_string(itemX) + " " + std::to_string(menu->y + 10) + " mousemove " +
       std::to_string(itemX) + " " + std::to_string(menu->y + 75) + " click 1");
   const auto status = m_server.WaitExit();
@@ -429,38 +444,28 @@ TEST_F(RealDesktopTest, TrayMenuOpensTheBoardSetUpDialogWhichDrawsTheAttachedBoa
   CPtyBoardSimulator attached;
   ASSERT_TRUE(attached.Start());
   ASSERT_NE(StartServer("[Device]\nPath=" + attached.Path() + "\n"), 0);
-  std::optional<XWindow> icon;
-  ASSERT_TRUE(WaitUntil([&] {
-    icon = FindInTree("(\"qzlocalserver\"", "\"panel\"");
-    return icon && IsViewable(icon->id);
-  })) << Diagnostics();
-  const int menuH = CTrayMenuLayout().PaintHeight();
-  std::optional<XWindow> menu;
-  ASSERT_TRUE(WaitUntil([&] {
-    Run("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
-        " click 3");
-    return WaitUntil([&] { return (menu = VisibleTopLevel("^QZLocalServer$", CTrayMenuLayout::kWidth, menuH)).has_value(); },
-                     3s);
-  })) << Diagnostics();
-  // "系统设置", the first item.
+  const auto menu = OpenMenu();
+  ASSERT_TRUE(menu) << Diagnostics();
+  // "系统设置", the first item, clicked once: the item toggles the dialog, so a
+  // second click could close it again. The menu is mapped, so the click lands.
   const int itemX = menu->x + 60;
   Run("xdotool mousemove " + std::to_string(itemX) + " " + std::to_string(menu->y + 20) + " mousemove " +
       std::to_string(itemX) + " " + std::to_string(menu->y + 15) + " click 1");
   std::optional<XWindow> dlg;
-  ASSERT_TRUE(WaitUntil([&] { return (dlg = VisibleTopLevel("板子配置", 1280, 800)).has_value(); })) << Diagnostics();
+  ASSERT_TRUE(WaitUntil([&] { return (dlg = VisibleTopLevel("板子配置", 1280, 800)).has_value(); }, 3 * kDeadline))
+      << Diagnostics();
 
   // "连接" leads the button row at the top left: the device opens and asks the
-  // board who it is.
+  // board who it is. Clicked once too: the button toggles, and a second click
+  // made while a slow machine still opens the device would close it again.
   auto asked = [&] {
     for (const auto& c : attached.Commands()) {
       if (c.cmd == 0x03) return true;
     }
     return false;
   };
-  ASSERT_TRUE(WaitUntil([&] {
-    Run("xdotool mousemove " + std::to_string(dlg->x + 60) + " " + std::to_string(dlg->y + 20) + " click 1");
-    return WaitUntil(asked, 3s);
-  })) << Diagnostics();
+  Run("xdotool mousemove " + std::to_string(dlg->x + 60) + " " + std::to_string(dlg->y + 20) + " click 1");
+  ASSERT_TRUE(WaitUntil(asked, 3 * kDeadline)) << Diagnostics();
 
   // A round stroke; the drawing area shows ink once the dialog drew it.
   attached.PenDown(25400 + 8000, 15240);
