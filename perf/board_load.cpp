@@ -316,7 +316,9 @@ LoadResult RunLoad(std::uint16_t port, const Options& opt, const std::string& pr
         const std::int64_t periodStart = static_cast<std::int64_t>(k0 + opt.batch - 1) * periodNs;
         for (int b = t; b < opt.boards; b += threads) {
           const auto due = start + std::chrono::nanoseconds(periodStart + periodNs * b / opt.boards);
-          if (Clock::now() < due) std::this_thread::sleep_until(due);
+          // A frame due within the slack goes now: a sender wakes about once per
+          // slack, not once per board, and keeps up on a busy machine.
+          if (Clock::now() < due - loadutil::kSendSlack) std::this_thread::sleep_until(due);
           lag.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(Clock::now() - due).count()));
           if (!SendAll(fds[static_cast<std::size_t>(b)], batch)) {
             ok.store(false);

@@ -5,9 +5,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 
 namespace loadutil {
+
+// How early a sender may write a frame rather than sleep until it is due.
+inline constexpr std::chrono::microseconds kSendSlack{1000};
 
 // User plus system CPU time of this process, in seconds.
 inline double CpuSeconds() {

@@ -181,7 +181,9 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
         // Board b writes b/boards of a period after the period's start.
         for (int b = t; b < opt.boards; b += senders) {
           const auto due = start + std::chrono::nanoseconds(periodNs * k + periodNs * b / opt.boards);
-          if (Clock::now() < due) std::this_thread::sleep_until(due);
+          // A frame due within the slack goes now: a sender wakes about once per
+          // slack, not once per board, and keeps up on a busy machine.
+          if (Clock::now() < due - loadutil::kSendSlack) std::this_thread::sleep_until(due);
           const auto now = Clock::now();
           lag.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(now - due).count()));
           at(b, k).store(now.time_since_epoch().count(), std::memory_order_relaxed);
