@@ -1,0 +1,86 @@
+#include "app/recognitionlink.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "common/hubevents.h"
+#include "tools/pollwait.h"
+#include "tools/recgstub.h"
+
+namespace {
+
+class CountingSink : public IEventSink {
+ public:
+  void Post(HubEvent ev) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_counts[ev.code];
+  }
+  int Count(int code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_counts[code];
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::map<int, int> m_counts;
+};
+
+class RecognitionLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(m_out);
+    ASSERT_TRUE(m_stub.Start(0));
+    m_link.SetReconnectPeriods({CWorkerThread::Millis(1), CWorkerThread::Millis(20), CWorkerThread::Millis(20)});
+  }
+  void TearDown() override {
+    m_link.StopReconnect();
+    m_link.Stop();
+    m_stub.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(m_out, ec);
+  }
+
+  const std::filesystem::path m_out =
+      std::filesystem::temp_directory_path() / ("recglink_test_" + std::to_string(::getpid()));
+  CRecgStub m_stub{m_out.string()};
+  CountingSink m_sink;
+  CRecognitionLink m_link{m_sink};
+};
+
+// The reconnect thread connects to the address it was started with, without
+// Start: the link stays off, so the hub's handlers drop what it posts.
+TEST_F(RecognitionLinkTest, TheReconnectThreadConnectsToTheAddressItWasGiven) {
+  m_link.StartReconnect(L"127.0.0.1", m_stub.Port());
+  EXPECT_TRUE(m_link.IsReconnectRunning());
+  ASSERT_TRUE(m_stub.WaitForAccepted(1, qztest::kPollDeadline));
+  ASSERT_TRUE(qztest::PollUntil([&] { return m_sink.Count(kEvRemoteConnected) == 1; }));
+  EXPECT_TRUE(m_link.Client().IsConnected());
+  EXPECT_FALSE(m_link.IsOn());
+  EXPECT_TRUE(m_link.CheckLink()) << "connected: no attempt needed";
+  m_link.StopReconnect();
+  EXPECT_FALSE(m_link.IsReconnectRunning());
+}
+
+TEST_F(RecognitionLinkTest, StartSwitchesOnAndStopSwitchesOffAndCloses) {
+  m_link.Start(L"127.0.0.1", m_stub.Port());
+  EXPECT_TRUE(m_link.IsOn());
+  ASSERT_TRUE(qztest::PollUntil([&] { return m_link.Client().IsConnected(); }));
+  m_link.Stop();
+  EXPECT_FALSE(m_link.IsOn());
+  EXPECT_FALSE(m_link.Client().IsConnected());
+  ASSERT_TRUE(m_stub.WaitForOpen(0, qztest::kPollDeadline));
+}
+
+TEST_F(RecognitionLinkTest, WithoutAPortTheStepAttemptsNothing) {
+  m_link.StartReconnect(L"127.0.0.1", 0);
+  m_link.StopReconnect();
+  EXPECT_TRUE(m_link.CheckLink());
+  EXPECT_FALSE(m_link.Client().IsConnecting());
+  EXPECT_EQ(m_stub.Accepted(), 0);
+}
+
+}  // namespace
