@@ -44,8 +44,8 @@ std::unique_ptr<CQZComMsg> DataPacket() {
       PackedPenPoint pt;
       pt.m_dwTime = 120000 + i * 7;
       pt.m_byStatus = static_cast<std::uint8_t>(0x10 | (i == 0 ? 2 : 3));
-      pt.m_fX = 0.31f + i * 0.001f;
-      pt.m_fY = 0.62f - i * 0.001f;
+      pt.m_fX = 0.31f + static_cast<float>(i) * 0.001f;
+      pt.m_fY = 0.62f - static_cast<float>(i) * 0.001f;
       pt.m_fPressure = 0.5f;
       point.clear();
       PackPenPoint(pt, point);

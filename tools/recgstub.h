@@ -75,6 +75,7 @@ class CRecgStub final : private CTcpServerListener {
 
  private:
   EnHandleResult OnAccept(ITcpServer* sender, CONNID connID, UINT_PTR clientSocket) override;
+  using CTcpServerListener::OnReceive;  // the length-only form stays visible
   EnHandleResult OnReceive(ITcpServer* sender, CONNID connID, const BYTE* data, int length) override;
   EnHandleResult OnClose(ITcpServer* sender, CONNID connID, EnSocketOperation op, int errorCode) override;
 

@@ -194,17 +194,17 @@ TEST_P(AnswerKeysTest, SequenceEndsInExpectedState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswerKeys, AnswerKeysTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Every submission, an empty one too, resets the answer's details.
 TEST(AnswerKeysRecord, SubmissionsResetDetails) {
-  struct Case {
+  struct ResetCase {
     const char* what;
     std::vector<int> keys;
     const char* answer;
   };
-  const Case cases[] = {{"letter", {2, 7}, "B"}, {"empty", {7}, ""}};
-  for (const Case& c : cases) {
+  const ResetCase cases[] = {{"letter", {2, 7}, "B"}, {"empty", {7}, ""}};
+  for (const ResetCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto q = MakeQuestion(1, 4, false);
     tagUserAnswerInfo answer("b1", 1, "q");

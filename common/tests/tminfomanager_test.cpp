@@ -131,32 +131,32 @@ TEST(TMInfoManager, QuestionsRoundTripThroughDescriptions) {
   co->m_nValue = 800;
   msgs.push_back(std::move(co));
 
-  for (auto& in : msgs) {
-    SCOPED_TRACE(in->m_nType);
-    texts(*in);
-    const auto info = manager.CreateInfoFromMsg(*in);
+  for (auto& msg : msgs) {
+    SCOPED_TRACE(msg->m_nType);
+    texts(*msg);
+    const auto info = manager.CreateInfoFromMsg(*msg);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->m_nKind, in->m_nKind);
+    EXPECT_EQ(info->m_nKind, msg->m_nKind);
     EXPECT_EQ(info->m_strText5, "zh_CN");
     info->m_nNumber = 5;
     info->m_nStatus = 1;
     const auto out = TMInfoToMsg(*info, "ours");
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->m_nType, in->m_nType);
+    EXPECT_EQ(out->m_nType, msg->m_nType);
     EXPECT_EQ(out->m_nAction, 4);
     EXPECT_EQ(out->m_strQuestionId, info->m_strId);
     EXPECT_EQ(out->m_nNumber, 5);
     // Make the fields that are ours equal, then the bodies must agree.
-    in->m_strMsgId = out->m_strMsgId;
-    in->m_strQuestionId = out->m_strQuestionId;
-    in->m_nNumber = out->m_nNumber;
-    in->m_nStatus = out->m_nStatus;
-    in->m_nStartTime = out->m_nStartTime;
-    in->m_nUpdateTime = out->m_nUpdateTime;
-    in->m_nAction = out->m_nAction;
+    msg->m_strMsgId = out->m_strMsgId;
+    msg->m_strQuestionId = out->m_strQuestionId;
+    msg->m_nNumber = out->m_nNumber;
+    msg->m_nStatus = out->m_nStatus;
+    msg->m_nStartTime = out->m_nStartTime;
+    msg->m_nUpdateTime = out->m_nUpdateTime;
+    msg->m_nAction = out->m_nAction;
     // Only a dictation message carries its two texts the other way round.
-    if (auto* m = dynamic_cast<CQZTMMemoryMsg*>(in.get())) std::swap(m->m_strFirst, m->m_strSecond);
-    EXPECT_EQ(EncodeMsgBody(*out), EncodeMsgBody(*in));
+    if (auto* m = dynamic_cast<CQZTMMemoryMsg*>(msg.get())) std::swap(m->m_strFirst, m->m_strSecond);
+    EXPECT_EQ(EncodeMsgBody(*out), EncodeMsgBody(*msg));
   }
 
   CTMPaperInfo card("c");

@@ -56,8 +56,8 @@ TEST_P(SplitterTest, CutsReplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitterTest, testing::ValuesIn(kSplitCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
+                         [](const auto& row) {
+                           std::string n = row.param.name;
                            for (char& ch : n) {
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }

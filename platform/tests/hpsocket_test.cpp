@@ -267,6 +267,7 @@ class ServerProbe : public CTcpServerListener, public Recorder {
     }
     return onAccept ? onAccept(s, id) : HR_OK;
   }
+  using CTcpServerListener::OnReceive;  // the length-only form stays visible
   EnHandleResult OnReceive(ITcpServer* s, CONNID id, const BYTE* data, int length) override {
     Scope scope(*this, id);
     {
@@ -335,6 +336,7 @@ class ClientProbe : public CTcpClientListener, public Recorder {
     }
     return HR_OK;
   }
+  using CTcpClientListener::OnReceive;  // the length-only form stays visible
   EnHandleResult OnReceive(ITcpClient*, CONNID id, const BYTE* data, int length) override {
     Scope scope(*this, id);
     std::lock_guard lk(mu_);
