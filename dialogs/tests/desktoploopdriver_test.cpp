@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -57,9 +58,16 @@ TEST(DesktopLoopDriver, RunsPostsAndTimersOnTheToolkitThreadAndEndsAtTheQuit) {
   EXPECT_TRUE(driver.Finished());
   EXPECT_FALSE(offThread);
   ASSERT_EQ(ran.size(), 102u);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], "post" + std::to_string(i));
-  EXPECT_EQ(ran[100], "timer");
+  // The posts keep their order. A timer that came due before the toolkit thread
+  // got round to the posts (a loaded machine) may run among them: due timers go
+  // first. What the timer posts runs after it, and the quit ends the loop there.
+  std::vector<std::string> posts;
+  for (const std::string& r : ran)
+    if (r.rfind("post", 0) == 0) posts.push_back(r);
+  ASSERT_EQ(posts.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(posts[static_cast<std::size_t>(i)], "post" + std::to_string(i));
   EXPECT_EQ(ran[101], "after-timer");
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "timer"), 1);
 }
 
 }  // namespace
