@@ -122,7 +122,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // is not empty, then `file`. Any thread.
   static std::string BuildModulePath(const std::string& sub, const std::string& file);
 
-  // The one configuration object (also reachable as g_pServerConfig).
+  // The one configuration object (also reachable as g_pServerConfig, which only
+  // the dialogs and the bench read; the servers and registries are handed it).
   CServerConfig& Config() { return m_config; }
   const CServerConfig& Config() const { return m_config; }
   // The question manager. UI thread.
@@ -395,12 +396,13 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   CEventLoop& m_loop;
   IHubUi& m_ui;
 
-  // Later members, in their owners' order: meetings and members before the
-  // configuration; work server, recognition client and batch request map
-  // between the board server and the question manager; the send ring and the
-  // current meeting after that.
+  // Later members, in their owners' order: the configuration first, since the
+  // registries and servers are handed its settings; work server, recognition
+  // client and batch request map between the board server and the question
+  // manager; the send ring and the current meeting after that.
+  CServerConfig m_config;
   // The board registry, under the meeting registry's lock (the hub mutex).
-  CBoardRegistry m_boards;
+  CBoardRegistry m_boards{CServerSettings(&m_config)};
   // Meetings and members; links read the board registry and the
   // configuration's start time (only once running).
   CMeetingRegistry m_meetings{m_boards, [this] { return m_config.GetStartTime(); }};
@@ -408,18 +410,16 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // steps over boards, meetings and members together. Never held across a
   // sleep, a send or a call into a server.
   std::mutex& m_hubMutex{m_meetings.Mutex()};
-  CServerConfig m_config;
   CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by
   // StartLogging. UI thread.
   std::string m_strSettingsWarning;
-  // After the registry and the configuration: its Stop in the destructor reports
-  // boards offline, and its parsers read the configuration.
-  CWFServer m_wfServer{this, this};
+  // After the registry: its Stop in the destructor reports boards offline.
+  CWFServer m_wfServer{this, this, CServerSettings(&m_config)};
 
   // After the meetings and the configuration it reads; stopped by OnDestroy.
   CWorkHubLink m_workHub{*this};
-  CWorkServer m_workServer{&m_workHub};
+  CWorkServer m_workServer{&m_workHub, CServerSettings(&m_config)};
 
   // Recognition link: posts to this hub; switched off, what was queued before
   // its Stop is dropped. Its reconnect thread is joined by StopThreads.

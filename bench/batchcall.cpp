@@ -1,9 +1,16 @@
 #include "bench/batchcall.h"
 
 #include "bench/benchfiles.h"
+#include "common/globals.h"
+#include "common/serverconfig.h"
 #include "net/httpclient.h"
 
-CBatchCall::CBatchCall() : CBatchCall([] { return std::make_unique<CHttpClient>(); }) {}
+// The program's settings as they are when the call starts (none: every call fails).
+CBatchCall::CBatchCall()
+    : CBatchCall([] {
+        const CServerConfig* config = g_pServerConfig;
+        return std::make_unique<CHttpClient>(config != nullptr ? tagHttpSettings::From(*config) : tagHttpSettings{});
+      }) {}
 
 CBatchCall::CBatchCall(ClientFactory factory) : m_factory(std::move(factory)) {}
 

@@ -66,10 +66,6 @@ std::vector<std::wstring> ReadItems(const CIniFile& ini, const std::wstring& sec
 
 }  // namespace
 
-tagServerLimits CurrentServerLimits() {
-  return g_pServerConfig != nullptr ? g_pServerConfig->GetLimits() : tagServerLimits{};
-}
-
 CServerConfig::CServerConfig()
     : m_nStartTime(EpochMillis()), m_nStartTick(GetTickCount()) {
   g_pServerConfig = this;
@@ -140,11 +136,31 @@ void CServerConfig::ReadConfig() {
     const int value = m_iniFile.GetInt(limits, key);
     return value > 0 ? value : fallback;
   };
-  m_limits.nPenFramesPerSecond = bound(L"PenFramesPerSecond", defaults.nPenFramesPerSecond);
-  m_limits.nBoardPointsMax = bound(L"BoardPointsMax", defaults.nBoardPointsMax);
-  m_limits.nMeetingsPerClient = bound(L"MeetingsPerClient", defaults.nMeetingsPerClient);
-  m_limits.nMembersPerMeeting = bound(L"MembersPerMeeting", defaults.nMembersPerMeeting);
-  m_limits.nIdentifyTimeout = bound(L"IdentifyTimeout", defaults.nIdentifyTimeout);
+  tagServerLimits read;
+  read.nPenFramesPerSecond = bound(L"PenFramesPerSecond", defaults.nPenFramesPerSecond);
+  read.nBoardPointsMax = bound(L"BoardPointsMax", defaults.nBoardPointsMax);
+  read.nMeetingsPerClient = bound(L"MeetingsPerClient", defaults.nMeetingsPerClient);
+  read.nMembersPerMeeting = bound(L"MembersPerMeeting", defaults.nMembersPerMeeting);
+  read.nIdentifyTimeout = bound(L"IdentifyTimeout", defaults.nIdentifyTimeout);
+  SetLimits(read);
+}
+
+tagServerLimits CServerConfig::GetLimits() const {
+  tagServerLimits limits;
+  limits.nPenFramesPerSecond = m_nPenFramesPerSecond.load(std::memory_order_relaxed);
+  limits.nBoardPointsMax = m_nBoardPointsMax.load(std::memory_order_relaxed);
+  limits.nMeetingsPerClient = m_nMeetingsPerClient.load(std::memory_order_relaxed);
+  limits.nMembersPerMeeting = m_nMembersPerMeeting.load(std::memory_order_relaxed);
+  limits.nIdentifyTimeout = m_nIdentifyTimeout.load(std::memory_order_relaxed);
+  return limits;
+}
+
+void CServerConfig::SetLimits(const tagServerLimits& limits) {
+  m_nPenFramesPerSecond.store(limits.nPenFramesPerSecond, std::memory_order_relaxed);
+  m_nBoardPointsMax.store(limits.nBoardPointsMax, std::memory_order_relaxed);
+  m_nMeetingsPerClient.store(limits.nMeetingsPerClient, std::memory_order_relaxed);
+  m_nMembersPerMeeting.store(limits.nMembersPerMeeting, std::memory_order_relaxed);
+  m_nIdentifyTimeout.store(limits.nIdentifyTimeout, std::memory_order_relaxed);
 }
 
 void CServerConfig::ReadKeyInfo() {

@@ -4,7 +4,7 @@
 //
 // Threads: everything read from the file is written on the UI thread before any
 // other thread starts (SetIniPath, ReadConfig, SetWorkPath, SetInputPath) and only
-// read afterwards. The command texts, pointer pair, flags, board ranges and the id
+// read afterwards. The command texts, pointer pair, flags, board ranges, limits and the id
 // counters may change while threads run; their accessors are thread safe.
 #pragma once
 
@@ -35,13 +35,10 @@ struct tagServerLimits {
   int nIdentifyTimeout = 60;       // seconds a connection may stay without identifying or init
 };
 
-// The limits of the one configuration, or the defaults without one (tools that
-// run a server alone). Any thread.
-tagServerLimits CurrentServerLimits();
-
 class CServerConfig {
  public:
-  // Sets the defaults, the start time and start tick, and publishes g_pServerConfig.
+  // Sets the defaults, the start time and start tick, and publishes g_pServerConfig
+  // (for the dialogs and the bench; the servers are handed theirs).
   CServerConfig();
   // Clears g_pServerConfig when it still points here.
   ~CServerConfig();
@@ -88,9 +85,10 @@ class CServerConfig {
   const std::string& GetBatchAppKey() const { return m_strBatchAppKey; }
   const std::string& GetBatchHmacKey() const { return m_strBatchHmacKey; }
   int GetBatchTimeout() const { return m_nBatchTimeout; }  // seconds, > 0
-  const tagServerLimits& GetLimits() const { return m_limits; }
-  // Start-up and tests only, before the servers start.
-  void SetLimits(const tagServerLimits& limits) { m_limits = limits; }
+  // Any thread: each bound is read and written whole, so servers may read them
+  // while a test changes them.
+  tagServerLimits GetLimits() const;
+  void SetLimits(const tagServerLimits& limits);
 
   // ---- Counters; any thread ----
   // Increments and returns: the first id is 1, each value handed out once.
@@ -192,5 +190,10 @@ class CServerConfig {
   std::string m_strBatchAppKey;
   std::string m_strBatchHmacKey;
   int m_nBatchTimeout = 300;
-  tagServerLimits m_limits;
+  // tagServerLimits, field by field.
+  std::atomic<int> m_nPenFramesPerSecond{tagServerLimits{}.nPenFramesPerSecond};
+  std::atomic<int> m_nBoardPointsMax{tagServerLimits{}.nBoardPointsMax};
+  std::atomic<int> m_nMeetingsPerClient{tagServerLimits{}.nMeetingsPerClient};
+  std::atomic<int> m_nMembersPerMeeting{tagServerLimits{}.nMembersPerMeeting};
+  std::atomic<int> m_nIdentifyTimeout{tagServerLimits{}.nIdentifyTimeout};
 };

@@ -1,7 +1,5 @@
 #include "net/boardregistry.h"
 
-#include "net/boardconfig.h"
-
 namespace {
 struct Rgb {
   std::uint8_t r, g, b;
@@ -21,8 +19,8 @@ std::uint32_t CBoardRegistry::PaletteColor(int index) {
 
 std::shared_ptr<tagQZBoardInfo> CBoardRegistry::Create(const std::string& boardId) {
   auto board = std::make_shared<tagQZBoardInfo>(boardId);
-  board->m_strNumber = std::to_string(boardcfg::NextId());
-  board->m_nJoinTime = static_cast<int>(boardcfg::TickNow() - boardcfg::StartTick());
+  board->m_strNumber = std::to_string(m_settings.NextId());
+  board->m_nJoinTime = static_cast<int>(CServerSettings::TickNow() - m_settings.StartTick());
   m_nPaletteIndex = (m_nPaletteIndex + 1) % kPaletteSize;
   board->m_dwColor = PaletteColor(m_nPaletteIndex);
   board->m_dwDrawColor.store(board->m_dwColor);

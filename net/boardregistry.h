@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "net/qzboardinfo.h"
+#include "net/serversettings.h"
 
 class CBoardRegistry {
  public:
   static constexpr int kPaletteSize = 16;
   static constexpr int kMissesToDrop = 5;
 
-  CBoardRegistry() = default;
+  // settings: numbers and join times of new records.
+  explicit CBoardRegistry(CServerSettings settings = CServerSettings{}) : m_settings(settings) {}
   CBoardRegistry(const CBoardRegistry&) = delete;
   CBoardRegistry& operator=(const CBoardRegistry&) = delete;
 
@@ -59,4 +61,5 @@ class CBoardRegistry {
   std::vector<std::shared_ptr<tagQZBoardInfo>> m_vecBoards;
   std::map<std::string, std::shared_ptr<tagQZBoardInfo>> m_mapBoards;
   int m_nPaletteIndex = -1;
+  const CServerSettings m_settings;
 };

@@ -19,7 +19,6 @@
 #include <utility>
 
 #include "common/log.h"
-#include "common/serverconfig.h"
 #include "net/idlereaper.h"
 #include "platform/hpsocket.h"
 
@@ -67,13 +66,14 @@ class CConnectionServer {
   CConnectionServer(const CConnectionServer&) = delete;
   CConnectionServer& operator=(const CConnectionServer&) = delete;
 
-  // Listens on 0.0.0.0:port (0: an ephemeral port) and starts the idle reaper;
-  // true when listening.
-  bool Start(int port) {
+  // Listens on 0.0.0.0:port (0: an ephemeral port) and starts the idle reaper,
+  // which closes a connection that did not introduce itself within
+  // identifyTimeout; true when listening.
+  bool Start(int port, std::chrono::seconds identifyTimeout) {
     if (m_bRunning.load()) return true;
     if (m_pServer->Start("0.0.0.0", static_cast<USHORT>(port))) {
       m_bRunning.store(true);
-      m_reaper.Start(std::chrono::seconds(CurrentServerLimits().nIdentifyTimeout));
+      m_reaper.Start(identifyTimeout);
       QZLOG(m_strLogName << " Start:" << port);
       return true;
     }

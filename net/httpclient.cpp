@@ -78,16 +78,15 @@ struct CHttpClient::tagTransfer {
   bool verbose = true;
 };
 
-CHttpClient::CHttpClient() {
-  std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (const CServerConfig* cfg = g_pServerConfig; cfg != nullptr) {
-    m_settings.strHost = cfg->GetHttpHost();
-    m_settings.strTextAppKey = cfg->GetTextAppKey();
-    m_settings.strTextHmacKey = cfg->GetTextHmacKey();
-    m_settings.strBatchAppKey = cfg->GetBatchAppKey();
-    m_settings.strBatchHmacKey = cfg->GetBatchHmacKey();
-    if (cfg->GetBatchTimeout() > 0) m_settings.nBatchTimeout = cfg->GetBatchTimeout();
-  }
+tagHttpSettings tagHttpSettings::From(const CServerConfig& config) {
+  tagHttpSettings settings;
+  settings.strHost = config.GetHttpHost();
+  settings.strTextAppKey = config.GetTextAppKey();
+  settings.strTextHmacKey = config.GetTextHmacKey();
+  settings.strBatchAppKey = config.GetBatchAppKey();
+  settings.strBatchHmacKey = config.GetBatchHmacKey();
+  if (config.GetBatchTimeout() > 0) settings.nBatchTimeout = config.GetBatchTimeout();
+  return settings;
 }
 
 CHttpClient::CHttpClient(tagHttpSettings settings) : m_settings(std::move(settings)) {

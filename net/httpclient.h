@@ -15,6 +15,8 @@
 
 #include <curl/curl.h>
 
+class CServerConfig;
+
 // What a client needs from the settings; tests build it directly.
 struct tagHttpSettings {
   std::string strHost;  // bare host name or address, no scheme or port
@@ -27,12 +29,14 @@ struct tagHttpSettings {
   long nBatchTimeout = 300;   // seconds, bounds the whole batch transfer
   long nBatchConnect = 200;   // seconds
   long nTextTimeout = 20;     // seconds, connect and total
+
+  // The [HttpRecognition] settings of the configuration. Any thread after start-up.
+  static tagHttpSettings From(const CServerConfig& config);
 };
 
 class CHttpClient {
  public:
-  // Settings from g_pServerConfig (empty ones when there is none).
-  CHttpClient();
+  // Without hosts or keys every call fails without a transfer.
   explicit CHttpClient(tagHttpSettings settings);
   ~CHttpClient();
   CHttpClient(const CHttpClient&) = delete;

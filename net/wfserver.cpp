@@ -49,8 +49,9 @@ EnHandleResult CTcpWFServerListenerImp::OnReceive(ITcpServer* sender, CONNID con
 
 // ---- server --------------------------------------------------------------------
 
-CWFServer::CWFServer(IBoardHub* hub, IEventSink* events)
+CWFServer::CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings settings)
     : m_strName(CGuidHelper::NewGuidString().substr(30)),
+      m_settings(settings),
       m_pHub(hub),
       m_pEvents(events),
       m_listener(*this),
@@ -65,7 +66,9 @@ CWFServer::~CWFServer() {
   }
 }
 
-bool CWFServer::Start(int port) { return m_connections.Start(port); }
+bool CWFServer::Start(int port) {
+  return m_connections.Start(port, std::chrono::seconds(m_settings.Limits().nIdentifyTimeout));
+}
 
 void CWFServer::Stop() {
   // The closes that stopping causes remove nothing: Stop reports each board

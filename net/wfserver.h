@@ -11,6 +11,7 @@
 #include <string>
 
 #include "net/connectionserver.h"
+#include "net/serversettings.h"
 #include "platform/hpsocket.h"
 
 class IBoardHub;
@@ -59,8 +60,10 @@ class CWFServer {
   static constexpr int kIdentifyTailMax = 100;  // a tail this long is dropped before identification
   static constexpr int kBoardTailMax = 1020;    // and after it
 
-  // hub and events must outlive the server. Publishes g_pWFServer. UI thread.
-  CWFServer(IBoardHub* hub, IEventSink* events);
+  // hub and events must outlive the server; settings: the configuration the
+  // parsers read and write (the defaults when left out). Publishes g_pWFServer.
+  // UI thread.
+  CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings settings = CServerSettings{});
   CWFServer(const CWFServer&) = delete;
   CWFServer& operator=(const CWFServer&) = delete;
   // Stops the server when running. UI thread.
@@ -127,6 +130,7 @@ class CWFServer {
   std::string m_strName;
   std::atomic<int> m_nSeq{0};
   std::atomic<bool> m_bDataLog{false};
+  const CServerSettings m_settings;
   IBoardHub* m_pHub;
   IEventSink* m_pEvents;
   CTcpWFServerListenerImp m_listener;

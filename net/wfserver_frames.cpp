@@ -7,7 +7,6 @@
 
 #include "common/hubevents.h"
 #include "common/log.h"
-#include "net/boardconfig.h"
 #include "net/boardcmd.h"
 #include "net/boardframescanner.h"
 #include "net/boardhub.h"
@@ -48,7 +47,7 @@ int PayloadTextLength(const BYTE* payload, int length) {
 }
 
 // A mode-and-size frame (0x61) as the identification parser reads it.
-void ApplyModeSize(WFClientStruct& client, const BYTE* payload) {
+void ApplyModeSize(WFClientStruct& client, const BYTE* payload, const CServerSettings& settings) {
   const int mode = payload[0];
   const int xRange = Be16(payload + 1);
   const int yRange = Be16(payload + 3);
@@ -59,7 +58,7 @@ void ApplyModeSize(WFClientStruct& client, const BYTE* payload) {
       client.m_nMode = mode;
       client.m_nSeq = nextSeq - 1;
     }
-    boardcfg::SetRanges(xRange, yRange, pRange);
+    settings.SetRanges(xRange, yRange, pRange);
   }
 }
 }  // namespace
@@ -122,7 +121,7 @@ void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, in
       return;
     }
     if (cmd == boardcmd::kCmdModeSize && n == kModeSizeLen) {
-      ApplyModeSize(client, payload);
+      ApplyModeSize(client, payload, m_settings);
       pos += kCmdHeadLen + n;
       consumed = pos;
       continue;
@@ -185,8 +184,9 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
   const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
-  const int rate = boardcfg::PenFramesPerSecond();
-  const int pointsMax = boardcfg::BoardPointsMax();
+  const tagServerLimits limits = m_settings.Limits();
+  const int rate = limits.nPenFramesPerSecond;
+  const int pointsMax = limits.nBoardPointsMax;
   BYTE* buf = board->m_recvBuf;
   std::memcpy(buf + board->m_nRecvLen, data, static_cast<std::size_t>(length));
   const int total = board->m_nRecvLen + length;
@@ -202,7 +202,7 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
         // A mode-and-size frame read together with the identifying frame counts
         // as if it had come first: its ranges apply to the points behind it.
         if (identifyingRead && cmd == boardcmd::kCmdModeSize && n == kModeSizeLen) {
-          ApplyModeSize(client, payload);
+          ApplyModeSize(client, payload, m_settings);
         } else {
           HandleBoardCmd(rec, payload, n, cmd);
         }
@@ -228,8 +228,8 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
 int CWFServer::HandleBoardCmd(tagQZBoardInfo& board, const BYTE* payload, int length, int cmd) {
   switch (cmd) {
     case boardcmd::kCmdReply:
-      if (boardcfg::ReplyTo0E()) {
-        SendCmd(board.m_dwConnID.load(), boardcfg::Reply0ECmd());
+      if (m_settings.ReplyTo0E()) {
+        SendCmd(board.m_dwConnID.load(), m_settings.Reply0ECmd());
       }
       break;
     case boardcmd::kCmdLFlag:
@@ -310,8 +310,8 @@ int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offse
       return length;
   }
 
-  if ((status == kPenHover || status == kPenMove) && std::abs(x - board.m_nLastX) < boardcfg::DedupX() &&
-      std::abs(y - board.m_nLastY) < boardcfg::DedupY()) {
+  if ((status == kPenHover || status == kPenMove) && std::abs(x - board.m_nLastX) < m_settings.DedupX() &&
+      std::abs(y - board.m_nLastY) < m_settings.DedupY()) {
     return length;
   }
 
@@ -329,15 +329,15 @@ int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offse
     x = board.m_nLastX;
     y = board.m_nLastY;
   }
-  const int yRange = boardcfg::YRange();
-  const int xRange = boardcfg::XRange();
+  const int yRange = m_settings.YRange();
+  const int xRange = m_settings.XRange();
   pt->m_nFlipY = yRange - y;
   pt->m_nX = static_cast<std::uint16_t>(x);  // a frame's 16-bit x, or the last one
   pt->m_fNormFlipY = static_cast<float>(pt->m_nFlipY) / static_cast<float>(yRange);
   pt->m_fNormX = static_cast<float>(x) / static_cast<float>(xRange);
   pt->m_fPressure = pressure;
   pt->m_byStatus = static_cast<std::uint8_t>(status);
-  pt->m_nTime = static_cast<int>(boardcfg::TickNow() - boardcfg::StartTick() - static_cast<std::uint32_t>(board.m_nJoinTime));
+  pt->m_nTime = static_cast<int>(CServerSettings::TickNow() - m_settings.StartTick() - static_cast<std::uint32_t>(board.m_nJoinTime));
 
   board.m_nLastStatus = status;
   if (status == kPenKeyDown || status == kPenKeyOther) {
@@ -365,7 +365,7 @@ int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offse
     m_pEvents->Post(std::move(ev));
   }
   if (status == kPenDown || status == kPenUp) {
-    board.OnRecordedPoint(status, index, boardcfg::IndexScale());
+    board.OnRecordedPoint(status, index, m_settings.IndexScale());
   }
   return length;
 }

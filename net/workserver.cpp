@@ -9,8 +9,6 @@
 #include "common/log.h"
 #include "common/msgcodec.h"
 #include "common/qztmmsg.h"
-#include "common/serverconfig.h"
-#include "common/globals.h"
 #include "net/qzboardinfo.h"
 #include "net/workhub.h"
 
@@ -123,8 +121,9 @@ EnHandleResult CTcpWorkServerListenerImp::OnReceive(ITcpServer*, CONNID connID, 
 
 // ---- server --------------------------------------------------------------------
 
-CWorkServer::CWorkServer(IWorkHub* hub)
-    : m_pHub(hub),
+CWorkServer::CWorkServer(IWorkHub* hub, CServerSettings settings)
+    : m_settings(settings),
+      m_pHub(hub),
       m_listener(*this),
       m_connections(m_listener, "WKServer", "WKClient", [this](std::uint32_t connId) { CloseUninitialised(connId); }) {
   g_pWorkServer = this;
@@ -137,7 +136,9 @@ CWorkServer::~CWorkServer() {
   }
 }
 
-bool CWorkServer::Start(int port) { return m_connections.Start(port); }
+bool CWorkServer::Start(int port) {
+  return m_connections.Start(port, std::chrono::seconds(m_settings.Limits().nIdentifyTimeout));
+}
 
 void CWorkServer::Stop() {
   // From here on close events leave the map alone; no callback of this server
@@ -184,8 +185,8 @@ void CWorkServer::AddClient(std::shared_ptr<WKClientStruct> client) {
       });
   const CONNID connId = client->m_dwConnID;
   // A registered entry leaves the new record with its defaults.
-  std::shared_ptr<WKClientStruct> displaced = m_connections.Put(connId, std::move(client), [](WKClientStruct& fresh) {
-    fresh.m_strNumber = std::to_string(g_pServerConfig != nullptr ? g_pServerConfig->NextId() : 0);
+  std::shared_ptr<WKClientStruct> displaced = m_connections.Put(connId, std::move(client), [this](WKClientStruct& fresh) {
+    fresh.m_strNumber = std::to_string(m_settings.NextId());
     fresh.m_nState.store(kWKRegistered);
   });
   // A displaced record is not reachable any more: end its sender outside the lock.

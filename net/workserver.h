@@ -27,6 +27,7 @@
 #include "common/msgidmaker.h"
 #include "net/connectionserver.h"
 #include "net/senderthreads.h"
+#include "net/serversettings.h"
 #include "net/senderwake.h"
 #include "platform/hpsocket.h"
 
@@ -148,8 +149,10 @@ class CWorkServer {
     bool refused = false;  // a send was refused: not retried at full speed
   };
 
-  // hub must outlive the server. Publishes g_pWorkServer. UI thread.
-  explicit CWorkServer(IWorkHub* hub);
+  // hub must outlive the server; settings: the caps, the Param meeting, the time
+  // base and the id counter (the defaults when left out). Publishes
+  // g_pWorkServer. UI thread.
+  explicit CWorkServer(IWorkHub* hub, CServerSettings settings = CServerSettings{});
   CWorkServer(const CWorkServer&) = delete;
   CWorkServer& operator=(const CWorkServer&) = delete;
   // Stops the server when running. UI thread.
@@ -263,6 +266,7 @@ class CWorkServer {
 
   CMsgIdMaker m_ids;
   std::atomic<int> m_nIdleWaitMs{kIdleSleepMs};
+  const CServerSettings m_settings;
   IWorkHub* m_pHub;
   CTcpWorkServerListenerImp m_listener;
   // Its threads call into the members above until it is stopped.

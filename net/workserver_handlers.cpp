@@ -2,20 +2,13 @@
 // the close path (socket threads).
 #include <algorithm>
 
-#include "common/globals.h"
 #include "common/jwmsg.h"
 #include "common/log.h"
-#include "common/serverconfig.h"
 #include "net/meetinginfo.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
 #include "net/workhub.h"
 #include "net/workserver.h"
-#include "platform/clock.h"
-
-namespace {
-bool MatchParam(const std::string& text) { return g_pServerConfig != nullptr && g_pServerConfig->MatchParam(text); }
-}  // namespace
 
 std::size_t CWorkServer::CountOwnedMeetings(WKClientStruct& client) {
   std::vector<std::string> owned;
@@ -54,7 +47,7 @@ void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
   }
   CJWInitClientReplyMsg reply(msg.m_strMsgId);
   reply.m_nState = kWKInitialised;
-  reply.m_dwServerTime = GetTickCount() - (g_pServerConfig != nullptr ? g_pServerConfig->GetStartTick() : 0u);
+  reply.m_dwServerTime = CServerSettings::TickNow() - m_settings.StartTick();
   SendComMsg(*client, reply);
 }
 
@@ -67,8 +60,10 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
     return;
   }
 
-  const std::size_t membersCap = static_cast<std::size_t>(CurrentServerLimits().nMembersPerMeeting);
-  const CMeetingRegistry::ParamTest isParam = MatchParam;
+  const tagServerLimits limits = m_settings.Limits();
+  const std::size_t membersCap = static_cast<std::size_t>(limits.nMembersPerMeeting);
+  const CServerSettings settings = m_settings;
+  const CMeetingRegistry::ParamTest isParam = [settings](const std::string& text) { return settings.MatchParam(text); };
   CMeetingRegistry& meetings = m_pHub->Meetings();
   CJWInitMeetingReplyMsg reply(msg.m_strMsgId);
   reply.m_strMeetingId = msg.m_strMeetingId;
@@ -86,7 +81,7 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
     // bound: past a cap the request changes nothing and is answered with 3.
     if (own && !plan.bParam) {
       const char* refused = nullptr;
-      if (CountOwnedMeetings(*client) >= static_cast<std::size_t>(CurrentServerLimits().nMeetingsPerClient)) {
+      if (CountOwnedMeetings(*client) >= static_cast<std::size_t>(limits.nMeetingsPerClient)) {
         refused = "Meetings";
       } else if (plan.bOverMembersCap) {
         refused = "Members";

@@ -13,6 +13,7 @@
 #include "common/hubevents.h"
 #include "net/boardhub.h"
 #include "net/boardregistry.h"
+#include "net/serversettings.h"
 
 class CTestBoardHub : public IBoardHub, public IEventSink {
  public:
@@ -26,6 +27,10 @@ class CTestBoardHub : public IBoardHub, public IEventSink {
     int softKey = 0;
     int pointIndex = 0;
   };
+
+  // settings: the ones the board server is given, so that records and points
+  // share its time base (the defaults when left out).
+  explicit CTestBoardHub(CServerSettings settings = CServerSettings{}) : m_registry(settings) {}
 
   std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
                                               bool keepFrameValue) override;

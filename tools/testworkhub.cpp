@@ -9,7 +9,7 @@
 #include "net/workserver.h"
 #include "platform/clock.h"
 
-CTestWorkHub::CTestWorkHub() : m_llStartTime(qz::platform::WallMillis()) {
+CTestWorkHub::CTestWorkHub(CServerSettings settings) : m_registry(settings), m_llStartTime(qz::platform::WallMillis()) {
   m_ui = std::thread([this] { UiLoop(); });
 }
 

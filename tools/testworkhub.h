@@ -23,6 +23,7 @@
 #include "net/boardhub.h"
 #include "net/boardregistry.h"
 #include "net/meetingregistry.h"
+#include "net/serversettings.h"
 #include "net/workhub.h"
 
 class CWorkServer;
@@ -37,8 +38,9 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
     std::shared_ptr<CQZComMsg> msg;
   };
 
-  // Starts the UI thread.
-  CTestWorkHub();
+  // Starts the UI thread. settings: the ones the servers are given, so that board
+  // records share their time base and numbers (the defaults when left out).
+  explicit CTestWorkHub(CServerSettings settings = CServerSettings{});
   CTestWorkHub(const CTestWorkHub&) = delete;
   CTestWorkHub& operator=(const CTestWorkHub&) = delete;
   // Ends the UI thread; frees meetings and members.

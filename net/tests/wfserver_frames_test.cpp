@@ -6,7 +6,6 @@
 
 #include "common/serverconfig.h"
 #include "net/boardcmd.h"
-#include "net/boardconfig.h"
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
 #include "tools/testboardhub.h"
@@ -41,8 +40,8 @@ class BoardFrames : public ::testing::Test {
   }
 
   CServerConfig config;  // board ranges and distances start at their defaults
-  CTestBoardHub hub;
-  CWFServer server{&hub, &hub};
+  CTestBoardHub hub{CServerSettings(&config)};
+  CWFServer server{&hub, &hub, CServerSettings(&config)};
   std::vector<std::unique_ptr<WFClientStruct>> clients;
 };
 
@@ -146,8 +145,8 @@ TEST_F(BoardFrames, EverySplitPointGivesTheSamePoints) {
   };
   std::vector<std::tuple<int, int, int>> whole;
   {
-    CTestBoardHub h;
-    CWFServer s(&h, &h);
+    CTestBoardHub h{CServerSettings(&config)};
+    CWFServer s(&h, &h, CServerSettings(&config));
     WFClientStruct c(0, 1, "x");
     s.ParseIdentifyFrames(c, stream.data(), static_cast<int>(stream.size()));
     auto b = h.FindBoard("S1");
@@ -160,8 +159,8 @@ TEST_F(BoardFrames, EverySplitPointGivesTheSamePoints) {
   }
   for (std::size_t split = 1; split < stream.size(); ++split) {
     SCOPED_TRACE(split);
-    CTestBoardHub h;
-    CWFServer s(&h, &h);
+    CTestBoardHub h{CServerSettings(&config)};
+    CWFServer s(&h, &h, CServerSettings(&config));
     WFClientStruct c(0, 1, "x");
     for (auto [from, to] : {std::pair<std::size_t, std::size_t>{0, split}, {split, stream.size()}}) {
       if (c.m_bIdentified) {
@@ -188,15 +187,15 @@ TEST_F(BoardFrames, IdentificationCases) {
     ASSERT_TRUE(b);
     EXPECT_EQ(b->m_nMode.load(), 5);
     EXPECT_EQ(b->m_nFrameValue.load(), 17);
-    EXPECT_EQ(boardcfg::XRange(), 40000);
-    EXPECT_EQ(boardcfg::YRange(), 20000);
+    EXPECT_EQ(config.GetBoardXRange(), 40000);
+    EXPECT_EQ(config.GetBoardYRange(), 20000);
   }
   {
     SCOPED_TRACE("an apply byte above 1 changes nothing; a zero range is ignored");
     WFClientStruct& c = NewClient(2);
     Feed(c, MakeModeSizeFrame(4, 1, 1, 1, 5, 2));
     Feed(c, MakeModeSizeFrame(3, 0, 0, 0, 0, 0));
-    EXPECT_EQ(boardcfg::XRange(), 40000);
+    EXPECT_EQ(config.GetBoardXRange(), 40000);
     EXPECT_EQ(c.m_nMode, 3);
   }
   {
@@ -260,6 +259,8 @@ TEST_F(BoardFrames, StoredPointsStopAtTheCapAcrossReconnects) {
   tagServerLimits limits;
   limits.nBoardPointsMax = 10;
   config.SetLimits(limits);
+  // The latest configuration of the process is not the one the server was given.
+  CServerConfig unrelated;
   Bytes frames;
   for (int i = 0; i < 8; ++i) {
     frames = Cat({frames, Pos(kSubRange, 1000 + (i % 2) * 500, 1000)});
@@ -332,8 +333,8 @@ namespace {
 // points show where the receive handler cut 3000 bytes: 1024, 1024 and 952.
 TEST(BoardReceive, DataReachesTheParsersIn1024ByteChunks) {
   CServerConfig config;
-  CTestBoardHub hub;
-  CWFServer server(&hub, &hub);
+  CTestBoardHub hub{CServerSettings(&config)};
+  CWFServer server(&hub, &hub, CServerSettings(&config));
   CTcpWFServerListenerImp listener(server);
   server.AddClient(std::make_shared<WFClientStruct>(0, 7, "127.0.0.1"));
   const Bytes id = MakeCmdFrame(kCmdBoardId, "C1");

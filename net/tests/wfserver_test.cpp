@@ -65,8 +65,8 @@ class BoardServer : public ::testing::Test {
   }
 
   CServerConfig config;
-  CTestBoardHub hub;
-  CWFServer server{&hub, &hub};
+  CTestBoardHub hub{CServerSettings(&config)};
+  CWFServer server{&hub, &hub, CServerSettings(&config)};
   USHORT port = 0;
 };
 

@@ -130,8 +130,8 @@ class WorkServerTest : public ::testing::Test {
   }
 
   CServerConfig config;
-  CTestWorkHub hub;
-  CWorkServer server{&hub};
+  CTestWorkHub hub{CServerSettings(&config)};
+  CWorkServer server{&hub, CServerSettings(&config)};
   USHORT port = 0;
 };
 
@@ -301,7 +301,7 @@ TEST_F(WorkServerTest, RefusedSendsLeavePositionsWhereTheyWere) {
 }
 
 TEST_F(WorkServerTest, BoardsStreamedByTheBoardServerReachTwoDataClients) {
-  CWFServer boards(&hub, &hub);
+  CWFServer boards(&hub, &hub, CServerSettings(&config));
   ASSERT_TRUE(boards.Start(0));
   CBoardSimulator sim;
   ASSERT_TRUE(sim.Connect("127.0.0.1", boards.GetListenPort()));
@@ -329,7 +329,7 @@ TEST_F(WorkServerTest, BoardsStreamedByTheBoardServerReachTwoDataClients) {
 // A board that sends its mode-and-size frame right behind its identifying frame,
 // in one write: the ranges it gives are those its points are normalised with.
 TEST_F(WorkServerTest, RangesSentBehindTheIdentifyingFrameReachThePoints) {
-  CWFServer boards(&hub, &hub);
+  CWFServer boards(&hub, &hub, CServerSettings(&config));
   ASSERT_TRUE(boards.Start(0));
   CBoardSimulator sim;
   ASSERT_TRUE(sim.Connect("127.0.0.1", boards.GetListenPort()));
@@ -541,6 +541,8 @@ TEST_F(WorkServerTest, MeetingAndMemberCapsRefuseWithTheFailureReplies) {
   limits.nMeetingsPerClient = 2;
   limits.nMembersPerMeeting = 3;
   config.SetLimits(limits);
+  // The latest configuration of the process is not the one the server was given.
+  CServerConfig unrelated;
   auto first = Client(kWKMeetingClient);
   auto second = Client(kWKMeetingClient);
   struct Case {
@@ -989,7 +991,7 @@ TEST_F(WorkServerTest, MembersMessagesGoToMeetingClientsOnlyAndEmptyListsSendNot
 // ---- threads ----------------------------------------------------------------------------------
 
 TEST_F(WorkServerTest, ClientsJoinAndLeaveWhileBoardsStream) {
-  CWFServer boards(&hub, &hub);
+  CWFServer boards(&hub, &hub, CServerSettings(&config));
   ASSERT_TRUE(boards.Start(0));
   auto meeting = Client(kWKMeetingClient);
   ASSERT_TRUE(Open(*meeting, "m1", "lesson", 1));
