@@ -193,15 +193,16 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   const std::string& BlankFrame(int position) const { return position == 0 ? m_strBlankFrame0 : m_strBlankFrame1; }
   // ---- Meetings and members (qzlocalserverdlg_meetings.cpp) ---------------
   // Meetings are shared records: whoever looked one up keeps it alive. Members
-  // belong to the member map and are freed only on the UI thread, so a member
-  // pointer found on the UI thread stays valid until the handler returns.
-  // Fields that socket threads also change (owner, client lists, a member's
-  // value and board state) are read and written under the hub mutex.
+  // belong to the meeting registry's member map and are freed only on the UI
+  // thread, so a member pointer found on the UI thread stays valid until the
+  // handler returns. Fields that socket threads also change (owner, client
+  // lists, a member's value and board state) are read and written by the
+  // registry under its own lock; the hub never takes it.
   //
-  // The mutex guarding the board registry, the meetings and the members. Never
-  // held across a sleep, a send or a call into a server. Any thread.
-  std::mutex& HubMutex() { return m_hubMutex; }
-  // Take the hub mutex themselves. Any thread.
+  // The registry's lock, for tests and dialogs that call the "Locked" forwards
+  // below. Never held across a sleep, a send or a call into a server. Any thread.
+  std::mutex& HubMutex() { return m_meetings.Mutex(); }
+  // The registry takes its lock itself. Any thread.
   std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId);
   std::shared_ptr<CMeetingInfo> PeekCurrentMeeting();
   // The current meeting, else the first one, else null.
@@ -360,7 +361,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                      const std::vector<CTMBasicInfo*>& questions);
   // The member's question closes; its board stops recording and waiting.
   void CloseMemberQuestion(tagUserBoardInfo& member);
-  // Copies taken under the hub mutex: the members that belong to the meeting,
+  // From the registry, under its lock: the members that belong to the meeting,
   // in list order, and its meeting clients.
   std::vector<tagUserBoardInfo*> MeetingMembers(const CMeetingInfo& meeting);
   std::vector<CONNID> MeetingClientIds(const CMeetingInfo& meeting);
@@ -401,15 +402,12 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // client and batch request map between the board server and the question
   // manager; the send ring and the current meeting after that.
   CServerConfig m_config;
-  // The board registry, under the meeting registry's lock (the hub mutex).
+  // The board registry, guarded by the meeting registry's lock; the hub reaches
+  // it only through the meeting registry's calls.
   CBoardRegistry m_boards{CServerSettings(&m_config)};
-  // Meetings and members; links read the board registry and the
+  // Meetings, members and the board registry, with their lock; links read the
   // configuration's start time (only once running).
   CMeetingRegistry m_meetings{m_boards, [this] { return m_config.GetStartTime(); }};
-  // The hub mutex: the meeting registry's lock, which the hub takes around its
-  // steps over boards, meetings and members together. Never held across a
-  // sleep, a send or a call into a server.
-  std::mutex& m_hubMutex{m_meetings.Mutex()};
   CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by
   // StartLogging. UI thread.
@@ -434,8 +432,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   std::string m_strBlankFrame1;
 
   // ---- Board link (qzlocalserverdlg_boards.cpp) ---------------------------
-  // Whether a board is some meeting's member. Caller holds m_hubMutex.
-  bool BoardHasMemberLocked(const std::string& boardId) const;
   // Key routing to the member's mode, answer and feedback keys. UI thread.
   void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
 

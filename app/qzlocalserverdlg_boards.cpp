@@ -16,82 +16,54 @@ HubEvent BoardEvent(int code, std::shared_ptr<tagQZBoardInfo> board) {
 }  // namespace
 
 // ---- Registry -------------------------------------------------------------------
+// The records live in the meeting registry, under its lock; the hub posts what
+// changed once the registry let go of it.
 
 std::shared_ptr<tagQZBoardInfo> CQZLocalServerDlg::BoardOnline(std::uint32_t connId, std::string boardId, int mode,
                                                                bool keepFrameValue) {
-  std::shared_ptr<tagQZBoardInfo> board;
-  {
-    std::lock_guard<std::mutex> lock(m_hubMutex);
-    board = m_boards.Online(connId, boardId, mode, keepFrameValue);
-  }
+  std::shared_ptr<tagQZBoardInfo> board = m_meetings.BoardOnline(connId, boardId, mode, keepFrameValue);
   Post(BoardEvent(kEvBoardOnline, board));
   return board;
 }
 
 std::shared_ptr<tagQZBoardInfo> CQZLocalServerDlg::BoardOnlineWithSeq(std::uint32_t connId, std::string boardId,
                                                                       int mode, int frameValue) {
-  std::shared_ptr<tagQZBoardInfo> board;
-  {
-    std::lock_guard<std::mutex> lock(m_hubMutex);
-    board = m_boards.OnlineWithSeq(connId, boardId, mode, frameValue);
-  }
+  std::shared_ptr<tagQZBoardInfo> board = m_meetings.BoardOnlineWithSeq(connId, boardId, mode, frameValue);
   Post(BoardEvent(kEvBoardOnline, board));
   return board;
 }
 
 void CQZLocalServerDlg::BoardOffline(std::uint32_t connId, std::string boardId) {
-  std::shared_ptr<tagQZBoardInfo> board;
-  {
-    std::lock_guard<std::mutex> lock(m_hubMutex);
-    board = m_boards.Offline(connId, boardId);
-  }
-  if (board) {
+  if (std::shared_ptr<tagQZBoardInfo> board = m_meetings.BoardOffline(connId, boardId)) {
     Post(BoardEvent(kEvBoardOffline, std::move(board)));
   }
 }
 
 std::shared_ptr<tagQZBoardInfo> CQZLocalServerDlg::FindBoard(const std::string& boardId) {
-  std::lock_guard<std::mutex> lock(m_hubMutex);
-  return m_boards.Find(boardId);
+  return m_meetings.FindBoard(boardId);
 }
 
 std::shared_ptr<tagQZBoardInfo> CQZLocalServerDlg::FindOnlineBoard(const std::string& boardId) {
-  std::lock_guard<std::mutex> lock(m_hubMutex);
-  return m_boards.FindOnline(boardId);
+  return m_meetings.FindOnlineBoard(boardId);
 }
 
 std::shared_ptr<tagQZBoardInfo> CQZLocalServerDlg::FindLiveBoard(const std::string& boardId) {
-  std::lock_guard<std::mutex> lock(m_hubMutex);
-  return m_boards.FindLive(boardId);
+  return m_meetings.FindLiveBoard(boardId);
 }
 
-std::vector<std::shared_ptr<tagQZBoardInfo>> CQZLocalServerDlg::GetBoards() {
-  std::lock_guard<std::mutex> lock(m_hubMutex);
-  return m_boards.GetBoards();
-}
-
-bool CQZLocalServerDlg::BoardHasMemberLocked(const std::string& boardId) const {
-  return m_meetings.HasMember(boardId);
-}
+std::vector<std::shared_ptr<tagQZBoardInfo>> CQZLocalServerDlg::GetBoards() { return m_meetings.GetBoards(); }
 
 bool CQZLocalServerDlg::SweepBoards() {
-  int removed = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_hubMutex);
-    removed = m_boards.Sweep([this](const std::string& id) { return BoardHasMemberLocked(id); });
-  }
   // Records leave the registry here; whoever still holds one (a posted event, a
   // data client, a dialog's copy) keeps it valid until it lets go.
+  const int removed = m_meetings.SweepBoards();
   for (int i = 0; i < removed; ++i) {
     NotifyBoardsRemoved();
   }
   return true;
 }
 
-void CQZLocalServerDlg::ReleaseBoards() {
-  std::lock_guard<std::mutex> lock(m_hubMutex);
-  m_boards.Clear();
-}
+void CQZLocalServerDlg::ReleaseBoards() { m_meetings.ClearBoards(); }
 
 // ---- Board server ----------------------------------------------------------------
 

@@ -34,23 +34,6 @@ bool OnOtherCard(const tagUserBoardInfo& member, const CTMPaperInfo& card) {
          std::find(ids.begin(), ids.end(), member.m_strCurQuestionId) == ids.end();
 }
 
-// Ends (state 3) or aborts (state 4) the card's group; a card closed while
-// another card runs leaves that one the meeting's current card. Hub mutex held.
-void CloseGroup(CMeetingInfo& meeting, CTMPaperInfo* card, const std::vector<CTMBasicInfo*>& questions, bool abort) {
-  const CTMBasicInfo* current = meeting.GetCurrentQuestion();
-  const int currentSeq = meeting.m_nCurQuestion;
-  const int currentType = meeting.m_nCurType;
-  if (abort) {
-    meeting.AbortQuestionGroup(card, questions);
-  } else {
-    meeting.EndQuestionGroup(card, questions);
-  }
-  if (current != nullptr && current != card) {
-    meeting.m_nCurQuestion = currentSeq;
-    meeting.m_nCurType = currentType;
-  }
-}
-
 }  // namespace
 
 // ---- Descriptions ---------------------------------------------------------------
@@ -163,17 +146,11 @@ void CQZLocalServerDlg::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& m
 // ---- Members and clients of a meeting ---------------------------------------------
 
 std::vector<tagUserBoardInfo*> CQZLocalServerDlg::MeetingMembers(const CMeetingInfo& meeting) {
-  std::vector<tagUserBoardInfo*> members;
-  std::lock_guard<std::mutex> lock(m_hubMutex);
-  for (tagUserBoardInfo* member : meeting.m_vecMembers) {
-    if (member != nullptr && member->m_strMeetingId == meeting.m_strMeetingId) members.push_back(member);
-  }
-  return members;
+  return m_meetings.OwnMembers(meeting);
 }
 
 std::vector<CONNID> CQZLocalServerDlg::MeetingClientIds(const CMeetingInfo& meeting) {
-  std::lock_guard<std::mutex> lock(m_hubMutex);
-  return std::vector<CONNID>(meeting.m_vecMeetingClients.begin(), meeting.m_vecMeetingClients.end());
+  return m_meetings.MeetingClients(meeting);
 }
 
 void CQZLocalServerDlg::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
@@ -200,11 +177,8 @@ CTMPaperInfo* CQZLocalServerDlg::StartQuestion(const std::shared_ptr<CMeetingInf
   CTMPaperInfo* registered = card.get();
   std::vector<CTMBasicInfo*> list;
   for (const auto& q : questions) list.push_back(q.get());
-  {
-    // The work server reads the meeting's questions under the hub mutex.
-    std::lock_guard<std::mutex> lock(m_hubMutex);
-    if (meeting->AddQuestionGroup(std::move(card), std::move(questions)) < 0) return nullptr;
-  }
+  // The work server reads the meeting's questions under the registry's lock.
+  if (m_meetings.AddQuestionGroup(*meeting, std::move(card), std::move(questions)) < 0) return nullptr;
 
   m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, registered);
   if (list.empty()) return registered;
@@ -244,10 +218,7 @@ void CQZLocalServerDlg::CloseMemberQuestion(tagUserBoardInfo& member) {
 void CQZLocalServerDlg::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
                                     const std::vector<CTMBasicInfo*>& questions) {
   if (!meeting || card == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(m_hubMutex);
-    CloseGroup(*meeting, card, questions, false);
-  }
+  m_meetings.CloseQuestionGroup(*meeting, card, questions, false);
 
   std::vector<const tagUserAnswerInfo*> answers;
   const int total = static_cast<int>(questions.size());
@@ -285,10 +256,7 @@ void CQZLocalServerDlg::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting
 void CQZLocalServerDlg::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
                                       const std::vector<CTMBasicInfo*>& questions) {
   if (!meeting || card == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(m_hubMutex);
-    CloseGroup(*meeting, card, questions, true);
-  }
+  m_meetings.CloseQuestionGroup(*meeting, card, questions, true);
   for (tagUserBoardInfo* member : MeetingMembers(*meeting)) {
     if (OnOtherCard(*member, *card)) continue;
     SendBlankFrames(FindOnlineBoard(member->m_strBoardKey), true, true);

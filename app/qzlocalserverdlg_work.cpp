@@ -81,22 +81,7 @@ void CQZLocalServerDlg::HandlePush(std::uint32_t connId, const CJWPushMsg* msg) 
   if (!msg) return;
   auto client = m_workServer.FindClient(connId);
   if (!client) return;
-  std::vector<std::uint32_t> targets;
-  {
-    std::lock_guard<std::mutex> lock(m_hubMutex);
-    if (auto meeting = FindMeetingLocked(client->GetMeetingId())) {
-      // Only members that still belong to this meeting, on boards online now.
-      auto reach = [&](const tagUserBoardInfo* member) {
-        if (!member || member->m_strMeetingId != meeting->m_strMeetingId) return;
-        if (auto board = m_boards.FindOnline(member->m_strBoardKey)) targets.push_back(board->m_dwConnID.load());
-      };
-      if (msg->m_vecBoardKeys.empty()) {
-        for (const tagUserBoardInfo* member : meeting->m_vecMembers) reach(member);
-      } else {
-        for (const std::string& key : msg->m_vecBoardKeys) reach(meeting->FindMember(key));
-      }
-    }
-  }
+  const std::vector<std::uint32_t> targets = m_meetings.OnlineBoardsOf(client->GetMeetingId(), msg->m_vecBoardKeys);
   if (!targets.empty()) {
     const std::string frame = BuildTextFrame(*msg);
     for (std::uint32_t target : targets) SendToBoard(target, static_cast<int>(frame.size()), frame);

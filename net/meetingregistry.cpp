@@ -22,7 +22,7 @@ void CollectClients(const CMeetingInfo& meeting, std::vector<std::uint32_t>& out
 }
 }  // namespace
 
-CMeetingRegistry::CMeetingRegistry(const CBoardRegistry& boards, std::function<std::int64_t()> startTime)
+CMeetingRegistry::CMeetingRegistry(CBoardRegistry& boards, std::function<std::int64_t()> startTime)
     : m_boards(boards), m_startTime(std::move(startTime)) {}
 
 // ---- For the work server ------------------------------------------------------------
@@ -201,6 +201,184 @@ void CMeetingRegistry::VisitQuestions(const CMeetingInfo& meeting, const std::ve
   for (const std::string& id : questionIds) {
     if (const CTMBasicInfo* question = meeting.FindQuestion(id)) visit(*question);
   }
+}
+
+// ---- For the hub ----------------------------------------------------------------------
+
+std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::BoardOnline(std::uint32_t connId, const std::string& boardId,
+                                                              int mode, bool keepFrameValue) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.Online(connId, boardId, mode, keepFrameValue);
+}
+
+std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::BoardOnlineWithSeq(std::uint32_t connId, const std::string& boardId,
+                                                                     int mode, int frameValue) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.OnlineWithSeq(connId, boardId, mode, frameValue);
+}
+
+std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::BoardOffline(std::uint32_t connId, const std::string& boardId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.Offline(connId, boardId);
+}
+
+std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::FindBoard(const std::string& boardId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.Find(boardId);
+}
+
+std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::FindOnlineBoard(const std::string& boardId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.FindOnline(boardId);
+}
+
+std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::FindLiveBoard(const std::string& boardId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.FindLive(boardId);
+}
+
+std::vector<std::shared_ptr<tagQZBoardInfo>> CMeetingRegistry::GetBoards() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.GetBoards();
+}
+
+int CMeetingRegistry::SweepBoards() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.Sweep([this](const std::string& boardId) { return HasMember(boardId); });
+}
+
+void CMeetingRegistry::ClearBoards() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_boards.Clear();
+}
+
+std::shared_ptr<CMeetingInfo> CMeetingRegistry::GetMeeting(const std::string& meetingId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return Find(meetingId);
+}
+
+std::shared_ptr<CMeetingInfo> CMeetingRegistry::GetCurrent() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_pCurrent;
+}
+
+std::shared_ptr<CMeetingInfo> CMeetingRegistry::GetCurrentOrFirst() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return CurrentOrFirst();
+}
+
+std::vector<std::shared_ptr<CMeetingInfo>> CMeetingRegistry::GetMeetings() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_vecMeetings;
+}
+
+tagUserBoardInfo* CMeetingRegistry::GetMember(const std::string& boardKey) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return FindMember(boardKey);
+}
+
+std::size_t CMeetingRegistry::GetMemberCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_mapMembers.size();
+}
+
+std::vector<tagUserBoardInfo*> CMeetingRegistry::OwnMembers(const CMeetingInfo& meeting) const {
+  std::vector<tagUserBoardInfo*> members;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (tagUserBoardInfo* member : meeting.m_vecMembers) {
+    if (member != nullptr && member->m_strMeetingId == meeting.m_strMeetingId) members.push_back(member);
+  }
+  return members;
+}
+
+std::vector<std::uint32_t> CMeetingRegistry::MeetingClients(const CMeetingInfo& meeting) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return meeting.m_vecMeetingClients;
+}
+
+std::vector<std::uint32_t> CMeetingRegistry::ClientsToClose(const CMeetingInfo& meeting) const {
+  std::vector<std::uint32_t> clients;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  CollectClients(meeting, clients);
+  return clients;
+}
+
+std::vector<std::uint32_t> CMeetingRegistry::OnlineBoardsOf(const std::string& meetingId,
+                                                            const std::vector<std::string>& boardKeys) const {
+  std::vector<std::uint32_t> connections;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (!meeting) return connections;
+  // Only members that still belong to this meeting, on boards online now.
+  auto reach = [&](const tagUserBoardInfo* member) {
+    if (!member || member->m_strMeetingId != meeting->m_strMeetingId) return;
+    if (auto board = m_boards.FindOnline(member->m_strBoardKey)) connections.push_back(board->m_dwConnID.load());
+  };
+  if (boardKeys.empty()) {
+    for (const tagUserBoardInfo* member : meeting->m_vecMembers) reach(member);
+  } else {
+    for (const std::string& key : boardKeys) reach(meeting->FindMember(key));
+  }
+  return connections;
+}
+
+std::shared_ptr<CMeetingInfo> CMeetingRegistry::ReportBoard(const tagQZBoardInfo& board, bool online,
+                                                            std::vector<tagUserBoardInfo>& report) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  tagUserBoardInfo* member = nullptr;
+  std::shared_ptr<CMeetingInfo> target = MemberForBoard(board, online, member);
+  if (!target || !member) return nullptr;
+  member->m_byBoardState = static_cast<std::uint8_t>(board.m_nState.load());
+  report.push_back(member->WireCopy());
+  return target;
+}
+
+int CMeetingRegistry::AddQuestionGroup(CMeetingInfo& meeting, std::unique_ptr<CTMBasicInfo> card,
+                                       std::vector<std::unique_ptr<CTMBasicInfo>> questions) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return meeting.AddQuestionGroup(std::move(card), std::move(questions));
+}
+
+void CMeetingRegistry::CloseQuestionGroup(CMeetingInfo& meeting, CTMBasicInfo* card,
+                                          const std::vector<CTMBasicInfo*>& questions, bool abort) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const CTMBasicInfo* current = meeting.GetCurrentQuestion();
+  const int currentSeq = meeting.m_nCurQuestion;
+  const int currentType = meeting.m_nCurType;
+  if (abort) {
+    meeting.AbortQuestionGroup(card, questions);
+  } else {
+    meeting.EndQuestionGroup(card, questions);
+  }
+  if (current != nullptr && current != card) {
+    meeting.m_nCurQuestion = currentSeq;
+    meeting.m_nCurType = currentType;
+  }
+}
+
+tagMeetingRemains CMeetingRegistry::TakeAllMeetings() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return TakeAll();
+}
+
+tagMeetingRemains CMeetingRegistry::TakeMeeting(const std::string& meetingId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return Take(meetingId);
+}
+
+tagMeetingRemains CMeetingRegistry::SweepMeetings(bool& anyWithoutOwner) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return Sweep(anyWithoutOwner);
+}
+
+void CMeetingRegistry::Release(tagMeetingRemains& remains) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& meeting : remains.meetings)
+    if (meeting) meeting->Clear();
+  for (auto& member : remains.members)
+    if (member) member->Reset();
+  remains.members.clear();
+  remains.meetings.clear();
 }
 
 // ---- Look-ups ------------------------------------------------------------------------

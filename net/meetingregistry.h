@@ -8,10 +8,11 @@
 // the caller to free where no handler still uses it.
 //
 // Locking: the registry owns one lock (Mutex) that guards its state and the
-// board registry it reads. The owner holds it around the calls marked "lock
-// held", composing them with its own steps; the work server's calls take it
-// themselves and hand back ids and copies, so the server never holds a lock it
-// does not own.
+// board registry. The calls for the work server and for the hub take it
+// themselves and hand back ids, copies and shared records, so neither holds a
+// lock it does not own. The calls marked "lock held" are the rules those are
+// made of, open to tests that drive the registry from one thread (or hold
+// Mutex around them).
 #pragma once
 
 #include <cstdint>
@@ -68,9 +69,9 @@ class CMeetingRegistry {
   // Whether a meeting name is the configured Param meeting's.
   using ParamTest = std::function<bool(const std::string& meetingName)>;
 
-  // boards: read for online boards and links, under the same lock. startTime:
-  // the start tick's wall time in ms, the base of the members' time base.
-  CMeetingRegistry(const CBoardRegistry& boards, std::function<std::int64_t()> startTime);
+  // boards: the board registry, guarded by the same lock. startTime: the start
+  // tick's wall time in ms, the base of the members' time base.
+  CMeetingRegistry(CBoardRegistry& boards, std::function<std::int64_t()> startTime);
   CMeetingRegistry(const CMeetingRegistry&) = delete;
   CMeetingRegistry& operator=(const CMeetingRegistry&) = delete;
 
@@ -110,6 +111,69 @@ class CMeetingRegistry {
   // call into the registry.
   void VisitQuestions(const CMeetingInfo& meeting, const std::vector<std::string>& questionIds,
                       const std::function<void(const CTMBasicInfo&)>& visit) const;
+
+  // ---- For the hub (any thread; each takes the lock, never call with it held) ------
+  // The board registry's rules, under this lock.
+  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, const std::string& boardId, int mode,
+                                              bool keepFrameValue);
+  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, const std::string& boardId, int mode,
+                                                     int frameValue);
+  // The record when it went offline (to be posted), otherwise null.
+  std::shared_ptr<tagQZBoardInfo> BoardOffline(std::uint32_t connId, const std::string& boardId);
+  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) const;
+  std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) const;
+  std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId) const;
+  std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const;
+  // One pass of the board sweep; a board some member uses is kept. Returns how
+  // many records were removed.
+  int SweepBoards();
+  void ClearBoards();
+
+  // Look-ups.
+  std::shared_ptr<CMeetingInfo> GetMeeting(const std::string& meetingId) const;
+  std::shared_ptr<CMeetingInfo> GetCurrent() const;
+  std::shared_ptr<CMeetingInfo> GetCurrentOrFirst() const;
+  std::vector<std::shared_ptr<CMeetingInfo>> GetMeetings() const;
+  // The member of the board key, or null. Members are freed only where the owner
+  // frees what leaves the registry (the hub: its UI thread), so there the record
+  // stays valid until the handler returns.
+  tagUserBoardInfo* GetMember(const std::string& boardKey) const;
+  std::size_t GetMemberCount() const;
+  // The members that belong to the meeting (those that moved on are left out),
+  // in list order; valid as GetMember's.
+  std::vector<tagUserBoardInfo*> OwnMembers(const CMeetingInfo& meeting) const;
+  // The meeting's meeting clients.
+  std::vector<std::uint32_t> MeetingClients(const CMeetingInfo& meeting) const;
+  // The meeting's connections to close: meeting clients first, then data clients.
+  std::vector<std::uint32_t> ClientsToClose(const CMeetingInfo& meeting) const;
+  // The connections of the online boards of the meeting's own members: those of
+  // the listed board keys, or of every member when none is listed. Empty when
+  // there is no such meeting.
+  std::vector<std::uint32_t> OnlineBoardsOf(const std::string& meetingId,
+                                            const std::vector<std::string>& boardKeys) const;
+
+  // A board came or went: its member takes the board's state (an online board
+  // without one gets a member in the current meeting). The meeting to tell, with
+  // a copy of the member in report, or null when nobody is to be told.
+  std::shared_ptr<CMeetingInfo> ReportBoard(const tagQZBoardInfo& board, bool online,
+                                            std::vector<tagUserBoardInfo>& report);
+
+  // Answer cards, which the work server reads under the lock: registers the
+  // card's group in the meeting (see CMeetingInfo::AddQuestionGroup), or ends
+  // (abort: aborts) it; a card closed while another one runs leaves that one the
+  // meeting's current card.
+  int AddQuestionGroup(CMeetingInfo& meeting, std::unique_ptr<CTMBasicInfo> card,
+                       std::vector<std::unique_ptr<CTMBasicInfo>> questions);
+  void CloseQuestionGroup(CMeetingInfo& meeting, CTMBasicInfo* card, const std::vector<CTMBasicInfo*>& questions,
+                          bool abort);
+
+  // Removing meetings: what leaves is handed back for the caller to Release
+  // where no handler still uses it.
+  tagMeetingRemains TakeAllMeetings();
+  tagMeetingRemains TakeMeeting(const std::string& meetingId);
+  tagMeetingRemains SweepMeetings(bool& anyWithoutOwner);
+  // Frees what left the registry: the meetings' questions and the members.
+  void Release(tagMeetingRemains& remains);
 
   // ---- Look-ups (lock held) --------------------------------------------------------
   std::shared_ptr<CMeetingInfo> Find(const std::string& meetingId) const;
@@ -166,7 +230,7 @@ class CMeetingRegistry {
                              std::size_t cap);
 
   mutable std::mutex m_mutex;
-  const CBoardRegistry& m_boards;
+  CBoardRegistry& m_boards;
   const std::function<std::int64_t()> m_startTime;
   // The list and the map hold the same meetings.
   std::vector<std::shared_ptr<CMeetingInfo>> m_vecMeetings;

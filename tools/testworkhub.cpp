@@ -29,48 +29,37 @@ CTestWorkHub::~CTestWorkHub() {
 // ---- meetings and members (the real registry) --------------------------------------------
 
 void CTestWorkHub::ClearMeetings() {
-  tagMeetingRemains remains;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    remains = m_meetings.TakeAll();
-    for (auto& meeting : remains.meetings) {
-      meeting->Clear();
-    }
-  }
+  tagMeetingRemains remains = m_meetings.TakeAllMeetings();
   if (m_pServer != nullptr) {
     for (std::uint32_t id : remains.clients) {
       m_pServer->DisconnectClient(id);
     }
   }
+  m_meetings.Release(remains);
 }
 
 // ---- boards -------------------------------------------------------------------------------
 
 std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnline(std::uint32_t connId, std::string boardId, int mode,
                                                           bool keepFrameValue) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_registry.Online(connId, boardId, mode, keepFrameValue);
+  return m_meetings.BoardOnline(connId, boardId, mode, keepFrameValue);
 }
 
 std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
                                                                  int frameValue) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_registry.OnlineWithSeq(connId, boardId, mode, frameValue);
+  return m_meetings.BoardOnlineWithSeq(connId, boardId, mode, frameValue);
 }
 
 void CTestWorkHub::BoardOffline(std::uint32_t connId, std::string boardId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_registry.Offline(connId, boardId);
+  m_meetings.BoardOffline(connId, boardId);
 }
 
 std::shared_ptr<tagQZBoardInfo> CTestWorkHub::FindBoard(const std::string& boardId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_registry.Find(boardId);
+  return m_meetings.FindBoard(boardId);
 }
 
 std::shared_ptr<tagQZBoardInfo> CTestWorkHub::AddOnlineBoard(const std::string& boardId, std::uint32_t connId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_registry.Online(connId, boardId, 3, false);
+  return m_meetings.BoardOnline(connId, boardId, 3, false);
 }
 
 // ---- UI thread ------------------------------------------------------------------------------

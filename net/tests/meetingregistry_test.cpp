@@ -257,4 +257,84 @@ TEST_F(MeetingRegistryTest, ConcurrentJoinsAndLeavesLoseNoClientAndNoMember) {
   for (auto& m : meetings.TakeAll().meetings) m->Clear();
 }
 
+// A pushed text reaches the online boards of the meeting's own members: a member
+// that moved to another meeting, an offline board and a key the meeting does not
+// list are left out.
+TEST_F(MeetingRegistryTest, OnlineBoardsOfAMeetingAreThoseOfItsOwnMembers) {
+  auto m1 = Open("m1");
+  auto m2 = Open("m2");
+  meetings.BoardOnline(11, "ON1", 3, false);
+  meetings.BoardOnline(12, "ON2", 3, false);
+  meetings.BoardOnline(13, "MOVED", 3, false);
+  meetings.BoardOnline(14, "OFF", 3, false);
+  meetings.BoardOffline(14, "OFF");
+  meetings.AddMembers(m1, 1, {Announced("ON1"), Announced("ON2"), Announced("MOVED"), Announced("OFF")});
+  meetings.AddMembers(m2, 2, {Announced("MOVED", "m2")});
+  struct Case {
+    const char* what;
+    std::string meetingId;
+    std::vector<std::string> keys;
+    std::vector<std::uint32_t> connections;
+  };
+  const Case cases[] = {
+      {"no keys: every own member online", "m1", {}, {11, 12}},
+      {"listed keys in their order", "m1", {"ON2", "ON1"}, {12, 11}},
+      {"a member that moved on, an offline board, an unknown key", "m1", {"MOVED", "OFF", "NONE"}, {}},
+      {"the meeting the member moved to", "m2", {}, {13}},
+      {"no such meeting", "m9", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(meetings.OnlineBoardsOf(c.meetingId, c.keys), c.connections);
+  }
+  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+}
+
+// The board sweep keeps an offline board that some member uses; the others go
+// at the fifth miss, and the next pass removes them.
+TEST_F(MeetingRegistryTest, BoardSweepKeepsBoardsOfMembers) {
+  auto m1 = Open("m1");
+  for (const char* id : {"KEPT", "GONE"}) {
+    meetings.BoardOnline(1, id, 3, false);
+    meetings.BoardOffline(1, id);
+  }
+  meetings.AddMembers(m1, 1, {Announced("KEPT")});
+  int removed = 0;
+  for (int pass = 0; pass <= CBoardRegistry::kMissesToDrop; ++pass) removed += meetings.SweepBoards();
+  EXPECT_EQ(removed, 1);
+  EXPECT_TRUE(meetings.FindBoard("KEPT"));
+  EXPECT_FALSE(meetings.FindBoard("GONE"));
+  tagMeetingRemains remains = meetings.TakeAllMeetings();
+  ASSERT_EQ(remains.members.size(), 1u);
+  meetings.Release(remains);
+  EXPECT_TRUE(remains.members.empty());
+  EXPECT_EQ(meetings.GetMemberCount(), 0u);
+}
+
+// A board's report goes to its member's own meeting with a copy of the member in
+// the board's state; an online board without one joins the current meeting.
+TEST_F(MeetingRegistryTest, BoardReportsGoToTheMembersMeeting) {
+  auto m1 = Open("m1");
+  auto current = Open("current");
+  meetings.AddMembers(m1, 7, {Announced("B1")});
+  meetings.SetCurrent(current, 9);
+  auto b1 = meetings.BoardOnline(1, "B1", 3, false);
+  auto b2 = meetings.BoardOnline(2, "B2", 3, false);
+  std::vector<tagUserBoardInfo> report;
+  EXPECT_EQ(meetings.ReportBoard(*b1, true, report), m1);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].m_strBoardKey, "B1");
+  EXPECT_EQ(report[0].m_byBoardState, kBoardOnline);
+  report.clear();
+  EXPECT_EQ(meetings.ReportBoard(*b2, true, report), current);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(meetings.GetMember("B2")->m_strMeetingId, "current");
+  report.clear();
+  meetings.BoardOffline(2, "B2");
+  EXPECT_EQ(meetings.ReportBoard(*b2, false, report), current);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_NE(report[0].m_byBoardState, kBoardOnline);
+  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+}
+
 }  // namespace
