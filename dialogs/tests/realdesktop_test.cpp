@@ -166,32 +166,50 @@ class RealDesktopTest : public ::testing::Test {
     m_shots = BuildDir() / "screenshots";
     fs::create_directories(m_shots);
 
-    // The X server picks a free display number itself and writes it to the pipe.
+    ASSERT_TRUE(StartX()) << ReadFile(m_root / "xvfb.txt");
+  }
+
+  // The X server picks a free display number itself and writes it to the pipe.
+  bool StartX() {
+    const auto xvfb = FindProgram("Xvfb");
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ASSERT_TRUE(m_xvfb.Start({xvfb->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp"},
-                             BaseEnv(), m_root, m_root / "xvfb.txt", fds[1]));
+    if (!xvfb || ::pipe(fds) != 0) return false;
+    const bool started = m_xvfb.Start({xvfb->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                       "1280x800x24", "-nolisten", "tcp"},
+                                      BaseEnv(), m_root, m_root / "xvfb.txt", fds[1]);
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0) {
+    while (started && number.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0) {
       char buf[32];
       const ssize_t n = ::read(fds[0], buf, sizeof buf);
       if (n <= 0) break;
       number.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fds[0]);
-    ASSERT_NE(number.find('\n'), std::string::npos) << ReadFile(m_root / "xvfb.txt");
+    if (number.find('\n') == std::string::npos) return false;
     m_display = ":" + number.substr(0, number.find('\n'));
+    return true;
   }
 
-  // The notification area, bottom right, and its panel window.
+  // The notification area, bottom right, and its panel window. When the panel
+  // cannot reach our X server (seen once on a machine running two test trees at
+  // once: "cannot open display"), one fresh X server and panel are tried.
   void StartTray() {
-    ASSERT_TRUE(m_trayer.Start({Tool("trayer"), "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                "--width", "200", "--heighttype", "pixel", "--height", "28"},
-                               DesktopEnv(), m_root, m_root / "trayer.txt"));
-    ASSERT_TRUE(WaitUntil([&] { return FindInTree("\"panel\"", "").has_value(); })) << ReadFile(m_root / "trayer.txt");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (attempt > 0) {
+        m_trayer.Kill();
+        m_xvfb.Kill();
+        ASSERT_TRUE(StartX()) << ReadFile(m_root / "xvfb.txt");
+      }
+      ASSERT_TRUE(m_trayer.Start({Tool("trayer"), "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                  "--width", "200", "--heighttype", "pixel", "--height", "28"},
+                                 DesktopEnv(), m_root, m_root / "trayer.txt"));
+      bool panel = false;
+      WaitUntil([&] { return (panel = FindInTree("\"panel\"", "").has_value()) || !m_trayer.IsRunning(); });
+      if (panel) return;
+    }
+    FAIL() << "no notification area: " << ReadFile(m_root / "trayer.txt");
   }
 
   void TearDown() override {
