@@ -324,9 +324,13 @@ int CWorkServer::ClientSendThread(WKClientStruct& client) {
     }
     if (result.refused) {
       client.m_wake.Pause(std::chrono::milliseconds(kIdleSleepMs), stopped);
-    } else if (backlog || result.sent || result.pending) {
-      // Points gather for a short while, so that one message carries many.
+    } else if (backlog || ((result.sent || result.pending) && !drained())) {
+      // The reader is behind: it gets the full pause, whatever the boards write.
       client.m_wake.Pause(std::chrono::milliseconds(kBusySleepMs), stopped);
+    } else if (result.sent || result.pending) {
+      // Points gather for a moment, so that one message carries many, but the
+      // pen's next points are not held back longer than that.
+      client.m_wake.Pause(std::chrono::milliseconds(kGatherMs), stopped);
     } else {
       // Pens pause between strokes: the next point wakes the sender at once.
       WaitForPoints(client, std::chrono::milliseconds(m_nIdleWaitMs.load()));

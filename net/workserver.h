@@ -137,7 +137,8 @@ class CWorkServer {
  public:
   static constexpr int kReceiveChunk = 8192;     // bytes handed to the frame receiver at once
   static constexpr int kPointsPerPass = 10;      // points of one board per pump pass
-  static constexpr int kBusySleepMs = 5;         // after a pass that sent, or while much is queued
+  static constexpr int kBusySleepMs = 5;         // while much is queued on the connection: a slow reader is paced
+  static constexpr int kGatherMs = 1;            // after a pass that sent, while the reader keeps up
   static constexpr int kIdleSleepMs = 100;       // at most, after a pass that found nothing; a point wakes it
   static constexpr std::size_t kDataBodyBudget = 16 * 1024;  // body of one type-7 message
   static constexpr std::size_t kPumpQueueBytes = 64 * 1024;  // queued on a connection: the pump waits
