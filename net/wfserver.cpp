@@ -1,5 +1,6 @@
 #include "net/wfserver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -56,8 +57,11 @@ CWFServer::CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings setting
       m_pEvents(events),
       m_listener(*this),
       m_connections(m_listener, "WFServer", "WFClient", [this](std::uint32_t connId) { CloseUnidentified(connId); }) {
+  m_connections.Layer().SetWorkerThreadCount(DefaultIoThreads());
   g_pWFServer = this;
 }
+
+int CWFServer::DefaultIoThreads() { return std::clamp(HP_UsableCores() / 8, 1, kMaxServerIoThreads); }
 
 CWFServer::~CWFServer() {
   Stop();

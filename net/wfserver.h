@@ -71,9 +71,14 @@ class CWFServer {
 
   // Listens on 0.0.0.0:port (0: an ephemeral port). UI thread.
   bool Start(int port);
-  // Socket I/O threads for the next Start (default: from the machine's cores).
+  // Socket I/O threads for the next Start (default: DefaultIoThreads()).
   // False while running or out of range. UI thread.
   bool SetIoThreads(int count) { return m_connections.Layer().SetWorkerThreadCount(count) == TRUE; }
+  // One per eight usable cores, at least one. A thread reads a thousand boards'
+  // pen frames in well under a core; a second one reads each socket sooner, so
+  // each read carries fewer frames and the server spends about half as much
+  // again per frame (the kernel's work per read dominates). Any thread.
+  static int DefaultIoThreads();
   int GetIoThreads() { return m_connections.Layer().GetWorkerThreadCount(); }
   // Closes every connection and reports each identified board offline once;
   // returns after every callback of this server ended. UI thread.

@@ -532,15 +532,19 @@ class TcpClient final : public ITcpClient, private ConnectionOwner {
 }  // namespace
 }  // namespace hpsock
 
-int HP_DefaultServerIoThreads() {
+int HP_UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   int cores = 0;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
   if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(cores, 1);
+}
+
+int HP_DefaultServerIoThreads() {
   // More threads than this cost more CPU per frame (fewer frames per wake-up)
   // without lowering the delay on a machine that is not idle.
-  return std::clamp(cores / 4, 2, kMaxServerIoThreads);
+  return std::clamp(HP_UsableCores() / 4, 2, kMaxServerIoThreads);
 }
 
 ITcpServer* HP_Create_TcpServer(ITcpServerListener* listener) {

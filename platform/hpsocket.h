@@ -195,6 +195,8 @@ class ITcpClient {
 // A server's I/O threads unless set: one per four cores this process may run on,
 // at least 2, at most kMaxServerIoThreads. Any thread.
 int HP_DefaultServerIoThreads();
+// The cores this process may run on (at least 1). Any thread.
+int HP_UsableCores();
 
 // The listener must outlive the object. Destroying a started object stops it
 // first; never destroy an object from one of its own callbacks. Any thread.
