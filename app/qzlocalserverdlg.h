@@ -3,17 +3,21 @@
 // every posted event on the UI thread. Plain C++: it reaches the tray and the
 // operator dialogs only through IHubUi.
 //
-// The implementation is split by concern:
+// A thin layer: the rules live in the components it composes (the meeting
+// registry with the board registry, the servers, the board sender, the
+// recognition link and the answer cards); the hub keeps the documented names,
+// states the start and stop order once (OnInitDialog, OnDestroy) and routes
+// events. Its files, by the names they forward:
 //   qzlocalserverdlg.cpp          construction, start-up, shut-down, quit
 //   qzlocalserverdlg_events.cpp   the posted-event handlers
 //   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
-//   qzlocalserverdlg_boards.cpp   board registry, board server, board events
+//   qzlocalserverdlg_boards.cpp   board records, board server, board events
 //   qzlocalserverdlg_sends.cpp    send ring, direct sends, greeting, send tests
 //   qzlocalserverdlg_texts.cpp    text frames and the question frames
 //   qzlocalserverdlg_meetings.cpp meetings, members, meeting sweep, unit meeting
 //   qzlocalserverdlg_work.cpp     work server, its hub interface, work messages
-//   qzlocalserverdlg_questions.cpp answer cards: start, end, abort
-//   qzlocalserverdlg_keys.cpp     board keys, paging, the Wi-Fi naming dialogue
+//   qzlocalserverdlg_questions.cpp answer cards (CAnswerCards)
+//   qzlocalserverdlg_keys.cpp     board keys, the Wi-Fi naming dialogue
 //   qzlocalserverdlg_recg.cpp     recognition link, replies, point files, batch path
 #pragma once
 
@@ -25,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/answercards.h"
 #include "app/answerkeys.h"
 #include "app/boardsender.h"
 #include "app/boardsends.h"
@@ -254,6 +259,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void BuildBlankFrames();
 
   // ---- Answer cards and board keys -----------------------------------------
+  // Forwarded to the answer cards (app/answercards.h).
   // One answer-card message (type 128) of a meeting client: start (action 0),
   // end (2) or abort (3) a card; other actions only update descriptions the
   // meeting has. UI thread.
@@ -345,38 +351,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   bool IsAcceptedOutputPath(const std::string& path, std::string& resolved) const;
   friend class RecgExchangeTest;  // drives the link's start-up and stop steps
 
-  // ---- Answer cards (qzlocalserverdlg_questions.cpp) -----------------------
-  std::unique_ptr<CTMBasicInfo> CreateQuestionInfo(const CQZTMMsg& msg);
-  // The meeting's description of the message's id, with the message's answer
-  // part; null (nothing changed) when there is none or it is of another kind.
-  CTMBasicInfo* UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg);
-  // Registers the card, tells the meeting clients and sets every member up for
-  // the first question (prompting the online boards when asked). Returns the
-  // registered card, or null when nothing was registered.
-  CTMPaperInfo* StartQuestion(const std::shared_ptr<CMeetingInfo>& meeting, std::unique_ptr<CTMPaperInfo> card,
-                              std::vector<std::unique_ptr<CTMBasicInfo>> questions, bool prompt);
-  void EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
-                   const std::vector<CTMBasicInfo*>& questions);
-  void AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
-                     const std::vector<CTMBasicInfo*>& questions);
-  // The member's question closes; its board stops recording and waiting.
-  void CloseMemberQuestion(tagUserBoardInfo& member);
-  // From the registry, under its lock: the members that belong to the meeting,
-  // in list order, and its meeting clients.
-  std::vector<tagUserBoardInfo*> MeetingMembers(const CMeetingInfo& meeting);
-  std::vector<CONNID> MeetingClientIds(const CMeetingInfo& meeting);
   // Queues the non-empty frames, in order, to the board's connection.
   void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
-  // The answer list to every meeting client (nothing for an empty list).
-  void SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<const tagUserAnswerInfo*>& answers);
-
-  // ---- Board keys (qzlocalserverdlg_keys.cpp) ------------------------------
-  answerkeys::tagKeyOutcome HandleBoardAnswer(tagUserBoardInfo& member, tagUserAnswerInfo& answer,
-                                              const CTMBasicInfo& question, int total, int key);
-  // A question of the running card becomes the member's current one.
-  void ShowMemberQuestion(tagUserBoardInfo& member, const CTMBasicInfo& question, int total, bool show);
-  // The member's answer to a question of an ended card.
-  void ShowMemberAnswer(tagUserBoardInfo& member, const CTMBasicInfo* question, int total);
   bool m_bPresetWarned[2] = {false, false};  // an unset preset is logged once
 
   // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
@@ -422,6 +398,20 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // Recognition link: posts to this hub; switched off, what was queued before
   // its Stop is dropped. Its reconnect thread is joined by StopThreads.
   CRecognitionLink m_recgLink{*this};
+  // The answer cards: the card flow and the keys on cards, over the registry
+  // and the work server; frames go through the send ring. UI thread.
+  CAnswerCards m_cards{m_meetings, m_workServer, m_tmInfoManager,
+                       CAnswerCards::tagLinks{
+                           [this](std::uint32_t connId, const std::string& frame) {
+                             SendToBoard(connId, static_cast<int>(frame.size()), frame);
+                           },
+                           [this](const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
+                                  const std::string& task) {
+                             return SubmitStrokesForRecg(board, language, m_strRecgParam, task);
+                           },
+                           [this](const std::shared_ptr<tagQZBoardInfo>& board) {
+                             SendBlankFrames(board, true, true);
+                           }}};
   // The batch map owns the requests sent. UI thread.
   std::map<std::string, std::unique_ptr<tagQZRemoteRecgRequestProcStruct>> m_mapBatchRequests;
 

@@ -1,7 +1,6 @@
-// The hub's board keys: answer keys on the running card (the per-kind rules are
-// in app/answerkeys.h), paging through an ended card, the Wi-Fi naming dialogue
-// and the soft keys. Everything here runs on the UI thread; members found there
-// stay valid until the handler returns.
+// The hub's board keys: routing (answer keys go to the answer cards), the
+// Wi-Fi naming dialogue and the soft keys. Everything here runs on the UI
+// thread; members found there stay valid until the handler returns.
 #include <chrono>
 #include <utility>
 
@@ -49,122 +48,6 @@ void CQZLocalServerDlg::RouteBoardKey(const std::string& boardId, int hardKey, i
   } else if (softKey >= 1) {
     HandleFeedbackKey(*member, softKey);
   }
-}
-
-// ---- Answer keys -----------------------------------------------------------------
-
-void CQZLocalServerDlg::HandleAnswerKey(tagUserBoardInfo& member, int key) {
-  auto meeting = FindMeeting(member.m_strMeetingId);
-  if (!meeting) return;
-  if (CTMBasicInfo* current = meeting->GetCurrentQuestion()) {
-    const auto* card = dynamic_cast<const CTMPaperInfo*>(current);
-    if (card == nullptr || card->m_vecQuestionIds.empty()) return;
-    const int total = static_cast<int>(card->m_vecQuestionIds.size());
-    CTMBasicInfo* question = meeting->FindQuestion(member.m_strCurQuestionId);
-    tagUserAnswerInfo* answer = question != nullptr ? member.FindAnswer(question->m_strId) : nullptr;
-    if (answer == nullptr) return;
-    const answerkeys::tagKeyOutcome out = HandleBoardAnswer(member, *answer, *question, total, key);
-    if (out.changed) {
-      member.m_strLastAnswer = answer->m_strAnswer;
-      member.m_nLastSeconds = answer->m_nSeconds;
-    }
-    if (out.page != 0) {
-      const int index = question->m_nIndexInCard + out.page;
-      if (index >= 0 && index < total) {
-        if (CTMBasicInfo* next = meeting->FindQuestion(card->m_vecQuestionIds[static_cast<std::size_t>(index)])) {
-          ShowMemberQuestion(member, *next, total, true);
-        }
-      }
-    }
-    if (out.changed) SendAnswers(meeting, {answer});
-    return;
-  }
-
-  // No card running: keys 5 and 6 page through the last card's answers.
-  const auto* last = dynamic_cast<const CTMPaperInfo*>(meeting->GetLastQuestion());
-  if (last == nullptr || last->m_vecQuestionIds.size() < 2) return;
-  const std::string& viewed =
-      member.m_strBrowseQuestionId.empty() ? member.m_strLastQuestionId : member.m_strBrowseQuestionId;
-  const int total = static_cast<int>(last->m_vecQuestionIds.size());
-  int index = -1;
-  for (int i = 0; i < total; ++i) {
-    if (last->m_vecQuestionIds[static_cast<std::size_t>(i)] == viewed) index = i;
-  }
-  if (index < 0) return;  // viewing nothing of the last card
-  const int step = answerkeys::BrowseStep(key, index, total);
-  if (step == 0) return;
-  ShowMemberAnswer(member, meeting->FindQuestion(last->m_vecQuestionIds[static_cast<std::size_t>(index + step)]),
-                   total);
-}
-
-answerkeys::tagKeyOutcome CQZLocalServerDlg::HandleBoardAnswer(tagUserBoardInfo& member, tagUserAnswerInfo& answer,
-                                                               const CTMBasicInfo& question, int total, int key) {
-  auto board = FindLiveBoard(member.m_strBoardKey);
-  if (!board) return {};
-  const answerkeys::tagStrokeFlags flags{board->IsStrokeReady(), board->IsWaiting()};
-  answerkeys::tagKeyOutcome out = answerkeys::ApplyAnswerKey(question, total, answer, flags, key);
-  switch (out.stroke) {
-    case answerkeys::StrokeAction::kNone:
-      break;
-    case answerkeys::StrokeAction::kStartRecording:
-      board->StartRecording();
-      break;
-    case answerkeys::StrokeAction::kResumeRecording:
-      board->ResumeRecording();
-      break;
-    case answerkeys::StrokeAction::kStopRecording:
-      board->StopRecording();
-      break;
-    case answerkeys::StrokeAction::kSubmitForRecg:
-      board->MarkSubmitted();
-      // Not sent: the board is no longer waiting and asks for the key again.
-      if (!SubmitStrokesForRecg(board, question.m_strText5, m_strRecgParam, "TM=" + question.m_strId)) {
-        out.header = answerkeys::tagShownText{G("【填空题】 按[确认]键识别"), {}};
-      }
-      break;
-  }
-  if (board->m_nState.load() == kBoardOnline) {
-    QueueFrames(board, out.header ? TextFrame(1, *out.header) : std::string(),
-                out.body ? TextFrame(2, *out.body) : std::string());
-  }
-  return out;
-}
-
-void CQZLocalServerDlg::ShowMemberQuestion(tagUserBoardInfo& member, const CTMBasicInfo& question, int total,
-                                           bool show) {
-  tagUserAnswerInfo* answer = member.FindAnswer(question.m_strId);
-  std::string body, header;
-  if (show) {
-    if (answer == nullptr || answer->m_strAnswer.empty()) {
-      ShowQuestionPrompt(&question, total, body, header);
-    } else {
-      ShowAnswerState(&question, answer, false, total, body, header);
-    }
-  }
-  int pointCount = 0;
-  if (auto board = FindLiveBoard(member.m_strBoardKey)) {
-    if (board->m_nState.load() == kBoardOnline) QueueFrames(board, body, header);
-    board->StartRecording();
-    pointCount = board->GetPointCount();
-  }
-  member.BeginQuestion(question.m_strId, question.m_nNumber, pointCount);
-  if (answer == nullptr) {
-    member.AddAnswer(question.m_nKind, question.m_strId);
-  } else {
-    member.m_strLastAnswer = answer->m_strAnswer;
-    member.m_nLastSeconds = answer->m_nSeconds;
-    if (answer->m_strAnswer.empty()) answer->StartTiming();
-  }
-}
-
-void CQZLocalServerDlg::ShowMemberAnswer(tagUserBoardInfo& member, const CTMBasicInfo* question, int total) {
-  if (question == nullptr) return;
-  const tagUserAnswerInfo* answer = member.FindAnswer(question->m_strId);
-  if (answer == nullptr) return;
-  std::string body, header;
-  ShowAnswerState(question, answer, true, total, body, header);
-  QueueFrames(FindOnlineBoard(member.m_strBoardKey), body, header);
-  member.m_strBrowseQuestionId = question->m_strId;
 }
 
 // ---- Soft keys and the Wi-Fi naming dialogue --------------------------------------

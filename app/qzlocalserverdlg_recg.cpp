@@ -23,14 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kInitPid = 100001;
-constexpr int kFillInKind = 3;
-// Question statuses after the card closed.
-constexpr int kStatusEnded = 3;
-constexpr int kStatusForcedEnd = 4;
 // A path from the peer goes into the log no longer than this.
 constexpr std::size_t kLoggedPathMax = 200;
-
-std::string G(const char* utf8) { return Utf8ToAnsi(utf8); }
 
 std::string Logged(const std::string& text) {
   return text.size() > kLoggedPathMax ? text.substr(0, kLoggedPathMax) + "..." : text;
@@ -151,35 +145,7 @@ void CQZLocalServerDlg::ApplyRecgResult(const std::string& boardId, const std::s
   }
   if (key != "TM") return;
 
-  // Only the question the member is answering now, on the card that runs now,
-  // with nothing submitted yet and the board waiting for it: a late result after
-  // an end, an abort, a cancel or a new card changes nothing.
-  auto meeting = FindMeeting(member->m_strMeetingId);
-  if (!meeting) return;
-  CTMBasicInfo* question = meeting->FindQuestion(value);
-  if (question == nullptr || question->m_nKind != kFillInKind) return;
-  if (question->m_nStatus == kStatusEnded || question->m_nStatus == kStatusForcedEnd) return;
-  const auto* card = dynamic_cast<const CTMPaperInfo*>(meeting->GetCurrentQuestion());
-  if (card == nullptr ||
-      std::find(card->m_vecQuestionIds.begin(), card->m_vecQuestionIds.end(), value) == card->m_vecQuestionIds.end()) {
-    return;
-  }
-  if (member->m_strCurQuestionId != value) return;
-  tagUserAnswerInfo* answer = member->FindAnswer(value);
-  if (answer == nullptr || !answer->m_strAnswer.empty()) return;
-  if (!board->IsWaiting()) return;
-
-  board->StopRecording();
-  answer->m_strPending = text;
-  const int total = static_cast<int>(card->m_vecQuestionIds.size());
-  if (total > 1) {
-    const std::string body = G("第") + std::to_string(question->m_nIndexInCard + 1) + "/" + std::to_string(total) +
-                             G("题") + "\n\n" + text;
-    QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosTop, body), std::string());
-  } else {
-    QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosMiddle, text), std::string());
-  }
-  QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosBottom, G("【填空题】 按[√]键提交")), std::string());
+  m_cards.ApplyRecognizedAnswer(board, *member, value, text);
 }
 
 // ---- Requests ----------------------------------------------------------------------

@@ -1,0 +1,428 @@
+#include "app/answercards.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/textframe.h"
+#include "common/helpers.h"
+#include "common/jwmsg.h"
+#include "common/log.h"
+#include "common/msgcodec.h"
+#include "common/questionkinds.h"
+#include "common/qztmmsg.h"
+#include "common/tminfomanager.h"
+#include "common/useranswerinfo.h"
+#include "net/meetinginfo.h"
+#include "net/meetingregistry.h"
+#include "net/qzboardinfo.h"
+#include "net/workserver.h"
+
+namespace {
+
+constexpr int kActionStart = 0;
+constexpr int kActionEnd = 2;
+constexpr int kActionAbort = 3;
+constexpr int kFillInKind = 3;
+// Question statuses after the card closed.
+constexpr int kStatusEnded = 3;
+constexpr int kStatusForcedEnd = 4;
+
+std::string G(const char* utf8) { return Utf8ToAnsi(utf8); }
+
+std::string TextFrame(int position, const answerkeys::tagShownText& shown, int fontFlag = 0) {
+  CJWPushMsg msg;
+  msg.m_nPosition = position;
+  msg.m_nFontFlag = fontFlag;
+  msg.m_strText = shown.text;
+  msg.m_vecColors = shown.colours;
+  return textframe::BuildTextFrame(msg);
+}
+
+// Whether the member is answering a question of another card than this one:
+// closing this card must leave that question alone.
+bool OnOtherCard(const tagUserBoardInfo& member, const CTMPaperInfo& card) {
+  const auto& ids = card.m_vecQuestionIds;
+  return !member.m_strCurQuestionId.empty() &&
+         std::find(ids.begin(), ids.end(), member.m_strCurQuestionId) == ids.end();
+}
+
+}  // namespace
+
+CAnswerCards::CAnswerCards(CMeetingRegistry& meetings, CWorkServer& workServer, CTMInfoManager& questions,
+                           tagLinks links)
+    : m_meetings(meetings), m_workServer(workServer), m_questions(questions), m_links(std::move(links)) {}
+
+// ---- Descriptions ---------------------------------------------------------------
+
+std::unique_ptr<CTMBasicInfo> CAnswerCards::CreateQuestionInfo(const CQZTMMsg& msg) {
+  return m_questions.CreateInfoFromMsg(msg);
+}
+
+CTMBasicInfo* CAnswerCards::UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg) {
+  CTMBasicInfo* found = meeting.FindQuestion(msg.m_strQuestionId);
+  // Only a question of the message's own kind takes its answer: another kind, or
+  // the card, is left alone.
+  if (found == nullptr || found->m_nKind != msg.m_nKind) return nullptr;
+  const QuestionKind* kind = FindQuestionKind(msg.m_nKind);
+  return kind != nullptr && kind->update(*found, msg) ? found : nullptr;
+}
+
+// ---- The card message -----------------------------------------------------------
+
+void CAnswerCards::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg) {
+  if (!meeting) return;
+  const int action = msg.m_nAction;
+
+  // Decode every packed question once; a blob that does not decode is left out.
+  std::vector<std::unique_ptr<CQZTMMsg>> decoded;
+  for (const tagQZTMDataPacket& blob : msg.m_vecBlobs) {
+    auto question = GenQZTMMsg(blob.m_nType, blob.m_vecData.data(), blob.m_vecData.size());
+    if (question) decoded.push_back(std::move(question));
+  }
+
+  // End and abort name a card of the meeting; only a real card counts.
+  CTMPaperInfo* card = nullptr;
+  if (action != kActionStart) {
+    card = dynamic_cast<CTMPaperInfo*>(meeting->FindQuestion(msg.m_strQuestionId));
+  }
+
+  if (card != nullptr) {
+    // A known card: the message's answers go into its descriptions; nothing new
+    // is created, since it could belong to no card. The card is judged on the
+    // questions the message carries, or on all of its own when the message
+    // carries none or names one the card does not hold. A card that is already
+    // closed is judged and reported again: a client resends an end to correct a
+    // key or to recover a lost answer list.
+    std::vector<CTMBasicInfo*> questions;
+    bool foreign = false;
+    const auto& ids = card->m_vecQuestionIds;
+    for (const auto& question : decoded) {
+      UpdateQuestionInfo(*meeting, *question);
+      CTMBasicInfo* held = std::find(ids.begin(), ids.end(), question->m_strQuestionId) != ids.end()
+                               ? meeting->FindQuestion(question->m_strQuestionId)
+                               : nullptr;
+      if (held == nullptr) foreign = true;
+      questions.push_back(held);
+    }
+    if (action != kActionEnd && action != kActionAbort) return;
+    if (foreign || questions.empty()) {
+      questions.clear();
+      for (const std::string& id : ids) {
+        if (CTMBasicInfo* q = meeting->FindQuestion(id)) questions.push_back(q);
+      }
+    }
+    if (action == kActionEnd) {
+      EndQuestion(meeting, card, questions);
+    } else {
+      AbortQuestion(meeting, card, questions);
+    }
+    return;
+  }
+
+  if (action != kActionStart && action != kActionEnd && action != kActionAbort) {
+    // Updates of questions the meeting knows; nothing to create, nothing to run.
+    for (const auto& question : decoded) UpdateQuestionInfo(*meeting, *question);
+    return;
+  }
+
+  // A start, or an end or abort of a card the meeting does not have: fresh
+  // descriptions with ids of their own, never the meeting's existing ones.
+  std::vector<std::unique_ptr<CTMBasicInfo>> fresh;
+  std::vector<const CTMBasicInfo*> view;
+  for (const auto& question : decoded) {
+    if (auto info = CreateQuestionInfo(*question)) {
+      view.push_back(info.get());
+      fresh.push_back(std::move(info));
+    }
+  }
+  if (fresh.empty()) return;
+  auto newCard = m_questions.CreatePaperInfo(msg.m_strTitle, view);
+  if (!newCard) return;
+  newCard->m_strText1 = msg.m_strText1;
+  newCard->m_strText2 = msg.m_strText2;
+  newCard->m_strText3 = msg.m_strText3;
+  newCard->m_strText4 = msg.m_strText4;
+  newCard->m_strText5 = msg.m_strText5;
+  newCard->m_strText6 = msg.m_strText6;
+  std::vector<CTMBasicInfo*> questions;
+  for (const auto& info : fresh) questions.push_back(info.get());
+  CTMPaperInfo* registered = StartQuestion(meeting, std::move(newCard), std::move(fresh), action == kActionStart);
+  if (registered == nullptr) return;
+  if (action == kActionEnd) {
+    EndQuestion(meeting, registered, questions);
+  } else if (action == kActionAbort) {
+    AbortQuestion(meeting, registered, questions);
+  }
+}
+
+// ---- Members and clients of a meeting ---------------------------------------------
+
+std::vector<CONNID> CAnswerCards::MeetingClientIds(const CMeetingInfo& meeting) {
+  return m_meetings.MeetingClients(meeting);
+}
+
+void CAnswerCards::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
+                               const std::string& second) {
+  if (!board) return;
+  const std::uint32_t connId = board->m_dwConnID.load();
+  for (const std::string* frame : {&first, &second}) {
+    if (!frame->empty()) m_links.queueFrame(connId, *frame);
+  }
+}
+
+void CAnswerCards::SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting,
+                               const std::vector<const tagUserAnswerInfo*>& answers) {
+  if (answers.empty()) return;
+  for (CONNID connId : MeetingClientIds(*meeting)) m_workServer.SendAnswerInfosBroad(connId, answers);
+}
+
+// ---- Start, end, abort ----------------------------------------------------------------
+
+CTMPaperInfo* CAnswerCards::StartQuestion(const std::shared_ptr<CMeetingInfo>& meeting,
+                                          std::unique_ptr<CTMPaperInfo> card,
+                                          std::vector<std::unique_ptr<CTMBasicInfo>> questions, bool prompt) {
+  if (!meeting || !card) return nullptr;
+  CTMPaperInfo* registered = card.get();
+  std::vector<CTMBasicInfo*> list;
+  for (const auto& q : questions) list.push_back(q.get());
+  // The work server reads the meeting's questions under the registry's lock.
+  if (m_meetings.AddQuestionGroup(*meeting, std::move(card), std::move(questions)) < 0) return nullptr;
+
+  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, registered);
+  if (list.empty()) return registered;
+  const CTMBasicInfo& first = *list.front();
+  const int total = static_cast<int>(list.size());
+  std::string body, header;
+  if (prompt) textframe::BuildQuestionPrompt(&first, total, body, header);
+
+  for (tagUserBoardInfo* member : m_meetings.OwnMembers(*meeting)) {
+    int pointCount = 0;
+    if (auto board = m_meetings.FindLiveBoard(member->m_strBoardKey)) {
+      if (board->m_nState.load() == kBoardOnline) QueueFrames(board, body, header);
+      if (first.IsRecgNeeded()) {
+        board->StartRecording();
+      } else {
+        board->ResetStroke();
+      }
+      pointCount = board->GetPointCount();
+    }
+    member->BeginQuestion(first.m_strId, first.m_nNumber, pointCount);
+    if (tagUserAnswerInfo* answer = member->FindAnswer(first.m_strId)) {
+      answer->StartTiming();
+    } else {
+      member->AddAnswer(first.m_nKind, first.m_strId);
+    }
+  }
+  return registered;
+}
+
+void CAnswerCards::CloseMemberQuestion(tagUserBoardInfo& member) {
+  // A recognition result that arrives after the card closed finds the board no
+  // longer waiting and is dropped; it cannot reopen the question.
+  if (auto board = m_meetings.FindLiveBoard(member.m_strBoardKey)) board->StopRecording();
+  member.CloseQuestion(-1);
+}
+
+void CAnswerCards::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+                               const std::vector<CTMBasicInfo*>& questions) {
+  if (!meeting || card == nullptr) return;
+  m_meetings.CloseQuestionGroup(*meeting, card, questions, false);
+
+  std::vector<const tagUserAnswerInfo*> answers;
+  const int total = static_cast<int>(questions.size());
+  for (tagUserBoardInfo* member : m_meetings.OwnMembers(*meeting)) {
+    // A member already on another card is judged and reported, but its board
+    // and its current question stay with that card.
+    const bool elsewhere = OnOtherCard(*member, *card);
+    for (int j = 0; j < total; ++j) {
+      CTMBasicInfo* question = questions[static_cast<std::size_t>(j)];
+      if (question == nullptr) continue;
+      tagUserAnswerInfo* answer = member->FindAnswer(question->m_strId);
+      if (answer == nullptr) continue;
+      std::string body, header;
+      textframe::JudgeQuestionResult(question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, total,
+                                     j == total - 1, body, header);
+      if (elsewhere) {
+        answers.push_back(answer);
+        continue;
+      }
+      if (j == total - 1) {
+        QueueFrames(m_meetings.FindOnlineBoard(member->m_strBoardKey), body, header);
+        if (total > 1) member->ResetLastAnswer(question->m_strId, question->m_nNumber);
+      }
+      member->m_strLastRightAnswer = answer->m_strRightAnswer;
+      member->m_strLastAnswer = answer->m_strAnswer;
+      member->m_nLastResult = answer->m_nResult;
+      member->m_nLastSeconds = answer->m_nSeconds;
+      answers.push_back(answer);
+    }
+    if (!elsewhere) CloseMemberQuestion(*member);
+  }
+  SendAnswers(meeting, answers);
+  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
+}
+
+void CAnswerCards::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+                                 const std::vector<CTMBasicInfo*>& questions) {
+  if (!meeting || card == nullptr) return;
+  m_meetings.CloseQuestionGroup(*meeting, card, questions, true);
+  for (tagUserBoardInfo* member : m_meetings.OwnMembers(*meeting)) {
+    if (OnOtherCard(*member, *card)) continue;
+    m_links.sendBlankFrames(m_meetings.FindOnlineBoard(member->m_strBoardKey));
+    CloseMemberQuestion(*member);
+  }
+  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
+}
+
+// ---- Answer keys -----------------------------------------------------------------
+
+void CAnswerCards::HandleAnswerKey(tagUserBoardInfo& member, int key) {
+  auto meeting = m_meetings.GetMeeting(member.m_strMeetingId);
+  if (!meeting) return;
+  if (CTMBasicInfo* current = meeting->GetCurrentQuestion()) {
+    const auto* card = dynamic_cast<const CTMPaperInfo*>(current);
+    if (card == nullptr || card->m_vecQuestionIds.empty()) return;
+    const int total = static_cast<int>(card->m_vecQuestionIds.size());
+    CTMBasicInfo* question = meeting->FindQuestion(member.m_strCurQuestionId);
+    tagUserAnswerInfo* answer = question != nullptr ? member.FindAnswer(question->m_strId) : nullptr;
+    if (answer == nullptr) return;
+    const answerkeys::tagKeyOutcome out = HandleBoardAnswer(member, *answer, *question, total, key);
+    if (out.changed) {
+      member.m_strLastAnswer = answer->m_strAnswer;
+      member.m_nLastSeconds = answer->m_nSeconds;
+    }
+    if (out.page != 0) {
+      const int index = question->m_nIndexInCard + out.page;
+      if (index >= 0 && index < total) {
+        if (CTMBasicInfo* next = meeting->FindQuestion(card->m_vecQuestionIds[static_cast<std::size_t>(index)])) {
+          ShowMemberQuestion(member, *next, total, true);
+        }
+      }
+    }
+    if (out.changed) SendAnswers(meeting, {answer});
+    return;
+  }
+
+  // No card running: keys 5 and 6 page through the last card's answers.
+  const auto* last = dynamic_cast<const CTMPaperInfo*>(meeting->GetLastQuestion());
+  if (last == nullptr || last->m_vecQuestionIds.size() < 2) return;
+  const std::string& viewed =
+      member.m_strBrowseQuestionId.empty() ? member.m_strLastQuestionId : member.m_strBrowseQuestionId;
+  const int total = static_cast<int>(last->m_vecQuestionIds.size());
+  int index = -1;
+  for (int i = 0; i < total; ++i) {
+    if (last->m_vecQuestionIds[static_cast<std::size_t>(i)] == viewed) index = i;
+  }
+  if (index < 0) return;  // viewing nothing of the last card
+  const int step = answerkeys::BrowseStep(key, index, total);
+  if (step == 0) return;
+  ShowMemberAnswer(member, meeting->FindQuestion(last->m_vecQuestionIds[static_cast<std::size_t>(index + step)]),
+                   total);
+}
+
+answerkeys::tagKeyOutcome CAnswerCards::HandleBoardAnswer(tagUserBoardInfo& member, tagUserAnswerInfo& answer,
+                                                          const CTMBasicInfo& question, int total, int key) {
+  auto board = m_meetings.FindLiveBoard(member.m_strBoardKey);
+  if (!board) return {};
+  const answerkeys::tagStrokeFlags flags{board->IsStrokeReady(), board->IsWaiting()};
+  answerkeys::tagKeyOutcome out = answerkeys::ApplyAnswerKey(question, total, answer, flags, key);
+  switch (out.stroke) {
+    case answerkeys::StrokeAction::kNone:
+      break;
+    case answerkeys::StrokeAction::kStartRecording:
+      board->StartRecording();
+      break;
+    case answerkeys::StrokeAction::kResumeRecording:
+      board->ResumeRecording();
+      break;
+    case answerkeys::StrokeAction::kStopRecording:
+      board->StopRecording();
+      break;
+    case answerkeys::StrokeAction::kSubmitForRecg:
+      board->MarkSubmitted();
+      // Not sent: the board is no longer waiting and asks for the key again.
+      if (!m_links.submitStrokes(board, question.m_strText5, "TM=" + question.m_strId)) {
+        out.header = answerkeys::tagShownText{G("【填空题】 按[确认]键识别"), {}};
+      }
+      break;
+  }
+  if (board->m_nState.load() == kBoardOnline) {
+    QueueFrames(board, out.header ? TextFrame(1, *out.header) : std::string(),
+                out.body ? TextFrame(2, *out.body) : std::string());
+  }
+  return out;
+}
+
+void CAnswerCards::ShowMemberQuestion(tagUserBoardInfo& member, const CTMBasicInfo& question, int total,
+                                      bool show) {
+  tagUserAnswerInfo* answer = member.FindAnswer(question.m_strId);
+  std::string body, header;
+  if (show) {
+    if (answer == nullptr || answer->m_strAnswer.empty()) {
+      textframe::BuildQuestionPrompt(&question, total, body, header);
+    } else {
+      textframe::BuildAnswerState(&question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, false,
+                                  total, body, header);
+    }
+  }
+  int pointCount = 0;
+  if (auto board = m_meetings.FindLiveBoard(member.m_strBoardKey)) {
+    if (board->m_nState.load() == kBoardOnline) QueueFrames(board, body, header);
+    board->StartRecording();
+    pointCount = board->GetPointCount();
+  }
+  member.BeginQuestion(question.m_strId, question.m_nNumber, pointCount);
+  if (answer == nullptr) {
+    member.AddAnswer(question.m_nKind, question.m_strId);
+  } else {
+    member.m_strLastAnswer = answer->m_strAnswer;
+    member.m_nLastSeconds = answer->m_nSeconds;
+    if (answer->m_strAnswer.empty()) answer->StartTiming();
+  }
+}
+
+void CAnswerCards::ShowMemberAnswer(tagUserBoardInfo& member, const CTMBasicInfo* question, int total) {
+  if (question == nullptr) return;
+  const tagUserAnswerInfo* answer = member.FindAnswer(question->m_strId);
+  if (answer == nullptr) return;
+  std::string body, header;
+  textframe::BuildAnswerState(question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, true, total,
+                              body, header);
+  QueueFrames(m_meetings.FindOnlineBoard(member.m_strBoardKey), body, header);
+  member.m_strBrowseQuestionId = question->m_strId;
+}
+
+// ---- Recognised answers ---------------------------------------------------------------
+
+void CAnswerCards::ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo& member,
+                                         const std::string& questionId, const std::string& text) {
+  if (!board) return;
+  // Only the question the member is answering now, on the card that runs now,
+  // with nothing submitted yet and the board waiting for it: a late result after
+  // an end, an abort, a cancel or a new card changes nothing.
+  auto meeting = m_meetings.GetMeeting(member.m_strMeetingId);
+  if (!meeting) return;
+  CTMBasicInfo* question = meeting->FindQuestion(questionId);
+  if (question == nullptr || question->m_nKind != kFillInKind) return;
+  if (question->m_nStatus == kStatusEnded || question->m_nStatus == kStatusForcedEnd) return;
+  const auto* card = dynamic_cast<const CTMPaperInfo*>(meeting->GetCurrentQuestion());
+  if (card == nullptr) return;
+  const std::vector<std::string>& ids = card->m_vecQuestionIds;
+  if (std::find(ids.begin(), ids.end(), questionId) == ids.end()) return;
+  if (member.m_strCurQuestionId != questionId) return;
+  tagUserAnswerInfo* answer = member.FindAnswer(questionId);
+  if (answer == nullptr || !answer->m_strAnswer.empty()) return;
+  if (!board->IsWaiting()) return;
+
+  board->StopRecording();
+  answer->m_strPending = text;
+  const int total = static_cast<int>(card->m_vecQuestionIds.size());
+  if (total > 1) {
+    const std::string body = G("第") + std::to_string(question->m_nIndexInCard + 1) + "/" + std::to_string(total) +
+                             G("题") + "\n\n" + text;
+    QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosTop, body), std::string());
+  } else {
+    QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosMiddle, text), std::string());
+  }
+  QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosBottom, G("【填空题】 按[√]键提交")), std::string());
+}

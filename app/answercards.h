@@ -1,0 +1,106 @@
+// Answer cards and the keys on them. A meeting client's card message (type 128)
+// starts, ends or aborts a card: the cards give every question and the card ids
+// of their own, register them in the meeting, prompt the members' boards, judge
+// at the end and report to the meeting clients. On a running card a member's
+// answer keys follow the per-kind rules of answerkeys.h; after it, keys 5 and 6
+// page through the last card's answers; a recognised fill-in answer is shown for
+// the member to submit.
+//
+// Ownership: descriptions live in unique_ptrs until the meeting takes them in
+// AddQuestionGroup; anything not registered is freed on the way out. A
+// registration only ever takes descriptions made for it, so no description is
+// owned twice. Members and meetings are the meeting registry's; members are freed
+// only on the UI thread, so a member found there stays valid for the call.
+//
+// Threads: UI thread only, every method. The registry takes its own lock; the
+// work server's sends may be called from here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/answerkeys.h"
+#include "platform/hpsocket.h"
+
+class CMeetingInfo;
+class CMeetingRegistry;
+class CQZTMMsg;
+class CQZTMPaperMsg;
+class CTMBasicInfo;
+class CTMInfoManager;
+class CTMPaperInfo;
+class CWorkServer;
+struct tagQZBoardInfo;
+struct tagUserAnswerInfo;
+struct tagUserBoardInfo;
+
+class CAnswerCards {
+ public:
+  // What the cards reach besides the registry and the work server. UI thread.
+  struct tagLinks {
+    // Queues a frame to a board's connection (never blocks).
+    std::function<void(std::uint32_t connId, const std::string& frame)> queueFrame;
+    // Writes the board's strokes as a point file and asks for their recognition
+    // in the language for the task; true when the request went out.
+    std::function<bool(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
+                       const std::string& task)>
+        submitStrokes;
+    // Queues the blank frames of the middle area and of the bottom line.
+    std::function<void(const std::shared_ptr<tagQZBoardInfo>& board)> sendBlankFrames;
+  };
+
+  // The registry, the work server and the question manager must outlive the
+  // component. UI thread.
+  CAnswerCards(CMeetingRegistry& meetings, CWorkServer& workServer, CTMInfoManager& questions, tagLinks links);
+  CAnswerCards(const CAnswerCards&) = delete;
+  CAnswerCards& operator=(const CAnswerCards&) = delete;
+
+  // One card message of the meeting: start (action 0), end (2) or abort (3) a
+  // card; other actions only update descriptions the meeting has. UI thread.
+  void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
+  // A hard key of a member in input mode 0. UI thread.
+  void HandleAnswerKey(tagUserBoardInfo& member, int key);
+  // A recognised answer (GBK, one line) for the question of that id: taken only
+  // for the fill-in question the member answers now on the card that runs now,
+  // with nothing submitted yet and the board waiting for it, so that a late
+  // result after an end, an abort, a cancel or a new card changes nothing.
+  // UI thread.
+  void ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo& member,
+                             const std::string& questionId, const std::string& text);
+
+ private:
+  std::unique_ptr<CTMBasicInfo> CreateQuestionInfo(const CQZTMMsg& msg);
+  // The meeting's description of the message's id, with the message's answer
+  // part; null (nothing changed) when there is none or it is of another kind.
+  static CTMBasicInfo* UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg);
+  // Registers the card, tells the meeting clients and sets every member up for
+  // the first question (prompting the online boards when asked). Returns the
+  // registered card, or null when nothing was registered.
+  CTMPaperInfo* StartQuestion(const std::shared_ptr<CMeetingInfo>& meeting, std::unique_ptr<CTMPaperInfo> card,
+                              std::vector<std::unique_ptr<CTMBasicInfo>> questions, bool prompt);
+  void EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+                   const std::vector<CTMBasicInfo*>& questions);
+  void AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+                     const std::vector<CTMBasicInfo*>& questions);
+  // The member's question closes; its board stops recording and waiting.
+  void CloseMemberQuestion(tagUserBoardInfo& member);
+  std::vector<CONNID> MeetingClientIds(const CMeetingInfo& meeting);
+  // Queues the non-empty frames, in order, to the board's connection.
+  void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
+  // The answer list to every meeting client (nothing for an empty list).
+  void SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<const tagUserAnswerInfo*>& answers);
+  answerkeys::tagKeyOutcome HandleBoardAnswer(tagUserBoardInfo& member, tagUserAnswerInfo& answer,
+                                              const CTMBasicInfo& question, int total, int key);
+  // A question of the running card becomes the member's current one.
+  void ShowMemberQuestion(tagUserBoardInfo& member, const CTMBasicInfo& question, int total, bool show);
+  // The member's answer to a question of an ended card.
+  void ShowMemberAnswer(tagUserBoardInfo& member, const CTMBasicInfo* question, int total);
+
+  CMeetingRegistry& m_meetings;
+  CWorkServer& m_workServer;
+  CTMInfoManager& m_questions;
+  const tagLinks m_links;
+};
