@@ -160,11 +160,16 @@ void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
 }
 
 void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int length, bool identifyingRead) {
-  std::shared_ptr<tagQZBoardInfo> board = client.m_pBoard;
-  if (!board && m_pHub != nullptr) {
-    board = m_pHub->FindBoard(client.m_strBoardId);
+  // The connection's own record needs no reference of ours: only this thread
+  // replaces it. A copy would be a locked add on a count the data senders
+  // change all the time.
+  std::shared_ptr<tagQZBoardInfo> found;
+  tagQZBoardInfo* board = client.m_pBoard.get();
+  if (board == nullptr && m_pHub != nullptr) {
+    found = m_pHub->FindBoard(client.m_strBoardId);
+    board = found.get();
   }
-  if (!board || length <= 0) {
+  if (board == nullptr || length <= 0) {
     return;
   }
   std::lock_guard<std::mutex> lock(board->m_recvMutex);
@@ -322,7 +327,8 @@ int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offse
   pt->m_byBitsA = static_cast<std::uint8_t>(f[2] >> 2);
   pt->m_byBitsB = static_cast<std::uint8_t>(f[3] >> 4);
   pt->m_byHardKey = static_cast<std::uint8_t>(hardKey);
-  pt->m_bySoftKey = static_cast<std::uint8_t>(softKey);
+  // Published with the point count below: no fence of its own.
+  pt->m_bySoftKey.store(static_cast<std::uint8_t>(softKey), std::memory_order_relaxed);
   if ((status == kPenMove || status == kPenUp) &&
       (std::abs(x - board.m_nLastX) > kJumpMax || std::abs(y - board.m_nLastY) > kJumpMax || x < 1 || y < 1)) {
     QZLOG("Error QZPenStatus:" << status << ":" << board.m_nLastX << ":" << board.m_nLastY << ":" << x << ":" << y);
