@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,10 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   std::shared_ptr<CMeetingInfo> GetCurrentMeeting();
   std::vector<std::shared_ptr<CMeetingInfo>> GetMeetings();
   tagUserBoardInfo* FindMemberByBoard(const std::string& boardKey);
+  // A copy of the board's member (none: no member), for the dialogs' lists.
+  std::optional<tagUserBoardInfo> CopyMemberByBoard(const std::string& boardKey) {
+    return m_meetings.CopyMember(boardKey);
+  }
   std::size_t GetMemberCount();
   // Hub mutex held. Any thread.
   std::shared_ptr<CMeetingInfo> FindMeetingLocked(const std::string& meetingId) const;

@@ -263,12 +263,9 @@ void CUserNetDlg::UpdateList() {
     const auto& board = m_rows[static_cast<std::size_t>(row)];
     if (!board) continue;
     std::optional<usernet::tagMemberColumns> member;
-    {
-      // Members change on socket threads too: copy what the row shows.
-      std::lock_guard<std::mutex> lock(m_hub.HubMutex());
-      if (const tagUserBoardInfo* m = m_hub.FindMemberByBoardLocked(board->m_strBoardId)) {
-        member = usernet::tagMemberColumns::From(*m);
-      }
+    // Members change on socket threads too: the row shows a copy.
+    if (const std::optional<tagUserBoardInfo> m = m_hub.CopyMemberByBoard(board->m_strBoardId)) {
+      member = usernet::tagMemberColumns::From(*m);
     }
     const auto texts = usernet::BuildRow(*board, member);
     if (!texts) continue;

@@ -277,6 +277,13 @@ tagUserBoardInfo* CMeetingRegistry::GetMember(const std::string& boardKey) const
   return FindMember(boardKey);
 }
 
+std::optional<tagUserBoardInfo> CMeetingRegistry::CopyMember(const std::string& boardKey) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const tagUserBoardInfo* member = FindMember(boardKey);
+  if (member == nullptr) return std::nullopt;
+  return *member;
+}
+
 std::size_t CMeetingRegistry::GetMemberCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_mapMembers.size();

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,8 @@ class CMeetingRegistry {
   // frees what leaves the registry (the hub: its UI thread), so there the record
   // stays valid until the handler returns.
   tagUserBoardInfo* GetMember(const std::string& boardKey) const;
+  // A copy of the member of the board key, for readers off the UI thread.
+  std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const;
   std::size_t GetMemberCount() const;
   // The members that belong to the meeting (those that moved on are left out),
   // in list order; valid as GetMember's.

@@ -328,7 +328,9 @@ TEST_F(MeetingRegistryTest, BoardReportsGoToTheMembersMeeting) {
   report.clear();
   EXPECT_EQ(meetings.ReportBoard(*b2, true, report), current);
   ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(meetings.GetMember("B2")->m_strMeetingId, "current");
+  ASSERT_TRUE(meetings.CopyMember("B2"));
+  EXPECT_EQ(meetings.CopyMember("B2")->m_strMeetingId, "current");
+  EXPECT_FALSE(meetings.CopyMember("B3"));
   report.clear();
   meetings.BoardOffline(2, "B2");
   EXPECT_EQ(meetings.ReportBoard(*b2, false, report), current);
