@@ -15,6 +15,8 @@
 // sequence of every board exactly once and in order, or the tool fails. The delay
 // of a point is from the moment its frame was written by the board to the moment
 // the client read it.
+// The first client's delay is also split at the point's time stamp, taken when
+// the server stored it: how long the board path took, and how long the data path.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +93,10 @@ struct ClientStats {
   explicit ClientStats(int boards) : next(static_cast<std::size_t>(boards), 0) {}
   std::vector<int> next;           // next expected sequence per board
   std::vector<float> delaysMs;     // one per point received in order
+  // Write time less the server's time stamp of the point (ms), per point received
+  // in order, with its board: the stamp is taken when the point is stored.
+  std::vector<float> stampOffsetsMs;
+  std::vector<std::uint16_t> stampBoards;
   std::uint64_t points = 0;
   std::uint64_t outOfOrder = 0;    // duplicates, gaps and reorderings
   Clock::time_point last{};
@@ -133,14 +139,22 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
   meeting.InitMeeting("load", "load", 1);
   if (!meeting.WaitForType(kJWInitMeetingReply, 1, std::chrono::seconds(10))) return 1;
 
+  // Write times as milliseconds from here keep their precision as floats.
+  const std::int64_t baseNs = Clock::now().time_since_epoch().count();
   std::vector<std::unique_ptr<ClientStats>> stats;
   std::vector<std::unique_ptr<CWorkClientSim>> clients;
   for (int c = 0; c < opt.clients; ++c) {
     stats.push_back(std::make_unique<ClientStats>(opt.boards));
     ClientStats* st = stats.back().get();
     st->delaysMs.reserve(static_cast<std::size_t>(opt.boards) * perBoard);
+    if (c == 0) {
+      st->stampOffsetsMs.reserve(st->delaysMs.capacity());
+      st->stampBoards.reserve(st->delaysMs.capacity());
+    }
     auto sim = std::make_unique<CWorkClientSim>();
-    sim->SetPointHandler([&, st](const std::string& boardId, int seq, const PackedPenPoint&, Clock::time_point t) {
+    const bool first = c == 0;
+    sim->SetPointHandler([&, st, first](const std::string& boardId, int seq, const PackedPenPoint& point,
+                                        Clock::time_point t) {
       const int b = std::atoi(boardId.c_str() + 1);
       if (b < 0 || b >= opt.boards) return;
       ++st->points;
@@ -152,6 +166,10 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
       ++st->next[static_cast<std::size_t>(b)];
       const std::int64_t w = at(b, seq).load(std::memory_order_relaxed);
       st->delaysMs.push_back(static_cast<float>(static_cast<double>(t.time_since_epoch().count() - w) / 1e6));
+      if (first) {
+        st->stampOffsetsMs.push_back(static_cast<float>(static_cast<double>(w - baseNs) / 1e6 - point.m_dwTime));
+        st->stampBoards.push_back(static_cast<std::uint16_t>(b));
+      }
     });
     if (!sim->Connect("127.0.0.1", ports.work) || sim->InitClient(kWKDataClient).empty() ||
         !sim->WaitForType(kJWInitClientReply, 1, std::chrono::seconds(10))) {
@@ -216,6 +234,29 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
               "p99 %.2f ms, max %.2f ms\n",
               senders, static_cast<double>(opt.boards) * opt.hz, static_cast<double>(expected) / secs,
               Percentile(allLags, 0.99), Max(allLags));
+  // Where client 0's delay arose. A point's time stamp counts whole milliseconds
+  // from a start of its board's own, so write time less stamp is that start less
+  // the time the point took to be stored. The board's largest such offset stands
+  // for a point stored at once; each offset below it is how long the point took
+  // to be stored (to within a millisecond), and the rest of its delay is the
+  // data path's.
+  std::vector<float> stored;
+  std::vector<float> delivered;
+  {
+    ClientStats& st = *stats.front();
+    std::vector<float> maxOffset(static_cast<std::size_t>(opt.boards), -1e30f);
+    for (std::size_t i = 0; i < st.stampOffsetsMs.size(); ++i) {
+      float& m = maxOffset[st.stampBoards[i]];
+      m = std::max(m, st.stampOffsetsMs[i]);
+    }
+    stored.reserve(st.stampOffsetsMs.size());
+    delivered.reserve(st.stampOffsetsMs.size());
+    for (std::size_t i = 0; i < st.stampOffsetsMs.size() && i < st.delaysMs.size(); ++i) {
+      const float toStore = maxOffset[st.stampBoards[i]] - st.stampOffsetsMs[i];
+      stored.push_back(toStore);
+      delivered.push_back(st.delaysMs[i] - toStore);
+    }
+  }
   std::vector<float> allDelays;
   bool allGood = ok.load();
   for (int c = 0; c < opt.clients; ++c) {
@@ -235,6 +276,10 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
   std::printf("all clients: delay p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n",
               Percentile(allDelays, 0.50), Percentile(allDelays, 0.90), Percentile(allDelays, 0.99),
               Percentile(allDelays, 0.999), Max(allDelays));
+  std::printf("client 0 split (to within 1 ms): write to stored p50 %.2f ms, p99 %.2f ms; stored to read "
+              "p50 %.2f ms, p99 %.2f ms\n",
+              Percentile(stored, 0.50), Percentile(stored, 0.99), Percentile(delivered, 0.50),
+              Percentile(delivered, 0.99));
   std::printf("streaming %.2f s, drained %.3f s after the last frame\n", secs, drainSec);
   return allGood ? 0 : 1;
 }
