@@ -59,12 +59,13 @@ std::unique_ptr<CTMBasicInfo> CAnswerCards::CreateQuestionInfo(const CQZTMMsg& m
 }
 
 CTMBasicInfo* CAnswerCards::UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg) {
-  CTMBasicInfo* found = meeting.FindQuestion(msg.m_strQuestionId);
   // Only a question of the message's own kind takes its answer: another kind, or
   // the card, is left alone.
-  if (found == nullptr || found->m_nKind != msg.m_nKind) return nullptr;
-  const QuestionKind* kind = FindQuestionKind(msg.m_nKind);
-  return kind != nullptr && kind->update(*found, msg) ? found : nullptr;
+  return m_meetings.UpdateQuestion(meeting, msg.m_strQuestionId, [&msg](CTMBasicInfo& found) {
+    if (found.m_nKind != msg.m_nKind) return false;
+    const QuestionKind* kind = FindQuestionKind(msg.m_nKind);
+    return kind != nullptr && kind->update(found, msg);
+  });
 }
 
 // ---- The card message -----------------------------------------------------------
@@ -171,9 +172,12 @@ void CAnswerCards::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, con
 }
 
 void CAnswerCards::SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting,
-                               const std::vector<const tagUserAnswerInfo*>& answers) {
+                               const std::vector<tagUserAnswerInfo>& answers) {
   if (answers.empty()) return;
-  for (CONNID connId : MeetingClientIds(*meeting)) m_workServer.SendAnswerInfosBroad(connId, answers);
+  std::vector<const tagUserAnswerInfo*> list;
+  list.reserve(answers.size());
+  for (const tagUserAnswerInfo& answer : answers) list.push_back(&answer);
+  for (CONNID connId : MeetingClientIds(*meeting)) m_workServer.SendAnswerInfosBroad(connId, list);
 }
 
 // ---- Start, end, abort ----------------------------------------------------------------
@@ -195,9 +199,9 @@ CTMPaperInfo* CAnswerCards::StartQuestion(const std::shared_ptr<CMeetingInfo>& m
   std::string body, header;
   if (prompt) textframe::BuildQuestionPrompt(&first, total, body, header);
 
-  for (tagUserBoardInfo* member : m_meetings.OwnMembers(*meeting)) {
+  for (const std::string& key : m_meetings.OwnMemberKeys(*meeting)) {
     int pointCount = 0;
-    if (auto board = m_meetings.FindLiveBoard(member->m_strBoardKey)) {
+    if (auto board = m_meetings.FindLiveBoard(key)) {
       if (board->m_nState.load() == kBoardOnline) QueueFrames(board, body, header);
       if (first.IsRecgNeeded()) {
         board->StartRecording();
@@ -206,21 +210,23 @@ CTMPaperInfo* CAnswerCards::StartQuestion(const std::shared_ptr<CMeetingInfo>& m
       }
       pointCount = board->GetPointCount();
     }
-    member->BeginQuestion(first.m_strId, first.m_nNumber, pointCount);
-    if (tagUserAnswerInfo* answer = member->FindAnswer(first.m_strId)) {
-      answer->StartTiming();
-    } else {
-      member->AddAnswer(first.m_nKind, first.m_strId);
-    }
+    m_meetings.UpdateMember(key, [&](tagUserBoardInfo& member) {
+      if (member.m_strMeetingId != meeting->m_strMeetingId) return;  // moved on meanwhile
+      member.BeginQuestion(first.m_strId, first.m_nNumber, pointCount);
+      if (tagUserAnswerInfo* answer = member.FindAnswer(first.m_strId)) {
+        answer->StartTiming();
+      } else {
+        member.AddAnswer(first.m_nKind, first.m_strId);
+      }
+    });
   }
   return registered;
 }
 
-void CAnswerCards::CloseMemberQuestion(tagUserBoardInfo& member) {
+void CAnswerCards::StopBoardRecording(const std::string& boardKey) {
   // A recognition result that arrives after the card closed finds the board no
   // longer waiting and is dropped; it cannot reopen the question.
-  if (auto board = m_meetings.FindLiveBoard(member.m_strBoardKey)) board->StopRecording();
-  member.CloseQuestion(-1);
+  if (auto board = m_meetings.FindLiveBoard(boardKey)) board->StopRecording();
 }
 
 void CAnswerCards::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
@@ -228,35 +234,46 @@ void CAnswerCards::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTM
   if (!meeting || card == nullptr) return;
   m_meetings.CloseQuestionGroup(*meeting, card, questions, false);
 
-  std::vector<const tagUserAnswerInfo*> answers;
+  std::vector<tagUserAnswerInfo> answers;
   const int total = static_cast<int>(questions.size());
-  for (tagUserBoardInfo* member : m_meetings.OwnMembers(*meeting)) {
-    // A member already on another card is judged and reported, but its board
-    // and its current question stay with that card.
-    const bool elsewhere = OnOtherCard(*member, *card);
-    for (int j = 0; j < total; ++j) {
-      CTMBasicInfo* question = questions[static_cast<std::size_t>(j)];
-      if (question == nullptr) continue;
-      tagUserAnswerInfo* answer = member->FindAnswer(question->m_strId);
-      if (answer == nullptr) continue;
-      std::string body, header;
-      textframe::JudgeQuestionResult(question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, total,
-                                     j == total - 1, body, header);
-      if (elsewhere) {
-        answers.push_back(answer);
-        continue;
+  for (const std::string& key : m_meetings.OwnMemberKeys(*meeting)) {
+    bool present = false;
+    bool elsewhere = false;
+    std::string lastBody, lastHeader;
+    m_meetings.UpdateMember(key, [&](tagUserBoardInfo& member) {
+      if (member.m_strMeetingId != meeting->m_strMeetingId) return;  // moved on meanwhile
+      present = true;
+      // A member already on another card is judged and reported, but its board
+      // and its current question stay with that card.
+      elsewhere = OnOtherCard(member, *card);
+      for (int j = 0; j < total; ++j) {
+        CTMBasicInfo* question = questions[static_cast<std::size_t>(j)];
+        if (question == nullptr) continue;
+        tagUserAnswerInfo* answer = member.FindAnswer(question->m_strId);
+        if (answer == nullptr) continue;
+        std::string body, header;
+        textframe::JudgeQuestionResult(question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult,
+                                       total, j == total - 1, body, header);
+        if (elsewhere) {
+          answers.push_back(*answer);
+          continue;
+        }
+        if (j == total - 1) {
+          lastBody = std::move(body);
+          lastHeader = std::move(header);
+          if (total > 1) member.ResetLastAnswer(question->m_strId, question->m_nNumber);
+        }
+        member.m_strLastRightAnswer = answer->m_strRightAnswer;
+        member.m_strLastAnswer = answer->m_strAnswer;
+        member.m_nLastResult = answer->m_nResult;
+        member.m_nLastSeconds = answer->m_nSeconds;
+        answers.push_back(*answer);
       }
-      if (j == total - 1) {
-        QueueFrames(m_meetings.FindOnlineBoard(member->m_strBoardKey), body, header);
-        if (total > 1) member->ResetLastAnswer(question->m_strId, question->m_nNumber);
-      }
-      member->m_strLastRightAnswer = answer->m_strRightAnswer;
-      member->m_strLastAnswer = answer->m_strAnswer;
-      member->m_nLastResult = answer->m_nResult;
-      member->m_nLastSeconds = answer->m_nSeconds;
-      answers.push_back(answer);
-    }
-    if (!elsewhere) CloseMemberQuestion(*member);
+      if (!elsewhere) member.CloseQuestion(-1);
+    });
+    if (!present || elsewhere) continue;
+    QueueFrames(m_meetings.FindOnlineBoard(key), lastBody, lastHeader);
+    StopBoardRecording(key);
   }
   SendAnswers(meeting, answers);
   m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
@@ -266,66 +283,99 @@ void CAnswerCards::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, C
                                  const std::vector<CTMBasicInfo*>& questions) {
   if (!meeting || card == nullptr) return;
   m_meetings.CloseQuestionGroup(*meeting, card, questions, true);
-  for (tagUserBoardInfo* member : m_meetings.OwnMembers(*meeting)) {
-    if (OnOtherCard(*member, *card)) continue;
-    m_links.sendBlankFrames(m_meetings.FindOnlineBoard(member->m_strBoardKey));
-    CloseMemberQuestion(*member);
+  for (const std::string& key : m_meetings.OwnMemberKeys(*meeting)) {
+    bool closed = false;
+    m_meetings.UpdateMember(key, [&](tagUserBoardInfo& member) {
+      if (member.m_strMeetingId != meeting->m_strMeetingId || OnOtherCard(member, *card)) return;
+      member.CloseQuestion(-1);
+      closed = true;
+    });
+    if (!closed) continue;
+    m_links.sendBlankFrames(m_meetings.FindOnlineBoard(key));
+    StopBoardRecording(key);
   }
   m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
 }
 
 // ---- Answer keys -----------------------------------------------------------------
 
-void CAnswerCards::HandleAnswerKey(tagUserBoardInfo& member, int key) {
-  auto meeting = m_meetings.GetMeeting(member.m_strMeetingId);
+namespace {
+// What a key handler reads of the member, copied under the registry's lock.
+struct tagMemberView {
+  std::string meetingId;
+  std::string curQuestionId;
+  std::string viewedQuestionId;  // the ended card's question on show
+};
+}  // namespace
+
+void CAnswerCards::HandleAnswerKey(const std::string& boardKey, int key) {
+  tagMemberView view;
+  const bool found = m_meetings.ReadMember(boardKey, [&view](const tagUserBoardInfo& member) {
+    view.meetingId = member.m_strMeetingId;
+    view.curQuestionId = member.m_strCurQuestionId;
+    view.viewedQuestionId =
+        member.m_strBrowseQuestionId.empty() ? member.m_strLastQuestionId : member.m_strBrowseQuestionId;
+  });
+  if (!found) return;
+  auto meeting = m_meetings.GetMeeting(view.meetingId);
   if (!meeting) return;
   if (CTMBasicInfo* current = meeting->GetCurrentQuestion()) {
     const auto* card = dynamic_cast<const CTMPaperInfo*>(current);
     if (card == nullptr || card->m_vecQuestionIds.empty()) return;
     const int total = static_cast<int>(card->m_vecQuestionIds.size());
-    CTMBasicInfo* question = meeting->FindQuestion(member.m_strCurQuestionId);
-    tagUserAnswerInfo* answer = question != nullptr ? member.FindAnswer(question->m_strId) : nullptr;
-    if (answer == nullptr) return;
-    const answerkeys::tagKeyOutcome out = HandleBoardAnswer(member, *answer, *question, total, key);
-    if (out.changed) {
-      member.m_strLastAnswer = answer->m_strAnswer;
-      member.m_nLastSeconds = answer->m_nSeconds;
-    }
+    CTMBasicInfo* question = meeting->FindQuestion(view.curQuestionId);
+    if (question == nullptr) return;
+    std::optional<tagUserAnswerInfo> changed;
+    bool answered = false;
+    const answerkeys::tagKeyOutcome out = HandleBoardAnswer(boardKey, *question, total, key, changed, answered);
+    if (!answered) return;
     if (out.page != 0) {
       const int index = question->m_nIndexInCard + out.page;
       if (index >= 0 && index < total) {
         if (CTMBasicInfo* next = meeting->FindQuestion(card->m_vecQuestionIds[static_cast<std::size_t>(index)])) {
-          ShowMemberQuestion(member, *next, total, true);
+          ShowMemberQuestion(boardKey, *next, total, true);
         }
       }
     }
-    if (out.changed) SendAnswers(meeting, {answer});
+    if (changed) SendAnswers(meeting, {*changed});
     return;
   }
 
   // No card running: keys 5 and 6 page through the last card's answers.
   const auto* last = dynamic_cast<const CTMPaperInfo*>(meeting->GetLastQuestion());
   if (last == nullptr || last->m_vecQuestionIds.size() < 2) return;
-  const std::string& viewed =
-      member.m_strBrowseQuestionId.empty() ? member.m_strLastQuestionId : member.m_strBrowseQuestionId;
   const int total = static_cast<int>(last->m_vecQuestionIds.size());
   int index = -1;
   for (int i = 0; i < total; ++i) {
-    if (last->m_vecQuestionIds[static_cast<std::size_t>(i)] == viewed) index = i;
+    if (last->m_vecQuestionIds[static_cast<std::size_t>(i)] == view.viewedQuestionId) index = i;
   }
   if (index < 0) return;  // viewing nothing of the last card
   const int step = answerkeys::BrowseStep(key, index, total);
   if (step == 0) return;
-  ShowMemberAnswer(member, meeting->FindQuestion(last->m_vecQuestionIds[static_cast<std::size_t>(index + step)]),
+  ShowMemberAnswer(boardKey, meeting->FindQuestion(last->m_vecQuestionIds[static_cast<std::size_t>(index + step)]),
                    total);
 }
 
-answerkeys::tagKeyOutcome CAnswerCards::HandleBoardAnswer(tagUserBoardInfo& member, tagUserAnswerInfo& answer,
-                                                          const CTMBasicInfo& question, int total, int key) {
-  auto board = m_meetings.FindLiveBoard(member.m_strBoardKey);
+answerkeys::tagKeyOutcome CAnswerCards::HandleBoardAnswer(const std::string& boardKey, const CTMBasicInfo& question,
+                                                          int total, int key, std::optional<tagUserAnswerInfo>& changed,
+                                                          bool& answered) {
+  answered = false;
+  auto board = m_meetings.FindLiveBoard(boardKey);
   if (!board) return {};
   const answerkeys::tagStrokeFlags flags{board->IsStrokeReady(), board->IsWaiting()};
-  answerkeys::tagKeyOutcome out = answerkeys::ApplyAnswerKey(question, total, answer, flags, key);
+  answerkeys::tagKeyOutcome out;
+  m_meetings.UpdateMember(boardKey, [&](tagUserBoardInfo& member) {
+    tagUserAnswerInfo* answer = member.FindAnswer(question.m_strId);
+    if (answer == nullptr) return;
+    answered = true;
+    out = answerkeys::ApplyAnswerKey(question, total, *answer, flags, key);
+    if (out.changed) {
+      member.m_strLastAnswer = answer->m_strAnswer;
+      member.m_nLastSeconds = answer->m_nSeconds;
+      changed = *answer;
+    }
+  });
+  if (!answered) return {};
   switch (out.stroke) {
     case answerkeys::StrokeAction::kNone:
       break;
@@ -353,54 +403,68 @@ answerkeys::tagKeyOutcome CAnswerCards::HandleBoardAnswer(tagUserBoardInfo& memb
   return out;
 }
 
-void CAnswerCards::ShowMemberQuestion(tagUserBoardInfo& member, const CTMBasicInfo& question, int total,
+void CAnswerCards::ShowMemberQuestion(const std::string& boardKey, const CTMBasicInfo& question, int total,
                                       bool show) {
-  tagUserAnswerInfo* answer = member.FindAnswer(question.m_strId);
   std::string body, header;
-  if (show) {
-    if (answer == nullptr || answer->m_strAnswer.empty()) {
+  const bool found = m_meetings.ReadMember(boardKey, [&](const tagUserBoardInfo& member) {
+    if (!show) return;
+    auto it = member.m_mapAnswers.find(question.m_strId);
+    if (it == member.m_mapAnswers.end() || it->second.m_strAnswer.empty()) {
       textframe::BuildQuestionPrompt(&question, total, body, header);
     } else {
-      textframe::BuildAnswerState(&question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, false,
+      const tagUserAnswerInfo& answer = it->second;
+      textframe::BuildAnswerState(&question, answer.m_strAnswer, answer.m_strRightAnswer, answer.m_nResult, false,
                                   total, body, header);
     }
-  }
+  });
+  if (!found) return;
   int pointCount = 0;
-  if (auto board = m_meetings.FindLiveBoard(member.m_strBoardKey)) {
+  if (auto board = m_meetings.FindLiveBoard(boardKey)) {
     if (board->m_nState.load() == kBoardOnline) QueueFrames(board, body, header);
     board->StartRecording();
     pointCount = board->GetPointCount();
   }
-  member.BeginQuestion(question.m_strId, question.m_nNumber, pointCount);
-  if (answer == nullptr) {
-    member.AddAnswer(question.m_nKind, question.m_strId);
-  } else {
-    member.m_strLastAnswer = answer->m_strAnswer;
-    member.m_nLastSeconds = answer->m_nSeconds;
-    if (answer->m_strAnswer.empty()) answer->StartTiming();
-  }
+  m_meetings.UpdateMember(boardKey, [&](tagUserBoardInfo& member) {
+    tagUserAnswerInfo* answer = member.FindAnswer(question.m_strId);
+    member.BeginQuestion(question.m_strId, question.m_nNumber, pointCount);
+    if (answer == nullptr) {
+      member.AddAnswer(question.m_nKind, question.m_strId);
+    } else {
+      member.m_strLastAnswer = answer->m_strAnswer;
+      member.m_nLastSeconds = answer->m_nSeconds;
+      if (answer->m_strAnswer.empty()) answer->StartTiming();
+    }
+  });
 }
 
-void CAnswerCards::ShowMemberAnswer(tagUserBoardInfo& member, const CTMBasicInfo* question, int total) {
+void CAnswerCards::ShowMemberAnswer(const std::string& boardKey, const CTMBasicInfo* question, int total) {
   if (question == nullptr) return;
-  const tagUserAnswerInfo* answer = member.FindAnswer(question->m_strId);
-  if (answer == nullptr) return;
   std::string body, header;
-  textframe::BuildAnswerState(question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, true, total,
-                              body, header);
-  QueueFrames(m_meetings.FindOnlineBoard(member.m_strBoardKey), body, header);
-  member.m_strBrowseQuestionId = question->m_strId;
+  bool shown = false;
+  m_meetings.UpdateMember(boardKey, [&](tagUserBoardInfo& member) {
+    const tagUserAnswerInfo* answer = member.FindAnswer(question->m_strId);
+    if (answer == nullptr) return;
+    textframe::BuildAnswerState(question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, true,
+                                total, body, header);
+    member.m_strBrowseQuestionId = question->m_strId;
+    shown = true;
+  });
+  if (shown) QueueFrames(m_meetings.FindOnlineBoard(boardKey), body, header);
 }
 
 // ---- Recognised answers ---------------------------------------------------------------
 
-void CAnswerCards::ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo& member,
+void CAnswerCards::ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
                                          const std::string& questionId, const std::string& text) {
   if (!board) return;
   // Only the question the member is answering now, on the card that runs now,
   // with nothing submitted yet and the board waiting for it: a late result after
   // an end, an abort, a cancel or a new card changes nothing.
-  auto meeting = m_meetings.GetMeeting(member.m_strMeetingId);
+  std::string meetingId;
+  if (!m_meetings.ReadMember(boardKey, [&meetingId](const tagUserBoardInfo& m) { meetingId = m.m_strMeetingId; })) {
+    return;
+  }
+  auto meeting = m_meetings.GetMeeting(meetingId);
   if (!meeting) return;
   CTMBasicInfo* question = meeting->FindQuestion(questionId);
   if (question == nullptr || question->m_nKind != kFillInKind) return;
@@ -409,13 +473,18 @@ void CAnswerCards::ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& 
   if (card == nullptr) return;
   const std::vector<std::string>& ids = card->m_vecQuestionIds;
   if (std::find(ids.begin(), ids.end(), questionId) == ids.end()) return;
-  if (member.m_strCurQuestionId != questionId) return;
-  tagUserAnswerInfo* answer = member.FindAnswer(questionId);
-  if (answer == nullptr || !answer->m_strAnswer.empty()) return;
   if (!board->IsWaiting()) return;
+  bool taken = false;
+  m_meetings.UpdateMember(boardKey, [&](tagUserBoardInfo& member) {
+    if (member.m_strCurQuestionId != questionId) return;
+    tagUserAnswerInfo* answer = member.FindAnswer(questionId);
+    if (answer == nullptr || !answer->m_strAnswer.empty()) return;
+    answer->m_strPending = text;
+    taken = true;
+  });
+  if (!taken) return;
 
   board->StopRecording();
-  answer->m_strPending = text;
   const int total = static_cast<int>(card->m_vecQuestionIds.size());
   if (total > 1) {
     const std::string body = G("第") + std::to_string(question->m_nIndexInCard + 1) + "/" + std::to_string(total) +

@@ -9,16 +9,19 @@
 // Ownership: descriptions live in unique_ptrs until the meeting takes them in
 // AddQuestionGroup; anything not registered is freed on the way out. A
 // registration only ever takes descriptions made for it, so no description is
-// owned twice. Members and meetings are the meeting registry's; members are freed
-// only on the UI thread, so a member found there stays valid for the call.
+// owned twice. Members and meetings are the meeting registry's; members are named
+// by their board keys.
 //
-// Threads: UI thread only, every method. The registry takes its own lock; the
-// work server's sends may be called from here.
+// Threads: UI thread only, every method. Socket threads copy and change members
+// and read the questions under the registry's lock, so every read or change of a
+// member and every change of a question goes through the registry's calls that
+// take it; frames and answer lists are sent after, with the lock released.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,21 +64,21 @@ class CAnswerCards {
   // One card message of the meeting: start (action 0), end (2) or abort (3) a
   // card; other actions only update descriptions the meeting has. UI thread.
   void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
-  // A hard key of a member in input mode 0. UI thread.
-  void HandleAnswerKey(tagUserBoardInfo& member, int key);
+  // A hard key of the member of the board key in input mode 0. UI thread.
+  void HandleAnswerKey(const std::string& boardKey, int key);
   // A recognised answer (GBK, one line) for the question of that id: taken only
   // for the fill-in question the member answers now on the card that runs now,
   // with nothing submitted yet and the board waiting for it, so that a late
   // result after an end, an abort, a cancel or a new card changes nothing.
   // UI thread.
-  void ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo& member,
+  void ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
                              const std::string& questionId, const std::string& text);
 
  private:
   std::unique_ptr<CTMBasicInfo> CreateQuestionInfo(const CQZTMMsg& msg);
   // The meeting's description of the message's id, with the message's answer
   // part; null (nothing changed) when there is none or it is of another kind.
-  static CTMBasicInfo* UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg);
+  CTMBasicInfo* UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg);
   // Registers the card, tells the meeting clients and sets every member up for
   // the first question (prompting the online boards when asked). Returns the
   // registered card, or null when nothing was registered.
@@ -85,19 +88,21 @@ class CAnswerCards {
                    const std::vector<CTMBasicInfo*>& questions);
   void AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
                      const std::vector<CTMBasicInfo*>& questions);
-  // The member's question closes; its board stops recording and waiting.
-  void CloseMemberQuestion(tagUserBoardInfo& member);
+  // The member's question closed: its board stops recording and waiting.
+  void StopBoardRecording(const std::string& boardKey);
   std::vector<CONNID> MeetingClientIds(const CMeetingInfo& meeting);
   // Queues the non-empty frames, in order, to the board's connection.
   void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
   // The answer list to every meeting client (nothing for an empty list).
-  void SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<const tagUserAnswerInfo*>& answers);
-  answerkeys::tagKeyOutcome HandleBoardAnswer(tagUserBoardInfo& member, tagUserAnswerInfo& answer,
-                                              const CTMBasicInfo& question, int total, int key);
+  void SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<tagUserAnswerInfo>& answers);
+  // The key on the member's answer to the question; answered tells whether the
+  // member has one, changed receives a copy of it when the key changed it.
+  answerkeys::tagKeyOutcome HandleBoardAnswer(const std::string& boardKey, const CTMBasicInfo& question, int total,
+                                              int key, std::optional<tagUserAnswerInfo>& changed, bool& answered);
   // A question of the running card becomes the member's current one.
-  void ShowMemberQuestion(tagUserBoardInfo& member, const CTMBasicInfo& question, int total, bool show);
+  void ShowMemberQuestion(const std::string& boardKey, const CTMBasicInfo& question, int total, bool show);
   // The member's answer to a question of an ended card.
-  void ShowMemberAnswer(tagUserBoardInfo& member, const CTMBasicInfo* question, int total);
+  void ShowMemberAnswer(const std::string& boardKey, const CTMBasicInfo* question, int total);
 
   CMeetingRegistry& m_meetings;
   CWorkServer& m_workServer;

@@ -272,16 +272,18 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // The test question dialog's way in; nothing for a null meeting or message.
   // UI thread.
   void OnLocalQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg* msg);
-  // A hard key of a member in input mode 0 / 1 or more, a soft key. UI thread.
-  void HandleAnswerKey(tagUserBoardInfo& member, int key);
-  void HandleModeKey(tagUserBoardInfo& member, int key);
-  void HandleFeedbackKey(tagUserBoardInfo& member, int softKey);
+  // A hard key of the board key's member in input mode 0 / 1 or more, a soft
+  // key. Members are named by board key; the registry reads and changes them
+  // under its own lock. UI thread.
+  void HandleAnswerKey(const std::string& boardKey, int key);
+  void HandleModeKey(const std::string& boardKey, int key);
+  void HandleFeedbackKey(const std::string& boardKey, int softKey);
   // The Wi-Fi naming dialogue's steps and the subject list (which nothing
-  // opens). Nothing for a null board or member. UI thread.
-  void EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo* member);
-  void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo* member, int number,
+  // opens). Nothing for a null board or a key without a member. UI thread.
+  void EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey);
+  void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey, int number,
                               const std::string& text);
-  void ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo* member);
+  void ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey);
   // Writes the board's recorded strokes as a point file and sends the
   // recognition request for the task; true when sent. UI thread.
   bool SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,

@@ -1,6 +1,6 @@
 // The hub's board keys: routing (answer keys go to the answer cards), the
 // Wi-Fi naming dialogue and the soft keys. Everything here runs on the UI
-// thread; members found there stay valid until the handler returns.
+// thread; members are read and changed through the registry, under its lock.
 #include <chrono>
 #include <utility>
 
@@ -37,38 +37,47 @@ std::string TextFrame(int position, const std::string& gbk, int fontFlag = 0) {
 // ---- Routing -------------------------------------------------------------------
 
 void CQZLocalServerDlg::RouteBoardKey(const std::string& boardId, int hardKey, int softKey) {
-  tagUserBoardInfo* member = FindMemberByBoard(boardId);
-  if (member == nullptr) return;
+  int inputMode = 0;
+  if (!m_meetings.ReadMember(boardId, [&inputMode](const tagUserBoardInfo& m) { inputMode = m.m_nInputMode; })) {
+    return;
+  }
   if (hardKey >= 1) {
-    if (member->m_nInputMode >= 1) {
-      HandleModeKey(*member, hardKey);
+    if (inputMode >= 1) {
+      HandleModeKey(boardId, hardKey);
     } else {
-      HandleAnswerKey(*member, hardKey);
+      HandleAnswerKey(boardId, hardKey);
     }
   } else if (softKey >= 1) {
-    HandleFeedbackKey(*member, softKey);
+    HandleFeedbackKey(boardId, softKey);
   }
 }
 
 // ---- Soft keys and the Wi-Fi naming dialogue --------------------------------------
 
-void CQZLocalServerDlg::HandleFeedbackKey(tagUserBoardInfo& member, int softKey) {
+void CQZLocalServerDlg::HandleFeedbackKey(const std::string& boardKey, int softKey) {
   // Soft keys carry no meaning for the hub.
-  (void)member;
+  (void)boardKey;
   (void)softKey;
 }
 
-void CQZLocalServerDlg::HandleModeKey(tagUserBoardInfo& member, int key) {
-  const answerkeys::ModeKeyAction action = answerkeys::DecideModeKey(member.m_nInputMode, key);
-  if (action == answerkeys::ModeKeyAction::kNone) return;
-  auto board = FindOnlineBoard(member.m_strBoardKey);
-  if (!board) return;
-  if (action == answerkeys::ModeKeyAction::kEnterSetup) {
-    EnterWifiSetup(board, &member);
+void CQZLocalServerDlg::HandleModeKey(const std::string& boardKey, int key) {
+  int inputMode = 0;
+  if (!m_meetings.ReadMember(boardKey, [&inputMode](const tagUserBoardInfo& m) { inputMode = m.m_nInputMode; })) {
     return;
   }
-  const std::string name = member.m_strRecgText;
-  member.ClearInput();
+  const answerkeys::ModeKeyAction action = answerkeys::DecideModeKey(inputMode, key);
+  if (action == answerkeys::ModeKeyAction::kNone) return;
+  auto board = FindOnlineBoard(boardKey);
+  if (!board) return;
+  if (action == answerkeys::ModeKeyAction::kEnterSetup) {
+    EnterWifiSetup(board, boardKey);
+    return;
+  }
+  std::string name;
+  m_meetings.UpdateMember(boardKey, [&name](tagUserBoardInfo& m) {
+    name = m.m_strRecgText;
+    m.ClearInput();
+  });
   SendBlankFrames(board, true, true);
   const int preset = answerkeys::PresetIndexOfName(name);
   if (preset < 0) return;
@@ -93,23 +102,26 @@ void CQZLocalServerDlg::HandleModeKey(tagUserBoardInfo& member, int key) {
   });
 }
 
-void CQZLocalServerDlg::EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo* member) {
-  if (!board || member == nullptr) return;
-  member->m_nInputMode = 1;
+void CQZLocalServerDlg::EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
+  if (!board) return;
+  if (!m_meetings.UpdateMember(boardKey, [](tagUserBoardInfo& m) { m.m_nInputMode = 1; })) return;
   QueueFrames(board, TextFrame(0, G(" 请手写输入Wifi名称")), TextFrame(1, G("【设置Wifi】按[确认]键识别")));
 }
 
 void CQZLocalServerDlg::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board,
-                                               tagUserBoardInfo* member, int number, const std::string& text) {
-  if (!board || member == nullptr || number != 1) return;
-  member->m_nInputMode = 2;
-  member->m_strRecgText = text;
+                                               const std::string& boardKey, int number, const std::string& text) {
+  if (!board || number != 1) return;
+  const bool found = m_meetings.UpdateMember(boardKey, [&text](tagUserBoardInfo& m) {
+    m.m_nInputMode = 2;
+    m.m_strRecgText = text;
+  });
+  if (!found) return;
   QueueFrames(board, TextFrame(0, text), TextFrame(1, G("【设置Wifi】按[确认]键切换")));
 }
 
-void CQZLocalServerDlg::ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, tagUserBoardInfo* member) {
-  if (!board || member == nullptr) return;
-  member->m_nInputMode = 3;
+void CQZLocalServerDlg::ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
+  if (!board) return;
+  if (!m_meetings.UpdateMember(boardKey, [](tagUserBoardInfo& m) { m.m_nInputMode = 3; })) return;
   const char* const subjects[] = {"数学", "英语", "语文", "科学", "历史", "政治"};
   std::string list;
   for (int i = 0; i < 6; ++i) {

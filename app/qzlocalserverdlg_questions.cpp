@@ -14,8 +14,8 @@ void CQZLocalServerDlg::OnLocalQuestionMsg(const std::shared_ptr<CMeetingInfo>& 
   if (meeting && msg) HandleQuestionMsg(meeting, *msg);
 }
 
-void CQZLocalServerDlg::HandleAnswerKey(tagUserBoardInfo& member, int key) {
-  m_cards.HandleAnswerKey(member, key);
+void CQZLocalServerDlg::HandleAnswerKey(const std::string& boardKey, int key) {
+  m_cards.HandleAnswerKey(boardKey, key);
 }
 
 void CQZLocalServerDlg::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,

@@ -132,11 +132,10 @@ void CQZLocalServerDlg::ApplyRecgResult(const std::string& boardId, const std::s
   std::string key;
   std::string value;
   if (!SplitRecgTask(task, key, value)) return;
-  tagUserBoardInfo* member = FindMemberByBoard(boardId);
-  if (member == nullptr) return;
+  if (!m_meetings.ReadMember(boardId, [](const tagUserBoardInfo&) {})) return;
 
   if (key == "TASK") {
-    if (const int n = ParseTaskNumber(value); n > 0) ShowRecognizedWifiName(board, member, n, text);
+    if (const int n = ParseTaskNumber(value); n > 0) ShowRecognizedWifiName(board, boardId, n, text);
     return;
   }
   if (key == "USER") {
@@ -145,7 +144,7 @@ void CQZLocalServerDlg::ApplyRecgResult(const std::string& boardId, const std::s
   }
   if (key != "TM") return;
 
-  m_cards.ApplyRecognizedAnswer(board, *member, value, text);
+  m_cards.ApplyRecognizedAnswer(board, boardId, value, text);
 }
 
 // ---- Requests ----------------------------------------------------------------------

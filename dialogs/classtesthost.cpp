@@ -60,11 +60,11 @@ std::vector<tagClassTestBoard> CHubClassTestHost::Boards() {
   return boards;
 }
 
-// Members are freed only on this thread, so the pointer found here stays valid
-// while it is copied.
+// Copies of the member, made under the registry's lock: socket threads change
+// members meanwhile.
 std::optional<tagClassTestAnswer> CHubClassTestHost::FindAnswer(const std::string& boardId,
                                                                 const std::string& questionId) {
-  tagUserBoardInfo* member = hub_.FindMemberByBoard(boardId);
+  std::optional<tagUserBoardInfo> member = hub_.CopyMemberByBoard(boardId);
   if (!member) return std::nullopt;
   const tagUserAnswerInfo* answer = member->FindAnswer(questionId);
   if (!answer) return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<tagClassTestAnswer> CHubClassTestHost::FindAnswer(const std::strin
 }
 
 std::optional<tagClassTestAnswer> CHubClassTestHost::CurrentAnswer(const std::string& boardId) {
-  tagUserBoardInfo* member = hub_.FindMemberByBoard(boardId);
+  std::optional<tagUserBoardInfo> member = hub_.CopyMemberByBoard(boardId);
   if (!member) return std::nullopt;
   if (const tagUserAnswerInfo* answer = member->FindAnswer(member->m_strCurQuestionId)) {
     return AnswerOf(*member, *answer);

@@ -30,7 +30,7 @@ CMeetingRegistry::CMeetingRegistry(CBoardRegistry& boards, std::function<std::in
 std::vector<tagUserBoardInfo> CMeetingRegistry::LinkedMembers(const CMeetingInfo& meeting) {
   std::vector<tagUserBoardInfo> out;
   for (const tagUserBoardInfo* member : meeting.m_vecMembers) {
-    if (member != nullptr && member->IsLinked()) out.push_back(*member);
+    if (member != nullptr && member->IsLinked()) out.push_back(member->WireCopy());
   }
   return out;
 }
@@ -107,7 +107,7 @@ tagJoinResult CMeetingRegistry::Open(const tagOpenPlan& plan, const std::string&
     }
     out.linkedMembers = LinkedMembers(*meeting);
     for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
-      if (member != nullptr && member->m_dwValue == connId) out.ownMembers.push_back(*member);
+      if (member != nullptr && member->m_dwValue == connId) out.ownMembers.push_back(member->WireCopy());
     }
     out.dataClients = meeting->m_vecDataClients;
   }
@@ -284,6 +284,32 @@ std::optional<tagUserBoardInfo> CMeetingRegistry::CopyMember(const std::string& 
   return *member;
 }
 
+bool CMeetingRegistry::UpdateMember(const std::string& boardKey, const std::function<void(tagUserBoardInfo&)>& fn) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  tagUserBoardInfo* member = FindMember(boardKey);
+  if (member == nullptr) return false;
+  fn(*member);
+  return true;
+}
+
+bool CMeetingRegistry::ReadMember(const std::string& boardKey,
+                                  const std::function<void(const tagUserBoardInfo&)>& fn) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const tagUserBoardInfo* member = FindMember(boardKey);
+  if (member == nullptr) return false;
+  fn(*member);
+  return true;
+}
+
+std::vector<std::string> CMeetingRegistry::OwnMemberKeys(const CMeetingInfo& meeting) const {
+  std::vector<std::string> keys;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const tagUserBoardInfo* member : meeting.m_vecMembers) {
+    if (member != nullptr && member->m_strMeetingId == meeting.m_strMeetingId) keys.push_back(member->m_strBoardKey);
+  }
+  return keys;
+}
+
 std::size_t CMeetingRegistry::GetMemberCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_mapMembers.size();
@@ -361,6 +387,13 @@ void CMeetingRegistry::CloseQuestionGroup(CMeetingInfo& meeting, CTMBasicInfo* c
     meeting.m_nCurQuestion = currentSeq;
     meeting.m_nCurType = currentType;
   }
+}
+
+CTMBasicInfo* CMeetingRegistry::UpdateQuestion(CMeetingInfo& meeting, const std::string& questionId,
+                                               const std::function<bool(CTMBasicInfo&)>& update) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  CTMBasicInfo* question = meeting.FindQuestion(questionId);
+  return question != nullptr && update(*question) ? question : nullptr;
 }
 
 tagMeetingRemains CMeetingRegistry::TakeAllMeetings() {

@@ -139,8 +139,17 @@ class CMeetingRegistry {
   // frees what leaves the registry (the hub: its UI thread), so there the record
   // stays valid until the handler returns.
   tagUserBoardInfo* GetMember(const std::string& boardKey) const;
-  // A copy of the member of the board key, for readers off the UI thread.
+  // A copy of the member of the board key, answers included.
   std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const;
+  // Runs fn on the member of the board key under the lock; false when there is
+  // none. Socket threads copy and change members under the same lock, so every
+  // read or change of a member goes through here. fn must not call into the
+  // registry nor send anything: it collects what is to be sent, sent after.
+  bool UpdateMember(const std::string& boardKey, const std::function<void(tagUserBoardInfo&)>& fn);
+  bool ReadMember(const std::string& boardKey, const std::function<void(const tagUserBoardInfo&)>& fn) const;
+  // The board keys of the meeting's own members (those that moved on are left
+  // out), in list order.
+  std::vector<std::string> OwnMemberKeys(const CMeetingInfo& meeting) const;
   std::size_t GetMemberCount() const;
   // The members that belong to the meeting (those that moved on are left out),
   // in list order; valid as GetMember's.
@@ -169,6 +178,11 @@ class CMeetingRegistry {
                        std::vector<std::unique_ptr<CTMBasicInfo>> questions);
   void CloseQuestionGroup(CMeetingInfo& meeting, CTMBasicInfo* card, const std::vector<CTMBasicInfo*>& questions,
                           bool abort);
+  // Runs update on the meeting's question of that id under the lock; the
+  // question when there is one and update returned true, else null. Like
+  // UpdateMember's fn, update must not call into the registry.
+  CTMBasicInfo* UpdateQuestion(CMeetingInfo& meeting, const std::string& questionId,
+                               const std::function<bool(CTMBasicInfo&)>& update);
 
   // Removing meetings: what leaves is handed back for the caller to Release
   // where no handler still uses it.
@@ -225,7 +239,7 @@ class CMeetingRegistry {
   // Takes the meeting's own members out of the member map into `out`.
   void TakeMembers(CMeetingInfo& meeting, std::vector<std::unique_ptr<tagUserBoardInfo>>& out);
 
-  // Copies of the meeting's linked members.
+  // Wire copies of the meeting's linked members.
   static std::vector<tagUserBoardInfo> LinkedMembers(const CMeetingInfo& meeting);
   // Announced members that would be new to the meeting (null: a new meeting)
   // take it past the cap.

@@ -290,9 +290,8 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
       auto meeting = m_hub->AddMeetingLocked("M9", "wifi", 0, 0);
       m_hub->AddMeetingMembersLocked(meeting, 1, {tagUserBoardInfo("M9", "u", "W1")});
     }
-    tagUserBoardInfo* member = m_hub->FindMemberByBoard("W1");
-    m_hub->ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), member, 1, Utf8ToAnsi("教室2"));
-    m_hub->HandleModeKey(*member, 7);
+    m_hub->ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室2"));
+    m_hub->HandleModeKey("W1", 7);
     return 0;
   });
 

@@ -120,7 +120,8 @@ class QuestionFlow : public ::testing::Test {
   }
 
   CQZLocalServerDlg& hub() { return *m_hub; }
-  tagUserBoardInfo& Member(const std::string& board) { return *hub().FindMemberByBoard(board); }
+  // A copy of the board's member, made under the registry's lock.
+  tagUserBoardInfo Member(const std::string& board) { return hub().CopyMemberByBoard(board).value(); }
 
   void Send(std::unique_ptr<CQZTMPaperMsg> card) { hub().HandleQuestionMsg(m_meeting, *card); }
   void Start(std::vector<std::unique_ptr<CQZTMMsg>> questions) { Send(Card(0, "", questions)); }
@@ -134,7 +135,7 @@ class QuestionFlow : public ::testing::Test {
     for (const std::string& id : card->m_vecQuestionIds) questions.push_back(TMInfoToMsg(*m_meeting->FindQuestion(id), "e"));
     return Card(action, card->m_strId, questions);
   }
-  void Key(const std::string& board, int key) { hub().HandleAnswerKey(Member(board), key); }
+  void Key(const std::string& board, int key) { hub().HandleAnswerKey(board, key); }
 
   // Every queued frame since the last call, in queue order.
   std::vector<Shown> Drain() {
@@ -173,7 +174,7 @@ TEST_F(QuestionFlow, StartPromptsOnlineBoardsAndGivesEveryMemberOneRecord) {
   // B4 and B5 were announced with an empty and another meeting id: members
   // of the meeting that announced them all the same.
   for (const char* b : {"B1", "B2", "B3", "B4", "B5"}) {
-    tagUserBoardInfo& m = Member(b);
+    tagUserBoardInfo m = Member(b);
     EXPECT_EQ(m.m_strCurQuestionId, first->m_strId) << b;
     EXPECT_EQ(m.m_mapAnswers.size(), 1u) << b;
     EXPECT_NE(m.FindAnswer(first->m_strId), nullptr) << b;
@@ -199,25 +200,24 @@ TEST_F(QuestionFlow, KeysChooseSubmitRetractAndPage) {
                                              {1, 2, "第1/3题\n\n      √    ×", {12}}}));
   Key("B1", 7);
   EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 1, "【判断题】 已提交", {}}}));
-  tagUserBoardInfo& m = Member("B1");
-  EXPECT_EQ(m.FindAnswer(Question(card, 0)->m_strId)->m_strAnswer, "T");
-  EXPECT_EQ(m.m_strLastAnswer, "T");
+  EXPECT_EQ(Member("B1").FindAnswer(Question(card, 0)->m_strId)->m_strAnswer, "T");
+  EXPECT_EQ(Member("B1").m_strLastAnswer, "T");
   Key("B1", 8);  // retract
-  EXPECT_EQ(m.FindAnswer(Question(card, 0)->m_strId)->m_strAnswer, "");
+  EXPECT_EQ(Member("B1").FindAnswer(Question(card, 0)->m_strId)->m_strAnswer, "");
   Key("B1", 6);  // unanswered: no paging
-  EXPECT_EQ(m.m_strCurQuestionId, Question(card, 0)->m_strId);
+  EXPECT_EQ(Member("B1").m_strCurQuestionId, Question(card, 0)->m_strId);
   Key("B1", 8);
   Key("B1", 7);
   Drain();
   Key("B1", 6);
   const CTMBasicInfo* second = Question(card, 1);
-  EXPECT_EQ(m.m_strCurQuestionId, second->m_strId);
-  EXPECT_NE(m.FindAnswer(second->m_strId), nullptr);
+  EXPECT_EQ(Member("B1").m_strCurQuestionId, second->m_strId);
+  EXPECT_NE(Member("B1").FindAnswer(second->m_strId), nullptr);
   EXPECT_TRUE(m_b1->IsRecording());
   EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 2, "第2/3题\n\n  A  B  C  D  ", {}},
                                              {1, 1, "【单选题】 按[A]-[F]键", {}}}));
   Key("B1", 5);  // the new question is unanswered: E is a letter, refused with four options
-  EXPECT_EQ(m.m_strCurQuestionId, second->m_strId);
+  EXPECT_EQ(Member("B1").m_strCurQuestionId, second->m_strId);
   EXPECT_TRUE(Drain().empty());
 }
 
@@ -235,8 +235,8 @@ TEST_F(QuestionFlow, EndJudgesWithTheUpdatedAnswersAndShowsTheLastQuestionsResul
   EXPECT_EQ(card->m_nStatus, 3);
   EXPECT_EQ(m_meeting->GetCurrentQuestion(), nullptr);
   EXPECT_EQ(m_meeting->GetLastQuestion(), card);
-  tagUserBoardInfo& m1 = Member("B1");
-  tagUserBoardInfo& m2 = Member("B2");
+  tagUserBoardInfo m1 = Member("B1");
+  tagUserBoardInfo m2 = Member("B2");
   EXPECT_EQ(m1.FindAnswer(Question(card, 0)->m_strId)->m_nResult, 0);
   EXPECT_EQ(m1.FindAnswer(Question(card, 1)->m_strId)->m_nResult, 0);
   EXPECT_EQ(m2.FindAnswer(Question(card, 0)->m_strId)->m_nResult, 1);
@@ -340,7 +340,7 @@ TEST_F(QuestionFlow, OutOfRangeAnswersAreJudgedWithoutReadingPastThem) {
   auto check = Check({1});
   check->m_strQuestionId = Question(card, 1)->m_strId;
   Send(Card(2, card->m_strId, List(std::move(radio), std::move(check))));
-  tagUserBoardInfo& m = Member("B1");
+  tagUserBoardInfo m = Member("B1");
   EXPECT_EQ(m.FindAnswer(Question(card, 0)->m_strId)->m_nResult, 1);
   EXPECT_EQ(m.FindAnswer(Question(card, 1)->m_strId)->m_nResult, 1);
 }
@@ -466,35 +466,33 @@ TEST_F(QuestionFlow, StartWithoutAnyUsableQuestionRegistersNothing) {
 }
 
 TEST_F(QuestionFlow, WifiNameDialogue) {
-  tagUserBoardInfo& m = Member("B1");
-  hub().ShowRecognizedWifiName(m_b1, &m, 2, "x");
-  EXPECT_EQ(m.m_nInputMode, 0) << "only task number 1 names the Wi-Fi";
-  hub().ShowRecognizedWifiName(m_b1, &m, 1, Utf8ToAnsi("教室9"));
-  EXPECT_EQ(m.m_nInputMode, 2);
+  hub().ShowRecognizedWifiName(m_b1, "B1", 2, "x");
+  EXPECT_EQ(Member("B1").m_nInputMode, 0) << "only task number 1 names the Wi-Fi";
+  hub().ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
+  EXPECT_EQ(Member("B1").m_nInputMode, 2);
   EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 0, "教室9", {}}, {1, 1, "【设置Wifi】按[确认]键切换", {}}}));
-  hub().HandleModeKey(m, 8);
-  EXPECT_EQ(m.m_nInputMode, 1);
+  hub().HandleModeKey("B1", 8);
+  EXPECT_EQ(Member("B1").m_nInputMode, 1);
   EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 0, " 请手写输入Wifi名称", {}},
                                              {1, 1, "【设置Wifi】按[确认]键识别", {}}}));
-  hub().HandleModeKey(m, 7);  // mode 1: nothing
+  hub().HandleModeKey("B1", 7);  // mode 1: nothing
   EXPECT_TRUE(Drain().empty());
-  hub().ShowRecognizedWifiName(m_b1, &m, 1, Utf8ToAnsi("教室9"));
+  hub().ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
   Drain();
-  hub().HandleModeKey(m, 7);
-  EXPECT_EQ(m.m_nInputMode, 0);
-  EXPECT_EQ(m.m_strRecgText, "");
+  hub().HandleModeKey("B1", 7);
+  EXPECT_EQ(Member("B1").m_nInputMode, 0);
+  EXPECT_EQ(Member("B1").m_strRecgText, "");
   EXPECT_EQ(Drain(), (std::vector<Shown>{{1, 0, "", {}}, {1, 1, "", {}}}));
 }
 
 TEST_F(QuestionFlow, SubjectListTakesNoKeys) {
-  tagUserBoardInfo& m = Member("B2");
-  hub().ShowSubjectChoice(m_b2, &m);
-  EXPECT_EQ(m.m_nInputMode, 3);
+  hub().ShowSubjectChoice(m_b2, "B2");
+  EXPECT_EQ(Member("B2").m_nInputMode, 3);
   EXPECT_EQ(Drain(), (std::vector<Shown>{
                          {2, 0, "【A】数学    【B】英语\n【C】语文    【D】科学\n【E】历史    【F】政治", {}},
                          {2, 1, "【选择学科】按[A]-[F]键", {}}}));
-  for (int key = 1; key <= 8; ++key) hub().HandleModeKey(m, key);
-  EXPECT_EQ(m.m_nInputMode, 3);
+  for (int key = 1; key <= 8; ++key) hub().HandleModeKey("B2", key);
+  EXPECT_EQ(Member("B2").m_nInputMode, 3);
   EXPECT_TRUE(Drain().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +256,75 @@ TEST_F(MeetingRegistryTest, ConcurrentJoinsAndLeavesLoseNoClientAndNoMember) {
     EXPECT_EQ(member->m_dwValue, stayed ? announcer : 0u) << member->m_strBoardKey;
   }
   for (auto& m : meetings.TakeAll().meetings) m->Clear();
+}
+
+// The answer cards change a member only through UpdateMember (UI thread) while
+// work clients join and leave on socket threads, copying the linked members for
+// their replies, and readers copy whole members: every copy shows answers,
+// current question and last answer of one and the same moment, and the link the
+// board gave.
+TEST_F(MeetingRegistryTest, MemberCopiesAreWholeWhileAnswersAreRecorded) {
+  constexpr int kAnswers = 1500;
+  constexpr int kJoins = 300;
+  const CMeetingRegistry::ParamTest noParam = [](const std::string&) { return false; };
+  auto board = meetings.BoardOnline(7, "B1", 3, false);
+  ASSERT_TRUE(board);
+  const tagOpenPlan plan = meetings.PlanOpen("m1", "lesson", noParam, {Announced("B1")}, 1000);
+  ASSERT_TRUE(meetings.Open(plan, "m1", "lesson", true, 1, noParam, {Announced("B1")}).bJoined);
+
+  // What a whole copy holds after n recorded answers.
+  auto checkWhole = [](const tagUserBoardInfo& m) {
+    const std::size_t n = m.m_mapAnswers.size();
+    if (n == 0) return m.m_strCurQuestionId.empty() && m.m_strLastAnswer.empty();
+    const std::string last = "q" + std::to_string(n - 1);
+    auto it = m.m_mapAnswers.find(last);
+    if (m.m_strCurQuestionId != last || it == m.m_mapAnswers.end()) return false;
+    if (m.m_strLastAnswer != it->second.m_strAnswer || m.m_strLastAnswer != "A" + std::to_string(n - 1)) return false;
+    for (const auto& [id, answer] : m.m_mapAnswers) {
+      if (answer.m_strQuestionId != id || answer.m_strBoardKey != "B1") return false;
+    }
+    return true;
+  };
+
+  std::thread ui([&] {
+    for (int i = 0; i < kAnswers; ++i) {
+      const std::string id = "q" + std::to_string(i);
+      const bool found = meetings.UpdateMember("B1", [&](tagUserBoardInfo& m) {
+        m.AddAnswer(1, id)->m_strAnswer = "A" + std::to_string(i);
+        m.m_strCurQuestionId = id;
+        m.m_strLastAnswer = "A" + std::to_string(i);
+      });
+      EXPECT_TRUE(found);
+    }
+  });
+  std::thread socket([&] {
+    for (int i = 0; i < kJoins; ++i) {
+      const auto connId = static_cast<std::uint32_t>(100 + i);
+      const tagJoinResult joined = meetings.Join("m1", "lesson", connId, {Announced("B1")}, 1000);
+      EXPECT_TRUE(joined.bJoined);
+      ASSERT_EQ(joined.linkedMembers.size(), 1u);
+      EXPECT_EQ(joined.linkedMembers[0].m_strBoardKey, "B1");
+      EXPECT_EQ(joined.linkedMembers[0].m_strLinkText, board->m_strNumber);
+      EXPECT_EQ(joined.linkedMembers[0].m_dwValue, connId);
+      std::vector<std::uint32_t> data;
+      EXPECT_TRUE(meetings.LeaveAsMeetingClient("m1", connId, data));
+      const std::optional<tagUserBoardInfo> copy = meetings.CopyMember("B1");
+      ASSERT_TRUE(copy);
+      EXPECT_TRUE(checkWhole(*copy)) << copy->m_mapAnswers.size() << " answers, current " << copy->m_strCurQuestionId
+                                     << ", last " << copy->m_strLastAnswer;
+      EXPECT_EQ(copy->m_strLinkText, board->m_strNumber);
+    }
+  });
+  ui.join();
+  socket.join();
+
+  const std::optional<tagUserBoardInfo> final = meetings.CopyMember("B1");
+  ASSERT_TRUE(final);
+  EXPECT_EQ(final->m_mapAnswers.size(), static_cast<std::size_t>(kAnswers));
+  EXPECT_TRUE(checkWhole(*final));
+  EXPECT_EQ(final->m_dwValue, 0u) << "the last joiner left";
+  tagMeetingRemains remains = meetings.TakeAllMeetings();
+  meetings.Release(remains);
 }
 
 // A pushed text reaches the online boards of the meeting's own members: a member
