@@ -4,12 +4,15 @@
 // its board server, work server and send thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +272,82 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
 
 // The second classroom preset goes to the board directly, the start mode a
 // second later, after the board was cleared.
+// A second meeting client joins the meeting and leaves again, over and over (the
+// work server copies the members for its replies and changes their links on its
+// socket threads), while a board's keys record, submit and retract answers on the
+// hub's thread: every reply lists both members whole, and the first meeting
+// client gets every answer list, in order.
+TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
+  constexpr int kRounds = 12;
+  constexpr int kMinJoins = 8;
+  ASSERT_NO_FATAL_FAILURE(Classroom());
+  CQZTMRadioMsg radio("r");
+  radio.m_vecOptions = {"A", "B", "C", "D"};
+  radio.m_nAnswer = 1;
+  const auto card = SendCard(0, "", Questions(radio), 1);
+  ASSERT_TRUE(card);
+  const std::vector<std::unique_ptr<CQZTMMsg>> echoed = Echo(*card);
+  ASSERT_EQ(echoed.size(), 1u);
+  const std::string q = echoed[0]->m_strQuestionId;
+  const std::map<std::string, std::string> numbers = OnUi([&] {
+    return std::map<std::string, std::string>{{"B1", m_hub->FindOnlineBoard("B1")->m_strNumber},
+                                              {"B2", m_hub->FindOnlineBoard("B2")->m_strNumber}};
+  });
+
+  std::atomic<bool> answered{false};
+  int joins = 0;
+  std::thread joiner([&] {
+    for (; !answered.load() || joins < kMinJoins; ++joins) {
+      CWorkClientSim other;
+      if (!other.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()) || other.InitClient(3).empty() ||
+          !other.WaitForType(kJWInitClientReply, 1, kWait) ||
+          other.InitMeeting("M1", "lesson", 2, {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2")})
+              .empty() ||
+          !other.WaitForType(kJWInitMeetingReply, 1, kWait)) {
+        ADD_FAILURE() << "join " << joins << " got no reply";
+        return;
+      }
+      const auto& reply = static_cast<const CJWInitMeetingReplyMsg&>(*other.MessagesOfType(kJWInitMeetingReply)[0]);
+      EXPECT_EQ(reply.m_byResult, 4) << "join " << joins;
+      std::map<std::string, std::string> links, users;
+      for (const tagUserBoardInfo& member : reply.m_vecMembers) {
+        EXPECT_EQ(member.m_strMeetingId, "M1");
+        links[member.m_strBoardKey] = member.m_strLinkText;
+        users[member.m_strBoardKey] = member.m_strUserId;
+      }
+      EXPECT_EQ(links, numbers) << "join " << joins;
+      EXPECT_EQ(users, (std::map<std::string, std::string>{{"B1", "u1"}, {"B2", "u2"}})) << "join " << joins;
+      other.Close();
+    }
+  });
+
+  auto lists = [&] { return AnswerLists(m_client); };
+  for (int round = 0; round < kRounds; ++round) {
+    const auto n = static_cast<std::size_t>(2 * round);
+    for (int key : {3, 7}) ASSERT_TRUE(m_b1.SendKey(key, 0));
+    ASSERT_TRUE(m_client.WaitForType(kQZTMUserAnswerInfosBroad, n + 1, kWait));
+    ASSERT_TRUE(m_b1.SendKey(8, 0));
+    ASSERT_TRUE(m_client.WaitForType(kQZTMUserAnswerInfosBroad, n + 2, kWait));
+  }
+  answered = true;
+  joiner.join();
+  EXPECT_GE(joins, kMinJoins);
+
+  std::vector<std::vector<Record>> expected;
+  for (int round = 0; round < kRounds; ++round) {
+    expected.push_back({{"B1", q, "C", -1}});
+    expected.push_back({{"B1", q, "", -1}});
+  }
+  EXPECT_EQ(lists(), expected);
+  const std::string stored = OnUi([&] {
+    std::optional<tagUserBoardInfo> member = m_hub->CopyMemberByBoard("B1");
+    const tagUserAnswerInfo* answer = member ? member->FindAnswer(q) : nullptr;
+    return answer != nullptr ? answer->m_strPending + "|" + answer->m_strAnswer + "|" + member->m_strLastAnswer
+                             : std::string("none");
+  });
+  EXPECT_EQ(stored, "||");
+}
+
 TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMode) {
   const std::filesystem::path ini = std::filesystem::temp_directory_path() / "quest_wifi_preset.ini";
   {
