@@ -199,11 +199,9 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   const std::string& BlankFrame(int position) const { return position == 0 ? m_strBlankFrame0 : m_strBlankFrame1; }
   // ---- Meetings and members (qzlocalserverdlg_meetings.cpp) ---------------
   // Meetings are shared records: whoever looked one up keeps it alive. Members
-  // belong to the meeting registry's member map and are freed only on the UI
-  // thread, so a member pointer found on the UI thread stays valid until the
-  // handler returns. Fields that socket threads also change (owner, client
-  // lists, a member's value and board state) are read and written by the
-  // registry under its own lock; the hub never takes it.
+  // belong to the meeting registry's member map and leave it only as copies:
+  // socket threads change them under the registry's lock, which the registry
+  // takes itself; the hub never takes it.
   //
   // The registry's lock, for tests and dialogs that call the "Locked" forwards
   // below. Never held across a sleep, a send or a call into a server. Any thread.
@@ -214,15 +212,13 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // The current meeting, else the first one, else null.
   std::shared_ptr<CMeetingInfo> GetCurrentMeeting();
   std::vector<std::shared_ptr<CMeetingInfo>> GetMeetings();
-  tagUserBoardInfo* FindMemberByBoard(const std::string& boardKey);
-  // A copy of the board's member (none: no member), for the dialogs' lists.
-  std::optional<tagUserBoardInfo> CopyMemberByBoard(const std::string& boardKey) {
+  // A copy of the board's member, answers included (none: no member). Any thread.
+  std::optional<tagUserBoardInfo> FindMemberByBoard(const std::string& boardKey) {
     return m_meetings.CopyMember(boardKey);
   }
   std::size_t GetMemberCount();
   // Hub mutex held. Any thread.
   std::shared_ptr<CMeetingInfo> FindMeetingLocked(const std::string& meetingId) const;
-  tagUserBoardInfo* FindMemberByBoardLocked(const std::string& boardKey) const;
   // Registers a meeting (times 0: now); null when the id is taken. Hub mutex
   // held; UI thread.
   std::shared_ptr<CMeetingInfo> AddMeetingLocked(const std::string& meetingId, const std::string& keyText,

@@ -20,10 +20,6 @@ std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::FindMeetingLocked(const std::st
   return m_meetings.Find(meetingId);
 }
 
-tagUserBoardInfo* CQZLocalServerDlg::FindMemberByBoardLocked(const std::string& boardKey) const {
-  return m_meetings.FindMember(boardKey);
-}
-
 std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::FindMeeting(const std::string& meetingId) {
   return m_meetings.GetMeeting(meetingId);
 }
@@ -34,11 +30,8 @@ std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::GetCurrentMeeting() { return m_
 
 std::vector<std::shared_ptr<CMeetingInfo>> CQZLocalServerDlg::GetMeetings() { return m_meetings.GetMeetings(); }
 
-tagUserBoardInfo* CQZLocalServerDlg::FindMemberByBoard(const std::string& boardKey) {
-  return m_meetings.GetMember(boardKey);
-}
-
 std::size_t CQZLocalServerDlg::GetMemberCount() { return m_meetings.GetMemberCount(); }
+
 // ---- Opening meetings and entering members ------------------------------------------
 
 std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::AddMeetingLocked(const std::string& meetingId,

@@ -64,7 +64,7 @@ std::vector<tagClassTestBoard> CHubClassTestHost::Boards() {
 // members meanwhile.
 std::optional<tagClassTestAnswer> CHubClassTestHost::FindAnswer(const std::string& boardId,
                                                                 const std::string& questionId) {
-  std::optional<tagUserBoardInfo> member = hub_.CopyMemberByBoard(boardId);
+  std::optional<tagUserBoardInfo> member = hub_.FindMemberByBoard(boardId);
   if (!member) return std::nullopt;
   const tagUserAnswerInfo* answer = member->FindAnswer(questionId);
   if (!answer) return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<tagClassTestAnswer> CHubClassTestHost::FindAnswer(const std::strin
 }
 
 std::optional<tagClassTestAnswer> CHubClassTestHost::CurrentAnswer(const std::string& boardId) {
-  std::optional<tagUserBoardInfo> member = hub_.CopyMemberByBoard(boardId);
+  std::optional<tagUserBoardInfo> member = hub_.FindMemberByBoard(boardId);
   if (!member) return std::nullopt;
   if (const tagUserAnswerInfo* answer = member->FindAnswer(member->m_strCurQuestionId)) {
     return AnswerOf(*member, *answer);

@@ -264,7 +264,7 @@ void CUserNetDlg::UpdateList() {
     if (!board) continue;
     std::optional<usernet::tagMemberColumns> member;
     // Members change on socket threads too: the row shows a copy.
-    if (const std::optional<tagUserBoardInfo> m = m_hub.CopyMemberByBoard(board->m_strBoardId)) {
+    if (const std::optional<tagUserBoardInfo> m = m_hub.FindMemberByBoard(board->m_strBoardId)) {
       member = usernet::tagMemberColumns::From(*m);
     }
     const auto texts = usernet::BuildRow(*board, member);

@@ -1,9 +1,9 @@
 // One meeting (a lesson opened by a meeting client): its ids and times, its
 // owning client, the connections working in it, its members and the questions
-// it has run. The hub creates and destroys the records and keeps them in its
-// meeting registry; every field that socket threads also touch (owner, client
-// lists, members) is read and written under the hub mutex. The record owns its
-// question descriptions; it does not own its members (the hub's member map does).
+// it has run. The meeting registry creates the records and keeps them; every
+// field that socket threads also touch (owner, client lists, members, questions)
+// is written under the registry's lock. The record owns its question
+// descriptions; it does not own its members (the registry's member map does).
 #pragma once
 
 #include <cstdint>

@@ -272,11 +272,6 @@ std::vector<std::shared_ptr<CMeetingInfo>> CMeetingRegistry::GetMeetings() const
   return m_vecMeetings;
 }
 
-tagUserBoardInfo* CMeetingRegistry::GetMember(const std::string& boardKey) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return FindMember(boardKey);
-}
-
 std::optional<tagUserBoardInfo> CMeetingRegistry::CopyMember(const std::string& boardKey) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   const tagUserBoardInfo* member = FindMember(boardKey);
@@ -313,15 +308,6 @@ std::vector<std::string> CMeetingRegistry::OwnMemberKeys(const CMeetingInfo& mee
 std::size_t CMeetingRegistry::GetMemberCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_mapMembers.size();
-}
-
-std::vector<tagUserBoardInfo*> CMeetingRegistry::OwnMembers(const CMeetingInfo& meeting) const {
-  std::vector<tagUserBoardInfo*> members;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (tagUserBoardInfo* member : meeting.m_vecMembers) {
-    if (member != nullptr && member->m_strMeetingId == meeting.m_strMeetingId) members.push_back(member);
-  }
-  return members;
 }
 
 std::vector<std::uint32_t> CMeetingRegistry::MeetingClients(const CMeetingInfo& meeting) const {

@@ -4,8 +4,10 @@
 // against the real rules.
 //
 // Lifetimes: meetings are shared records; the member map owns every member, one
-// per board key. What leaves the registry is handed back (tagMeetingRemains) for
-// the caller to free where no handler still uses it.
+// per board key, and hands out copies, never the record itself (UpdateMember and
+// ReadMember run a function on it under the lock). What leaves the registry is
+// handed back (tagMeetingRemains) for the caller to free where no handler still
+// uses it.
 //
 // Locking: the registry owns one lock (Mutex) that guards its state and the
 // board registry. The calls for the work server and for the hub take it
@@ -135,10 +137,6 @@ class CMeetingRegistry {
   std::shared_ptr<CMeetingInfo> GetCurrent() const;
   std::shared_ptr<CMeetingInfo> GetCurrentOrFirst() const;
   std::vector<std::shared_ptr<CMeetingInfo>> GetMeetings() const;
-  // The member of the board key, or null. Members are freed only where the owner
-  // frees what leaves the registry (the hub: its UI thread), so there the record
-  // stays valid until the handler returns.
-  tagUserBoardInfo* GetMember(const std::string& boardKey) const;
   // A copy of the member of the board key, answers included.
   std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const;
   // Runs fn on the member of the board key under the lock; false when there is
@@ -151,9 +149,6 @@ class CMeetingRegistry {
   // out), in list order.
   std::vector<std::string> OwnMemberKeys(const CMeetingInfo& meeting) const;
   std::size_t GetMemberCount() const;
-  // The members that belong to the meeting (those that moved on are left out),
-  // in list order; valid as GetMember's.
-  std::vector<tagUserBoardInfo*> OwnMembers(const CMeetingInfo& meeting) const;
   // The meeting's meeting clients.
   std::vector<std::uint32_t> MeetingClients(const CMeetingInfo& meeting) const;
   // The meeting's connections to close: meeting clients first, then data clients.
@@ -198,7 +193,6 @@ class CMeetingRegistry {
   // The current meeting, else the first one, else null.
   std::shared_ptr<CMeetingInfo> CurrentOrFirst() const;
   const std::vector<std::shared_ptr<CMeetingInfo>>& Meetings() const { return m_vecMeetings; }
-  tagUserBoardInfo* FindMember(const std::string& boardKey) const;
   bool HasMember(const std::string& boardKey) const { return m_mapMembers.count(boardKey) != 0; }
   std::size_t MemberCount() const { return m_mapMembers.size(); }
 
@@ -214,11 +208,6 @@ class CMeetingRegistry {
   // no board could ever reach them.
   void AddMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
                   const std::vector<tagUserBoardInfo>& announced);
-  // The member of a board that came or went, and the meeting to tell: an online
-  // board without a member gets one in the current meeting. Null when there is
-  // no meeting to tell.
-  std::shared_ptr<CMeetingInfo> MemberForBoard(const tagQZBoardInfo& board, bool online,
-                                               tagUserBoardInfo*& member);
 
   // ---- Removing meetings (lock held) -------------------------------------------------
   // Every meeting and member.
@@ -233,6 +222,14 @@ class CMeetingRegistry {
   static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
 
  private:
+  // The member of a board that came or went, and the meeting to tell: an online
+  // board without a member gets one in the current meeting. Null when there is
+  // no meeting to tell.
+  std::shared_ptr<CMeetingInfo> MemberForBoard(const tagQZBoardInfo& board, bool online,
+                                               tagUserBoardInfo*& member);
+  // The member of the board key, or null; members leave the registry only as
+  // copies or through UpdateMember.
+  tagUserBoardInfo* FindMember(const std::string& boardKey) const;
   // Links the member to its board: the state always, the rest when not linked.
   void Link(tagUserBoardInfo& member, const tagQZBoardInfo& board) const;
   tagUserBoardInfo* Enter(const std::shared_ptr<CMeetingInfo>& meeting, const tagUserBoardInfo& source);

@@ -340,7 +340,7 @@ TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
   }
   EXPECT_EQ(lists(), expected);
   const std::string stored = OnUi([&] {
-    std::optional<tagUserBoardInfo> member = m_hub->CopyMemberByBoard("B1");
+    std::optional<tagUserBoardInfo> member = m_hub->FindMemberByBoard("B1");
     const tagUserAnswerInfo* answer = member ? member->FindAnswer(q) : nullptr;
     return answer != nullptr ? answer->m_strPending + "|" + answer->m_strAnswer + "|" + member->m_strLastAnswer
                              : std::string("none");

@@ -121,7 +121,7 @@ class QuestionFlow : public ::testing::Test {
 
   CQZLocalServerDlg& hub() { return *m_hub; }
   // A copy of the board's member, made under the registry's lock.
-  tagUserBoardInfo Member(const std::string& board) { return hub().CopyMemberByBoard(board).value(); }
+  tagUserBoardInfo Member(const std::string& board) { return hub().FindMemberByBoard(board).value(); }
 
   void Send(std::unique_ptr<CQZTMPaperMsg> card) { hub().HandleQuestionMsg(m_meeting, *card); }
   void Start(std::vector<std::unique_ptr<CQZTMMsg>> questions) { Send(Card(0, "", questions)); }

@@ -2,6 +2,8 @@
 // announced members moving between meetings, the meeting sweep and clearing.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <unistd.h>
 
 #include <fstream>
@@ -106,9 +108,9 @@ TEST_F(HubMeetings, CurrentMeetingGetsAMemberForEveryOnlineBoardWithoutOne) {
   EXPECT_EQ(m_hub->PeekCurrentMeeting(), cur);
   EXPECT_EQ(cur->m_vecMembers.size(), 2u);
   for (const char* key : {"B1", "B2"}) {
-    tagUserBoardInfo* m = m_hub->FindMemberByBoard(key);
-    ASSERT_NE(m, nullptr) << key;
-    EXPECT_EQ(cur->FindMember(key), m);
+    const std::optional<tagUserBoardInfo> m = m_hub->FindMemberByBoard(key);
+    ASSERT_TRUE(m) << key;
+    EXPECT_NE(cur->FindMember(key), nullptr);
     EXPECT_EQ(m->m_strMeetingId, "cur");
     EXPECT_TRUE(m->m_strUserId.empty());
     EXPECT_EQ(m->m_dwValue, 7u);
@@ -117,12 +119,13 @@ TEST_F(HubMeetings, CurrentMeetingGetsAMemberForEveryOnlineBoardWithoutOne) {
     EXPECT_EQ(m->m_strLinkText, m_hub->FindBoard(key)->m_strNumber);
     EXPECT_TRUE(m->IsLinked());
   }
-  tagUserBoardInfo* third = m_hub->FindMemberByBoard("B3");
+  const std::optional<tagUserBoardInfo> third = m_hub->FindMemberByBoard("B3");
+  ASSERT_TRUE(third);
   EXPECT_EQ(third->m_strMeetingId, "other") << "an existing member keeps its meeting";
   EXPECT_EQ(third->m_dwValue, 7u);
   EXPECT_EQ(third->m_byBoardState, 2);
   EXPECT_EQ(cur->FindMember("B3"), nullptr);
-  EXPECT_EQ(m_hub->FindMemberByBoard("OFF"), nullptr);
+  EXPECT_FALSE(m_hub->FindMemberByBoard("OFF"));
   EXPECT_EQ(m_hub->GetCurrentMeeting(), cur);
 }
 
@@ -131,17 +134,20 @@ TEST_F(HubMeetings, AnnouncedMembersMoveAndBelongToTheAnnouncingMeeting) {
   auto a = Open("A", "a");
   auto b = Open("B", "b");
   Announce(a, 5, {tagUserBoardInfo("A", "alice", "B1")});
-  tagUserBoardInfo* member = m_hub->FindMemberByBoard("B1");
-  ASSERT_NE(member, nullptr);
-  EXPECT_EQ(member->m_strLinkText, board->m_strNumber);
+  ASSERT_TRUE(m_hub->FindMemberByBoard("B1"));
+  EXPECT_EQ(m_hub->FindMemberByBoard("B1")->m_strLinkText, board->m_strNumber);
+  const tagUserBoardInfo* record = a->FindMember("B1");
+  ASSERT_NE(record, nullptr);
 
   tagUserBoardInfo moved("A", "bob", "B1");
   moved.m_nameItem = {"Bob", 1};
   Announce(b, 6, {moved});
-  EXPECT_EQ(m_hub->FindMemberByBoard("B1"), member) << "the record moves, it is not re-made";
-  EXPECT_EQ(Listed(*a, member), 0u);
+  EXPECT_EQ(b->FindMember("B1"), record) << "the record moves, it is not re-made";
+  EXPECT_EQ(Listed(*a, record), 0u);
   EXPECT_EQ(a->FindMember("B1"), nullptr);
-  EXPECT_EQ(Listed(*b, member), 1u);
+  EXPECT_EQ(Listed(*b, record), 1u);
+  const std::optional<tagUserBoardInfo> member = m_hub->FindMemberByBoard("B1");
+  ASSERT_TRUE(member);
   EXPECT_EQ(member->m_strMeetingId, "B");
   EXPECT_EQ(member->m_strUserId, "bob");
   EXPECT_EQ(member->m_nameItem.m_strText, "Bob");
@@ -150,7 +156,7 @@ TEST_F(HubMeetings, AnnouncedMembersMoveAndBelongToTheAnnouncingMeeting) {
 
   // Announced again by the same meeting: listed once.
   Announce(b, 6, {moved});
-  EXPECT_EQ(Listed(*b, member), 1u);
+  EXPECT_EQ(Listed(*b, record), 1u);
 
   // New members: whatever meeting id the client wrote, they belong to the
   // meeting that announced them; a board never seen stays unlinked.
@@ -160,10 +166,10 @@ TEST_F(HubMeetings, AnnouncedMembersMoveAndBelongToTheAnnouncingMeeting) {
   } const cases[] = {{"", "N1"}, {"elsewhere", "N2"}, {"A", "N3"}};
   for (const Case& c : cases) {
     Announce(b, 8, {tagUserBoardInfo(c.writtenMeeting, "u", c.key)});
-    tagUserBoardInfo* n = m_hub->FindMemberByBoard(c.key);
-    ASSERT_NE(n, nullptr) << c.key;
+    const std::optional<tagUserBoardInfo> n = m_hub->FindMemberByBoard(c.key);
+    ASSERT_TRUE(n) << c.key;
     EXPECT_EQ(n->m_strMeetingId, "B") << c.key;
-    EXPECT_EQ(b->FindMember(c.key), n);
+    EXPECT_NE(b->FindMember(c.key), nullptr);
     EXPECT_FALSE(n->IsLinked());
     EXPECT_EQ(n->m_byBoardState, 0);
   }
@@ -198,8 +204,8 @@ TEST_F(HubMeetings, SweepDropsAnOwnerlessMeetingOnTheTenthPass) {
   EXPECT_EQ(m_hub->FindMeeting("cur"), nullptr);
   EXPECT_EQ(m_hub->GetMeetings().size(), 1u);
   EXPECT_EQ(m_hub->PeekCurrentMeeting(), nullptr);
-  EXPECT_EQ(m_hub->FindMemberByBoard("B1"), nullptr);
-  EXPECT_NE(m_hub->FindMemberByBoard("B2"), nullptr);
+  EXPECT_FALSE(m_hub->FindMemberByBoard("B1"));
+  EXPECT_TRUE(m_hub->FindMemberByBoard("B2"));
   EXPECT_EQ(m_hub->GetMemberCount(), 1u);
   // The record is cleared on the UI thread.
   m_hub->QuitApp();

@@ -296,7 +296,7 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
     auto opened = OpenMeeting(*owner, "M", "room", 1, {Member("M", "u1", "B1")});
     ASSERT_NE(opened, nullptr);
     live.Locked([&] { return live.Hub().AddMeetingLocked("C", "c", 0, 0); });
-    ASSERT_NE(live.Hub().FindMemberByBoard("B1"), nullptr);
+    ASSERT_TRUE(live.Hub().FindMemberByBoard("B1"));
 
     CWorkClientSim& sender = c.fromDataClient ? *data : *owner;
     CJWUnitMeetingMsg unit(sender.NextId());
@@ -324,7 +324,7 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
     EXPECT_EQ(ids, left);
     EXPECT_NE(live.Hub().FindMeeting("A"), nullptr);
     EXPECT_NE(live.Hub().FindMeeting("C"), nullptr);
-    EXPECT_EQ(live.Hub().FindMemberByBoard("B1") == nullptr, c.ended);
+    EXPECT_EQ(!live.Hub().FindMemberByBoard("B1"), c.ended);
     if (!c.quits) {
       EXPECT_FALSE(live.Ended());
       EXPECT_EQ(live.Quits(), 0);

@@ -374,7 +374,8 @@ TEST_F(RecgExchangeTest, LateResultAfterTheEndIsDropped) {
   const auto shown = TextFrames(*b1);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), Shown{1, "【填空题】 按[√]键提交"}), 1);
   const std::string pending = OnUi([&] {
-    const tagUserAnswerInfo* a = m_hub->FindMemberByBoard("B1")->FindAnswer(ids[0]);
+    std::optional<tagUserBoardInfo> member = m_hub->FindMemberByBoard("B1");
+    const tagUserAnswerInfo* a = member ? member->FindAnswer(ids[0]) : nullptr;
     return a != nullptr ? a->m_strPending + "|" + a->m_strAnswer : std::string("none");
   });
   EXPECT_EQ(pending, "|");

@@ -82,7 +82,10 @@ TEST_F(MeetingRegistryTest, AnnouncedMembersEnterTheAnnouncingMeeting) {
       for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
         EXPECT_EQ(member->m_strMeetingId, meeting->m_strMeetingId);
         EXPECT_EQ(member->m_dwValue, value);
-        EXPECT_EQ(meetings.FindMember(member->m_strBoardKey), member);
+        // The meeting lists the map's own record: a change through the map shows there.
+        const int marker = member->m_nLastSeconds + 1;
+        EXPECT_TRUE(meetings.UpdateMember(member->m_strBoardKey, [&](tagUserBoardInfo& m) { m.m_nLastSeconds = marker; }));
+        EXPECT_EQ(member->m_nLastSeconds, marker);
       }
     }
     for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
@@ -97,18 +100,18 @@ TEST_F(MeetingRegistryTest, MembersLinkToTheirLiveBoardsOnly) {
   auto m1 = Open("m1");
   meetings.AddMembers(m1, 7, {Announced("ON"), Announced("GONE"), Announced("NONE")});
 
-  const tagUserBoardInfo* on = meetings.FindMember("ON");
+  const std::optional<tagUserBoardInfo> on = meetings.CopyMember("ON");
   ASSERT_TRUE(on);
   EXPECT_EQ(on->m_strLinkText, online->m_strNumber);
   EXPECT_EQ(on->m_byBoardState, kBoardOnline);
   EXPECT_EQ(on->m_ullTimeBase, static_cast<std::uint64_t>(kStart + 250));
 
-  const tagUserBoardInfo* gone = meetings.FindMember("GONE");
+  const std::optional<tagUserBoardInfo> gone = meetings.CopyMember("GONE");
   ASSERT_TRUE(gone);
   EXPECT_TRUE(gone->IsLinked()) << "an offline record is still live";
   EXPECT_EQ(gone->m_byBoardState, kBoardOffline);
 
-  const tagUserBoardInfo* none = meetings.FindMember("NONE");
+  const std::optional<tagUserBoardInfo> none = meetings.CopyMember("NONE");
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->IsLinked());
   EXPECT_EQ(none->m_byBoardState, 0);
@@ -128,24 +131,26 @@ TEST_F(MeetingRegistryTest, TheCurrentMeetingTakesOnlineBoardsWithoutAMember) {
   EXPECT_EQ(meetings.Current(), param);
   EXPECT_EQ(Keys(*m1), std::vector<std::string>{"A"}) << "a member stays in its meeting";
   EXPECT_EQ(Keys(*param), std::vector<std::string>{"B"}) << "offline boards get no member";
-  EXPECT_EQ(meetings.FindMember("A")->m_dwValue, 9u);
-  EXPECT_TRUE(meetings.FindMember("B")->IsLinked());
+  EXPECT_EQ(meetings.CopyMember("A")->m_dwValue, 9u);
+  EXPECT_TRUE(meetings.CopyMember("B")->IsLinked());
 
   // A board coming online later joins the current meeting; one going offline
   // reports to its own member's meeting.
   auto d = boards.Online(4, "D", 3, false);
-  tagUserBoardInfo* member = nullptr;
-  EXPECT_EQ(meetings.MemberForBoard(*d, true, member), param);
-  ASSERT_TRUE(member);
-  EXPECT_EQ(member->m_strBoardKey, "D");
-  EXPECT_EQ(member->m_dwValue, param->m_dwOwnerConnId);
+  std::vector<tagUserBoardInfo> report;
+  EXPECT_EQ(meetings.ReportBoard(*d, true, report), param);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].m_strBoardKey, "D");
+  EXPECT_EQ(report[0].m_dwValue, param->m_dwOwnerConnId);
   auto a = boards.Offline(1, "A");
   ASSERT_TRUE(a);
-  EXPECT_EQ(meetings.MemberForBoard(*a, false, member), m1);
+  report.clear();
+  EXPECT_EQ(meetings.ReportBoard(*a, false, report), m1);
   auto e = boards.Online(5, "E", 3, false);
   boards.Offline(5, "E");
-  EXPECT_EQ(meetings.MemberForBoard(*e, false, member), nullptr) << "an offline board without a member tells nobody";
-  EXPECT_EQ(member, nullptr);
+  report.clear();
+  EXPECT_EQ(meetings.ReportBoard(*e, false, report), nullptr) << "an offline board without a member tells nobody";
+  EXPECT_TRUE(report.empty());
   for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
 }
 
@@ -168,7 +173,7 @@ TEST_F(MeetingRegistryTest, SweepDropsAMeetingWithoutOwnerOnItsTenthPass) {
   EXPECT_EQ(r.meetings.front(), idle);
   EXPECT_EQ(r.clients, (std::vector<std::uint32_t>{11, 12}));
   ASSERT_EQ(r.members.size(), 1u);
-  EXPECT_EQ(meetings.FindMember("K1"), nullptr);
+  EXPECT_FALSE(meetings.CopyMember("K1"));
   EXPECT_EQ(meetings.Current(), nullptr);
   EXPECT_EQ(meetings.Find("idle"), nullptr);
   EXPECT_EQ(meetings.Find("owned"), owned);
@@ -188,9 +193,9 @@ TEST_F(MeetingRegistryTest, TakingAMeetingLeavesTheMembersThatMovedOn) {
   ASSERT_EQ(r.meetings.size(), 1u);
   ASSERT_EQ(r.members.size(), 1u);
   EXPECT_EQ(r.members.front()->m_strBoardKey, "K1");
-  EXPECT_EQ(meetings.FindMember("K1"), nullptr);
-  ASSERT_TRUE(meetings.FindMember("K2"));
-  EXPECT_EQ(meetings.FindMember("K2")->m_strMeetingId, "m2");
+  EXPECT_FALSE(meetings.CopyMember("K1"));
+  ASSERT_TRUE(meetings.CopyMember("K2"));
+  EXPECT_EQ(meetings.CopyMember("K2")->m_strMeetingId, "m2");
   EXPECT_TRUE(meetings.Take("m1").meetings.empty()) << "taken once";
   r.meetings.front()->Clear();
   for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
