@@ -203,8 +203,9 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // socket threads change them under the registry's lock, which the registry
   // takes itself; the hub never takes it.
   //
-  // The registry's lock, for tests and dialogs that call the "Locked" forwards
-  // below. Never held across a sleep, a send or a call into a server. Any thread.
+  // The registry's lock, for tests that read meeting fields socket threads
+  // change, and for FindMeetingLocked. Never held across a sleep, a send or a
+  // call into the hub, the registry or a server. Any thread.
   std::mutex& HubMutex() { return m_meetings.Mutex(); }
   // The registry takes its lock itself. Any thread.
   std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId);
@@ -219,17 +220,18 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   std::size_t GetMemberCount();
   // Hub mutex held. Any thread.
   std::shared_ptr<CMeetingInfo> FindMeetingLocked(const std::string& meetingId) const;
-  // Registers a meeting (times 0: now); null when the id is taken. Hub mutex
-  // held; UI thread.
-  std::shared_ptr<CMeetingInfo> AddMeetingLocked(const std::string& meetingId, const std::string& keyText,
-                                                 std::uint64_t firstTime, std::uint64_t secondTime);
+  // Registers a meeting (times 0: now); null when the id is taken. The
+  // registry takes its lock; UI thread.
+  std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
+                                           std::uint64_t firstTime, std::uint64_t secondTime);
   // Makes the meeting current and gives every online board without a member a
-  // member in it. Hub mutex held; UI thread.
-  void SetCurrentMeetingLocked(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value);
+  // member in it. The registry takes its lock; UI thread.
+  void SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value);
   // Enters announced members into the meeting, moving them from another
-  // meeting, and links them to their live boards. Hub mutex held; UI thread.
-  void AddMeetingMembersLocked(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
-                               const std::vector<tagUserBoardInfo>& announced);
+  // meeting, and links them to their live boards. The registry takes its lock;
+  // UI thread.
+  void AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+                         const std::vector<tagUserBoardInfo>& announced);
   // A fresh member with the source's meeting id, user id, board key and name item.
   static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
   // Frees every meeting and member and disconnects their clients. UI thread; hub

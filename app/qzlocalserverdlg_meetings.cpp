@@ -1,11 +1,11 @@
-// The hub's side of the meeting registry (net/meetingregistry.h): look-ups and
-// the documented lock-held calls forwarded to it, the board-state reports to
-// meetings, and freeing what leaves the registry.
+// The hub's side of the meeting registry (net/meetingregistry.h): look-ups,
+// opening meetings and entering members forwarded to it, the board-state
+// reports to meetings, and freeing what leaves the registry.
 //
 // Lifetimes: everything that removes a meeting frees its questions and members
 // on the UI thread (the sweep hands them over), so no UI handler ever sees a
 // member go under its feet. The registry takes its own lock in every call the
-// hub makes outside the "Locked" forwards, which tests call with HubMutex held.
+// hub makes; only FindMeetingLocked is for callers holding HubMutex.
 #include <utility>
 
 #include "app/qzlocalserverdlg.h"
@@ -34,24 +34,22 @@ std::size_t CQZLocalServerDlg::GetMemberCount() { return m_meetings.GetMemberCou
 
 // ---- Opening meetings and entering members ------------------------------------------
 
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::AddMeetingLocked(const std::string& meetingId,
-                                                                  const std::string& keyText,
-                                                                  std::uint64_t firstTime,
-                                                                  std::uint64_t secondTime) {
-  return m_meetings.Add(meetingId, keyText, firstTime, secondTime);
+std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::AddMeeting(const std::string& meetingId, const std::string& keyText,
+                                                            std::uint64_t firstTime, std::uint64_t secondTime) {
+  return m_meetings.AddMeeting(meetingId, keyText, firstTime, secondTime);
 }
 
 std::unique_ptr<tagUserBoardInfo> CQZLocalServerDlg::NewMember(const tagUserBoardInfo& source) {
   return CMeetingRegistry::NewMember(source);
 }
 
-void CQZLocalServerDlg::SetCurrentMeetingLocked(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) {
-  m_meetings.SetCurrent(meeting, value);
+void CQZLocalServerDlg::SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) {
+  m_meetings.MakeCurrent(meeting, value);
 }
 
-void CQZLocalServerDlg::AddMeetingMembersLocked(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
-                                                const std::vector<tagUserBoardInfo>& announced) {
-  m_meetings.AddMembers(meeting, value, announced);
+void CQZLocalServerDlg::AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+                                          const std::vector<tagUserBoardInfo>& announced) {
+  m_meetings.EnterMembers(meeting, value, announced);
 }
 
 // ---- Board-state reports ------------------------------------------------------------

@@ -407,6 +407,23 @@ void CMeetingRegistry::Release(tagMeetingRemains& remains) {
   remains.meetings.clear();
 }
 
+std::shared_ptr<CMeetingInfo> CMeetingRegistry::AddMeeting(const std::string& meetingId, const std::string& keyText,
+                                                           std::uint64_t firstTime, std::uint64_t secondTime) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return Add(meetingId, keyText, firstTime, secondTime);
+}
+
+void CMeetingRegistry::MakeCurrent(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  SetCurrent(meeting, value);
+}
+
+void CMeetingRegistry::EnterMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+                                    const std::vector<tagUserBoardInfo>& announced) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  AddMembers(meeting, value, announced);
+}
+
 // ---- Look-ups ------------------------------------------------------------------------
 
 std::shared_ptr<CMeetingInfo> CMeetingRegistry::Find(const std::string& meetingId) const {

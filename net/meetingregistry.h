@@ -187,6 +187,14 @@ class CMeetingRegistry {
   // Frees what left the registry: the meetings' questions and the members.
   void Release(tagMeetingRemains& remains);
 
+  // Opening meetings and entering members for callers without the lock: the
+  // rules Add, SetCurrent and AddMembers below, under the lock.
+  std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
+                                           std::uint64_t firstTime, std::uint64_t secondTime);
+  void MakeCurrent(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value);
+  void EnterMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+                    const std::vector<tagUserBoardInfo>& announced);
+
   // ---- Look-ups (lock held) --------------------------------------------------------
   std::shared_ptr<CMeetingInfo> Find(const std::string& meetingId) const;
   std::shared_ptr<CMeetingInfo> Current() const { return m_pCurrent; }

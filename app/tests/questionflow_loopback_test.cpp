@@ -364,11 +364,7 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   ASSERT_TRUE(board.Identify("W1", 3));
   ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
   OnUi([&] {
-    {
-      std::lock_guard<std::mutex> lock(m_hub->HubMutex());
-      auto meeting = m_hub->AddMeetingLocked("M9", "wifi", 0, 0);
-      m_hub->AddMeetingMembersLocked(meeting, 1, {tagUserBoardInfo("M9", "u", "W1")});
-    }
+    m_hub->AddMeetingMembers(m_hub->AddMeeting("M9", "wifi", 0, 0), 1, {tagUserBoardInfo("M9", "u", "W1")});
     m_hub->ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室2"));
     m_hub->HandleModeKey("W1", 7);
     return 0;

@@ -111,12 +111,11 @@ class QuestionFlow : public ::testing::Test {
     hub().BuildBlankFrames();
     m_b1 = hub().BoardOnline(1, "B1", 3, false);
     m_b2 = hub().BoardOnline(2, "B2", 3, false);
-    std::lock_guard<std::mutex> lock(hub().HubMutex());
-    m_meeting = hub().AddMeetingLocked("M1", "lesson", 0, 0);
-    hub().AddMeetingMembersLocked(m_meeting, 7,
-                                  {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2"),
-                                   tagUserBoardInfo("M1", "u3", "B3"), tagUserBoardInfo("", "u4", "B4"),
-                                   tagUserBoardInfo("M7", "u5", "B5")});
+    m_meeting = hub().AddMeeting("M1", "lesson", 0, 0);
+    hub().AddMeetingMembers(m_meeting, 7,
+                            {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2"),
+                             tagUserBoardInfo("M1", "u3", "B3"), tagUserBoardInfo("", "u4", "B4"),
+                             tagUserBoardInfo("M7", "u5", "B5")});
   }
 
   CQZLocalServerDlg& hub() { return *m_hub; }

@@ -36,17 +36,14 @@ class HubMeetings : public ::testing::Test {
 
   std::shared_ptr<CMeetingInfo> Open(const std::string& id, const std::string& key, std::uint64_t t1 = 0,
                                      std::uint64_t t2 = 0) {
-    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
-    return m_hub->AddMeetingLocked(id, key, t1, t2);
+    return m_hub->AddMeeting(id, key, t1, t2);
   }
   void MakeCurrent(const std::shared_ptr<CMeetingInfo>& m, std::uint32_t value) {
-    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
-    m_hub->SetCurrentMeetingLocked(m, value);
+    m_hub->SetCurrentMeeting(m, value);
   }
   void Announce(const std::shared_ptr<CMeetingInfo>& m, std::uint32_t value,
                 const std::vector<tagUserBoardInfo>& members) {
-    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
-    m_hub->AddMeetingMembersLocked(m, value, members);
+    m_hub->AddMeetingMembers(m, value, members);
   }
   static std::size_t Listed(const CMeetingInfo& m, const tagUserBoardInfo* member) {
     std::size_t n = 0;

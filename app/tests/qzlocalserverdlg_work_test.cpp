@@ -292,10 +292,10 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
     auto data = live.Client(4);
     ASSERT_TRUE(board && owner && data);
     // M is the second of three meetings; the others stay whatever happens to it.
-    live.Locked([&] { return live.Hub().AddMeetingLocked("A", "a", 0, 0); });
+    live.Hub().AddMeeting("A", "a", 0, 0);
     auto opened = OpenMeeting(*owner, "M", "room", 1, {Member("M", "u1", "B1")});
     ASSERT_NE(opened, nullptr);
-    live.Locked([&] { return live.Hub().AddMeetingLocked("C", "c", 0, 0); });
+    live.Hub().AddMeeting("C", "c", 0, 0);
     ASSERT_TRUE(live.Hub().FindMemberByBoard("B1"));
 
     CWorkClientSim& sender = c.fromDataClient ? *data : *owner;
@@ -355,12 +355,9 @@ TEST(HubWorkLink, PushReachesTheListedOrAllMembersOnlineBoards) {
             nullptr);
   auto m2 = OpenMeeting(*elsewhere, "M2", "room", 2);
   ASSERT_NE(m2, nullptr);
-  {
-    std::lock_guard<std::mutex> lock(live.Hub().HubMutex());
-    auto second = live.Hub().AddMeetingLocked("M2", "room2", 0, 0);
-    ASSERT_NE(second, nullptr);
-    live.Hub().AddMeetingMembersLocked(second, m2->m_dwConnId, {Member("M2", "u4", "B4")});
-  }
+  auto second = live.Hub().AddMeeting("M2", "room2", 0, 0);
+  ASSERT_NE(second, nullptr);
+  live.Hub().AddMeetingMembers(second, m2->m_dwConnId, {Member("M2", "u4", "B4")});
 
   struct Case {
     const char* what;
@@ -418,13 +415,13 @@ TEST(HubWorkLink, BoardStateGoesToTheMembersOwnMeeting) {
   // opening and a take-over): its owner is `current`.
   auto probe = OpenMeeting(*current, "none", "room", 2);
   ASSERT_NE(probe, nullptr);
-  {
-    std::lock_guard<std::mutex> lock(live.Hub().HubMutex());
-    auto p = live.Hub().AddMeetingLocked("P", "CLASS", 0, 0);
+  auto p = live.Hub().AddMeeting("P", "CLASS", 0, 0);
+  ASSERT_NE(p, nullptr);
+  live.Locked([&] {
     p->m_dwOwnerConnId = probe->m_dwConnId;
     p->AddMeetingClient(probe->m_dwConnId);
-    live.Hub().SetCurrentMeetingLocked(p, probe->m_dwConnId);
-  }
+  });
+  live.Hub().SetCurrentMeeting(p, probe->m_dwConnId);
 
   auto b5 = live.Board("B5");
   ASSERT_NE(b5, nullptr);

@@ -304,12 +304,9 @@ TEST_F(UserNetDlgTest, OpensTheOtherDialogsOnceAndTogglesThem) {
   // "互动" needs a current meeting.
   Find<QPushButton>(*m_dlg, "互动")->click();
   EXPECT_TRUE(m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).empty());
-  {
-    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
-    auto meeting = m_hub->AddMeetingLocked("M1", "", 0, 0);
-    ASSERT_TRUE(meeting);
-    m_hub->SetCurrentMeetingLocked(meeting, 0);
-  }
+  auto meeting = m_hub->AddMeeting("M1", "", 0, 0);
+  ASSERT_TRUE(meeting);
+  m_hub->SetCurrentMeeting(meeting, 0);
   Find<QPushButton>(*m_dlg, "互动")->click();
   const auto opened = m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(opened.size(), 1u);
