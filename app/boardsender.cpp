@@ -2,8 +2,15 @@
 
 #include <chrono>
 
+#include "net/qzboardinfo.h"
+
+using namespace std::chrono_literals;
+
 namespace {
 constexpr auto kSendIdleWait = std::chrono::milliseconds(50);  // the ring is empty
+constexpr auto kGreetingGap = 100ms;   // between two commands of one greeting
+constexpr auto kSendTestGap = 500ms;   // between boards of a concurrency test
+constexpr auto kStressTestGap = 20ms;  // between boards of the stress test
 }  // namespace
 
 void CBoardSender::Start() {
@@ -16,4 +23,83 @@ bool CBoardSender::SendNext() {
   if (item == nullptr) return false;
   m_send(*item);
   return true;
+}
+
+// ---- Greeting -------------------------------------------------------------------
+
+void CBoardSender::Greet(std::uint32_t connId, std::vector<std::string> cmds) {
+  // Every command goes to the connection that came online; should the board
+  // reconnect meanwhile, its new connection gets a greeting of its own.
+  if (cmds.empty()) return;
+  GreetStep(connId, std::move(cmds), 0);
+}
+
+void CBoardSender::GreetStep(std::uint32_t connId, std::vector<std::string> cmds, std::size_t next) {
+  // The gaps run on the loop's timers: the UI thread and other boards'
+  // greetings go on while this board waits.
+  m_links.sendCmd(connId, cmds[next]);
+  if (++next == cmds.size()) return;
+  m_links.runAfter(kGreetingGap, [this, connId, cmds = std::move(cmds), next]() mutable {
+    GreetStep(connId, std::move(cmds), next);
+  });
+}
+
+// ---- Send tests -----------------------------------------------------------------
+
+void CBoardSender::SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd) {
+  if (!board) return;
+  board->SetTestMode(true);
+  m_links.sendCmd(board->m_dwConnID.load(), cmd);
+}
+
+void CBoardSender::StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, const std::string& cmd) {
+  if (boards.empty()) return;
+  auto job = std::make_unique<tagSendTestJob>(cmd);
+  job->m_vecBoards = std::move(boards);
+  m_sendTests.Start(std::move(job), [this](tagSendTestJob& j, const CSendTestJobs::Sleep& sleep) {
+    SendTestThread(j, sleep);
+  });
+}
+
+void CBoardSender::SendTestThread(tagSendTestJob& job, const CSendTestJobs::Sleep& sleep) {
+  for (const auto& board : job.m_vecBoards) {
+    if (!board || board->m_nState.load() != kBoardOnline) continue;
+    SendTestCmd(board, job.m_strCommand);
+    if (!sleep(std::chrono::duration_cast<std::chrono::milliseconds>(kSendTestGap))) return;
+  }
+}
+
+void CBoardSender::RunSendTest(const std::string& cmd) {
+  std::vector<std::shared_ptr<tagQZBoardInfo>> boards = m_links.boards();
+  if (boards.empty()) return;
+  // On the UI thread, board after board, spaced by the loop's timers rather
+  // than by sleeping on it.
+  StressStep(cmd, std::move(boards), 0, m_nStressGeneration.load());
+}
+
+void CBoardSender::StressStep(std::string cmd, std::vector<std::shared_ptr<tagQZBoardInfo>> boards, std::size_t next,
+                              int generation) {
+  if (generation != m_nStressGeneration.load()) return;  // stopped meanwhile
+  while (next < boards.size()) {
+    const auto& board = boards[next++];
+    if (!board || board->m_nState.load() != kBoardOnline) continue;
+    SendTestCmd(board, cmd);
+    if (next < boards.size()) {
+      m_links.runAfter(kStressTestGap,
+                       [this, cmd = std::move(cmd), boards = std::move(boards), next, generation]() mutable {
+                         StressStep(std::move(cmd), std::move(boards), next, generation);
+                       });
+    }
+    return;
+  }
+}
+
+void CBoardSender::StopSendTest() {
+  // Stopping also ends the tests still walking their boards, so that no board
+  // is put back into test mode after this.
+  ++m_nStressGeneration;
+  m_sendTests.StopAll();
+  for (const auto& board : m_links.boards()) {
+    if (board) board->SetTestMode(false);
+  }
 }

@@ -1,26 +1,47 @@
-// The queued road to the boards: the send ring that the UI thread fills with
-// board command texts and the send thread that hands them, one after another,
-// to whatever sends them (the board server). A full ring drops the new frame.
+// The roads to the boards: the send ring that the UI thread fills with board
+// command texts and the send thread that hands them, one after another, to
+// whatever sends them (the board server); a full ring drops the new frame. Over
+// the direct sends it sends a board's greeting, spaced by the UI thread's
+// timers, and runs the two send tests.
 //
 // Threads: Queue from any thread (the UI thread in the program); Start and Stop
-// from the UI thread; the send step on the send thread.
+// from the UI thread; the send step on the send thread; greetings and send
+// tests as each method states.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/boardsends.h"
 #include "app/sendring.h"
 #include "app/workerthread.h"
+
+struct tagQZBoardInfo;
 
 class CBoardSender {
  public:
   // Sends one queued item (its connection and its command as hexadecimal text).
   using SendFn = std::function<void(const tagSendItem& item)>;
 
-  // send must stay callable until Stop returned. UI thread.
-  explicit CBoardSender(SendFn send) : m_send(std::move(send)) {}
+  // What the greeting and the send tests reach besides the ring.
+  struct tagLinks {
+    // Sends a command to a connection at once. Any thread.
+    std::function<void(std::uint32_t connId, const std::string& cmd)> sendCmd;
+    // Runs the task on the UI thread after the delay, on its timers.
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> task)> runAfter;
+    // The board registry's records. Any thread.
+    std::function<std::vector<std::shared_ptr<tagQZBoardInfo>>()> boards;
+  };
+
+  // send and the links must stay callable until Stop and StopSendTest returned
+  // (the destructor stops the send tests). UI thread.
+  explicit CBoardSender(SendFn send, tagLinks links = {}) : m_send(std::move(send)), m_links(std::move(links)) {}
   CBoardSender(const CBoardSender&) = delete;
   CBoardSender& operator=(const CBoardSender&) = delete;
 
@@ -31,7 +52,11 @@ class CBoardSender {
   }
   // Back to back while frames wait, a short nap whenever the ring is empty.
   void Start();
-  void Stop() { m_thread.Stop(); }
+  // Stops the send thread and joins the per-board send tests, which send directly.
+  void Stop() {
+    m_thread.Stop();
+    m_sendTests.StopAll();
+  }
   bool IsRunning() const { return m_thread.IsRunning(); }
   // Sends the oldest waiting frame; false when none waits. The send thread
   // (tests: any one thread while the send thread is stopped).
@@ -40,9 +65,30 @@ class CBoardSender {
   void Clear() { m_ring.Clear(); }
   CSendRing& Ring() { return m_ring; }
 
+  // Sends the greeting's commands (BuildGreeting) to the connection that came
+  // online, spaced by the timers; nothing when there are none. UI thread.
+  void Greet(std::uint32_t connId, std::vector<std::string> cmds);
+  // Puts the board into test mode and sends it the test command. Nothing for a
+  // null board. Any thread.
+  void SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd);
+  // Send tests: the network list's per-board test on a thread of its own, the
+  // settings dialog's stress test on every board on the UI thread's timers, and
+  // the stop that ends both and clears every board's test mode. UI thread.
+  void StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, const std::string& cmd);
+  void RunSendTest(const std::string& cmd);
+  void StopSendTest();
+
  private:
+  void GreetStep(std::uint32_t connId, std::vector<std::string> cmds, std::size_t next);
+  void SendTestThread(tagSendTestJob& job, const CSendTestJobs::Sleep& sleep);
+  void StressStep(std::string cmd, std::vector<std::shared_ptr<tagQZBoardInfo>> boards, std::size_t next,
+                  int generation);
+
   const SendFn m_send;
+  const tagLinks m_links;
   CSendRing m_ring;
+  std::atomic<int> m_nStressGeneration{0};  // a stop makes pending stress steps stale
+  CSendTestJobs m_sendTests;                // joined before the links they use go
   // Last: joined before the ring it drains goes.
   CWorkerThread m_thread{"SendThread"};
 };

@@ -431,14 +431,15 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
 
   // ---- Board sends (qzlocalserverdlg_sends.cpp) ----------------------------
-  void GreetStep(std::uint32_t connId, std::vector<std::string> cmds, std::size_t next);
-  void SendTestThread(tagSendTestJob& job, const CSendTestJobs::Sleep& sleep);
-  void StressStep(std::string cmd, std::vector<std::shared_ptr<tagQZBoardInfo>> boards, std::size_t next,
-                  int generation);
-  // The send ring and the send thread that drains it into the board server.
-  CBoardSender m_boardSender{[this](const tagSendItem& item) { SendQueuedFrame(&item); }};
-  std::atomic<int> m_nStressGeneration{0};  // a stop makes pending stress steps stale
-  CSendTestJobs m_sendTests;     // joined before the board server goes
+  // The send ring and the send thread that drains it into the board server,
+  // the greetings and the send tests; stopped (send tests joined) before the
+  // board server goes.
+  CBoardSender m_boardSender{
+      [this](const tagSendItem& item) { SendQueuedFrame(&item); },
+      CBoardSender::tagLinks{
+          [this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
+          [this](std::chrono::milliseconds delay, std::function<void()> task) { RunAfter(delay, std::move(task)); },
+          [this] { return GetBoards(); }}};
 
   // Declared last so that they are joined before anything they use goes.
   CWorkerThread m_boardSweepThread{"BoardSweep"};

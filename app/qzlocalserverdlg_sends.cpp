@@ -1,21 +1,12 @@
 // The hub's roads to the boards: the send ring (queued text frames), the
 // direct sends, the greeting, the broadcasts behind the settings and the two
 // send tests.
-#include <chrono>
 #include <utility>
 
 #include "app/qzlocalserverdlg.h"
 #include "common/helpers.h"
 #include "common/log.h"
 #include "net/qzboardinfo.h"
-
-using namespace std::chrono_literals;
-
-namespace {
-constexpr auto kGreetingGap = 100ms;     // between two commands of one greeting
-constexpr auto kSendTestGap = 500ms;     // between boards of a concurrency test
-constexpr auto kStressTestGap = 20ms;    // between boards of the stress test
-}  // namespace
 
 // ---- Queued road --------------------------------------------------------------
 
@@ -38,7 +29,6 @@ void CQZLocalServerDlg::SendQueuedFrame(const tagSendItem* item) {
   m_wfServer.SendCmd(item->m_dwConnID, item->m_strFrame);
 }
 
-
 // ---- Direct sends ---------------------------------------------------------------
 
 void CQZLocalServerDlg::SendCmdToBoard(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd) {
@@ -57,9 +47,7 @@ void CQZLocalServerDlg::QueryBoardStrength(const std::shared_ptr<tagQZBoardInfo>
 }
 
 void CQZLocalServerDlg::SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd) {
-  if (!board) return;
-  board->SetTestMode(true);
-  SendCmdToBoard(board, cmd);
+  m_boardSender.SendTestCmd(board, cmd);
 }
 
 void CQZLocalServerDlg::BroadcastCmd(const std::string& cmd) {
@@ -82,21 +70,7 @@ void CQZLocalServerDlg::GreetBoard(const std::shared_ptr<tagQZBoardInfo>& board)
   in.pointerCmd = m_config.GetMouseCmd();
   in.heartbeatCmd = m_config.GetHeartbeatCmd();
   in.filterCmd = m_config.GetFilterCmd();
-  std::vector<std::string> cmds = BuildGreeting(in);
-  if (cmds.empty()) return;
-  // Every command goes to the connection that came online; should the board
-  // reconnect meanwhile, its new connection gets a greeting of its own.
-  GreetStep(board->m_dwConnID.load(), std::move(cmds), 0);
-}
-
-void CQZLocalServerDlg::GreetStep(std::uint32_t connId, std::vector<std::string> cmds, std::size_t next) {
-  // The gaps run on the loop's timers: the UI thread and other boards'
-  // greetings go on while this board waits.
-  m_wfServer.SendCmd(connId, cmds[next]);
-  if (++next == cmds.size()) return;
-  RunAfter(kGreetingGap, [this, connId, cmds = std::move(cmds), next]() mutable {
-    GreetStep(connId, std::move(cmds), next);
-  });
+  m_boardSender.Greet(board->m_dwConnID.load(), BuildGreeting(in));
 }
 
 // ---- Settings behind the system settings dialog ---------------------------------
@@ -121,57 +95,16 @@ void CQZLocalServerDlg::SetDataLog(bool on) {
   m_wfServer.SetDataLog(on);
 }
 
-// ---- Send tests -----------------------------------------------------------------
+// ---- Send tests (the board sender's) ------------------------------------------------
 
 void CQZLocalServerDlg::StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, int count,
                                       int interval) {
-  if (boards.empty()) return;
-  auto job = std::make_unique<tagSendTestJob>(CServerConfig::MakeTestCmd(static_cast<std::uint32_t>(count), interval));
-  job->m_vecBoards = std::move(boards);
-  m_sendTests.Start(std::move(job), [this](tagSendTestJob& j, const CSendTestJobs::Sleep& sleep) {
-    SendTestThread(j, sleep);
-  });
-}
-
-void CQZLocalServerDlg::SendTestThread(tagSendTestJob& job, const CSendTestJobs::Sleep& sleep) {
-  for (const auto& board : job.m_vecBoards) {
-    if (!board || board->m_nState.load() != kBoardOnline) continue;
-    SendTestCmd(board, job.m_strCommand);
-    if (!sleep(std::chrono::duration_cast<std::chrono::milliseconds>(kSendTestGap))) return;
-  }
+  m_boardSender.StartSendTest(std::move(boards),
+                              CServerConfig::MakeTestCmd(static_cast<std::uint32_t>(count), interval));
 }
 
 void CQZLocalServerDlg::RunSendTest(int count, int interval) {
-  std::vector<std::shared_ptr<tagQZBoardInfo>> boards = GetBoards();
-  if (boards.empty()) return;
-  // On the UI thread, board after board, spaced by the loop's timers rather
-  // than by sleeping on it.
-  StressStep(CServerConfig::MakeTestCmd(static_cast<std::uint32_t>(count), interval), std::move(boards), 0,
-             m_nStressGeneration.load());
+  m_boardSender.RunSendTest(CServerConfig::MakeTestCmd(static_cast<std::uint32_t>(count), interval));
 }
 
-void CQZLocalServerDlg::StressStep(std::string cmd, std::vector<std::shared_ptr<tagQZBoardInfo>> boards,
-                                   std::size_t next, int generation) {
-  if (generation != m_nStressGeneration.load()) return;  // stopped meanwhile
-  while (next < boards.size()) {
-    const auto& board = boards[next++];
-    if (!board || board->m_nState.load() != kBoardOnline) continue;
-    SendTestCmd(board, cmd);
-    if (next < boards.size()) {
-      RunAfter(kStressTestGap, [this, cmd = std::move(cmd), boards = std::move(boards), next, generation]() mutable {
-        StressStep(std::move(cmd), std::move(boards), next, generation);
-      });
-    }
-    return;
-  }
-}
-
-void CQZLocalServerDlg::StopSendTest() {
-  // Stopping also ends the tests still walking their boards, so that no board
-  // is put back into test mode after this.
-  ++m_nStressGeneration;
-  m_sendTests.StopAll();
-  for (const auto& board : GetBoards()) {
-    if (board) board->SetTestMode(false);
-  }
-}
+void CQZLocalServerDlg::StopSendTest() { m_boardSender.StopSendTest(); }

@@ -32,8 +32,7 @@ void CQZLocalServerDlg::StartSendThread() { m_boardSender.Start(); }
 void CQZLocalServerDlg::StopBoardSweepThread() { m_boardSweepThread.Stop(); }
 void CQZLocalServerDlg::StopMeetingSweepThread() { m_meetingSweepThread.Stop(); }
 void CQZLocalServerDlg::StopSendThread() {
-  m_boardSender.Stop();
   // The send tests' threads send directly; they end with the sender.
-  m_sendTests.StopAll();
+  m_boardSender.Stop();
 }
 void CQZLocalServerDlg::StopRemoteReconnectThread() { m_recgLink.StopReconnect(); }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/qzboardinfo.h"
 #include "tools/pollwait.h"
 
 namespace {
@@ -69,4 +72,75 @@ TEST_F(BoardSenderTest, AFullRingDropsTheNewFrameAndKeepsTheWaitingOnes) {
   EXPECT_EQ(all.back().connId, static_cast<std::uint32_t>(CSendRing::kMaxWaiting - 1));
 }
 
+// The greeting and the stress test over fake timers: the timer tasks are kept and
+// run by the test, so the spacing is a step, not a wait.
+class BoardSenderStepsTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<tagQZBoardInfo> Board(const std::string& id, std::uint32_t connId, bool online) {
+    auto board = std::make_shared<tagQZBoardInfo>(id);
+    board->m_dwConnID.store(connId);
+    if (online) board->m_nState.store(kBoardOnline);
+    m_boards.push_back(board);
+    return board;
+  }
+  // Runs the timer tasks due so far, oldest first; false when none was due.
+  bool RunTimers() {
+    std::vector<std::function<void()>> due;
+    due.swap(m_timers);
+    for (auto& task : due) task();
+    return !due.empty();
+  }
+
+  std::vector<std::pair<std::uint32_t, std::string>> m_sent;
+  std::vector<std::function<void()>> m_timers;
+  std::vector<std::chrono::milliseconds> m_delays;
+  std::vector<std::shared_ptr<tagQZBoardInfo>> m_boards;
+  CBoardSender m_sender{[](const tagSendItem&) {},
+                        CBoardSender::tagLinks{
+                            [this](std::uint32_t connId, const std::string& cmd) { m_sent.emplace_back(connId, cmd); },
+                            [this](std::chrono::milliseconds delay, std::function<void()> task) {
+                              m_delays.push_back(delay);
+                              m_timers.push_back(std::move(task));
+                            },
+                            [this] { return m_boards; }}};
+};
+
+TEST_F(BoardSenderStepsTest, AGreetingSendsOneCommandPerTimerStepToItsConnection) {
+  m_sender.Greet(7, {"A1", "B2", "C3"});
+  EXPECT_EQ(m_sent, (std::vector<std::pair<std::uint32_t, std::string>>{{7, "A1"}}));
+  EXPECT_TRUE(RunTimers());
+  EXPECT_TRUE(RunTimers());
+  EXPECT_FALSE(RunTimers()) << "nothing after the last command";
+  EXPECT_EQ(m_sent, (std::vector<std::pair<std::uint32_t, std::string>>{{7, "A1"}, {7, "B2"}, {7, "C3"}}));
+  EXPECT_EQ(m_delays, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(100),
+                                                              std::chrono::milliseconds(100)}));
+  m_sender.Greet(8, {});
+  EXPECT_EQ(m_sent.size(), 3u) << "an empty greeting sends nothing";
+}
+
+// The stress test walks the online boards one per timer step; a stop clears
+// every board's test mode, and a step still pending then sends nothing and puts
+// no board back into test mode.
+TEST_F(BoardSenderStepsTest, TheStressTestWalksOnlineBoardsAndAStopMakesPendingStepsStale) {
+  auto b1 = Board("B1", 1, true);
+  auto off = Board("OFF", 2, false);
+  auto b3 = Board("B3", 3, true);
+  auto b4 = Board("B4", 4, true);
+  m_sender.RunSendTest("T");
+  EXPECT_EQ(m_sent, (std::vector<std::pair<std::uint32_t, std::string>>{{1, "T"}}));
+  EXPECT_TRUE(b1->m_bTestFlag.load());
+  EXPECT_TRUE(RunTimers());
+  EXPECT_EQ(m_sent, (std::vector<std::pair<std::uint32_t, std::string>>{{1, "T"}, {3, "T"}}))
+      << "the offline board is passed over";
+  EXPECT_FALSE(off->m_bTestFlag.load());
+
+  m_sender.StopSendTest();
+  for (const auto& board : m_boards) EXPECT_FALSE(board->m_bTestFlag.load()) << board->m_strBoardId;
+  RunTimers();
+  EXPECT_EQ(m_sent.size(), 2u) << "the step pending at the stop sends nothing";
+  EXPECT_FALSE(b4->m_bTestFlag.load());
+  EXPECT_FALSE(RunTimers());
+}
+
 }  // namespace
+
