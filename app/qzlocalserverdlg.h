@@ -36,9 +36,11 @@
 #include "app/boardsends.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
+#include "app/modekeys.h"
 #include "app/recognitionlink.h"
 #include "app/sendring.h"
 #include "app/workerthread.h"
+#include "common/helpers.h"
 #include "common/hubevents.h"
 #include "common/jwmsg.h"
 #include "common/serverconfig.h"
@@ -358,7 +360,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
 
   // Queues the non-empty frames, in order, to the board's connection.
   void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
-  bool m_bPresetWarned[2] = {false, false};  // an unset preset is logged once
 
   // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
 
@@ -417,6 +418,23 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                            [this](const std::shared_ptr<tagQZBoardInfo>& board) {
                              SendBlankFrames(board, true, true);
                            }}};
+  // The keys of boards in input mode 1 or more: the Wi-Fi naming dialogue and
+  // the subject list, over the registry; frames go through the send ring. UI
+  // thread.
+  CModeKeys m_modeKeys{m_meetings, CModeKeys::tagLinks{
+                                       [this](std::uint32_t connId, const std::string& frame) {
+                                         SendToBoard(connId, static_cast<int>(frame.size()), frame);
+                                       },
+                                       [this](const std::shared_ptr<tagQZBoardInfo>& board) {
+                                         SendBlankFrames(board, true, true);
+                                       },
+                                       [this](const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd) {
+                                         SendCStringCmdToBoard(board, Utf8ToWide(cmd));
+                                       },
+                                       [this](std::chrono::milliseconds delay, std::function<void()> task) {
+                                         RunAfter(delay, std::move(task));
+                                       },
+                                       [this](int number) { return m_config.GetClassPreset(number); }}};
   // The batch map owns the requests sent. UI thread.
   std::map<std::string, std::unique_ptr<tagQZRemoteRecgRequestProcStruct>> m_mapBatchRequests;
 

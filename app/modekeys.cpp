@@ -1,0 +1,114 @@
+#include "app/modekeys.h"
+
+#include <utility>
+
+#include "app/answerkeys.h"
+#include "app/textframe.h"
+#include "common/helpers.h"
+#include "common/jwmsg.h"
+#include "common/log.h"
+#include "common/serverconfig.h"
+#include "net/meetingregistry.h"
+#include "net/qzboardinfo.h"
+
+namespace {
+
+constexpr auto kStartModeDelay = std::chrono::milliseconds(1000);
+
+std::string G(const char* utf8) { return Utf8ToAnsi(utf8); }
+
+std::string TextFrame(int position, const std::string& gbk, int fontFlag = 0) {
+  CJWPushMsg msg;
+  msg.m_nPosition = position;
+  msg.m_nFontFlag = fontFlag;
+  msg.m_strText = gbk;
+  return textframe::BuildTextFrame(msg);
+}
+
+}  // namespace
+
+CModeKeys::CModeKeys(CMeetingRegistry& meetings, tagLinks links) : m_meetings(meetings), m_links(std::move(links)) {}
+
+void CModeKeys::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
+                            const std::string& second) {
+  if (!board) return;
+  const std::uint32_t connId = board->m_dwConnID.load();
+  for (const std::string* frame : {&first, &second}) {
+    if (!frame->empty()) m_links.queueFrame(connId, *frame);
+  }
+}
+
+void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
+  int inputMode = 0;
+  if (!m_meetings.ReadMember(boardKey, [&inputMode](const tagUserBoardInfo& m) { inputMode = m.m_nInputMode; })) {
+    return;
+  }
+  const answerkeys::ModeKeyAction action = answerkeys::DecideModeKey(inputMode, key);
+  if (action == answerkeys::ModeKeyAction::kNone) return;
+  auto board = m_meetings.FindOnlineBoard(boardKey);
+  if (!board) return;
+  if (action == answerkeys::ModeKeyAction::kEnterSetup) {
+    EnterWifiSetup(board, boardKey);
+    return;
+  }
+  std::string name;
+  m_meetings.UpdateMember(boardKey, [&name](tagUserBoardInfo& m) {
+    name = m.m_strRecgText;
+    m.ClearInput();
+  });
+  m_links.sendBlankFrames(board);
+  const int preset = answerkeys::PresetIndexOfName(name);
+  if (preset < 0) return;
+  const tagClassPreset values = m_links.classPreset(preset + 1);  // numbered from 1
+  const std::string frame =
+      answerkeys::BuildNetworkFrame(values.strSSID, values.strPassword, values.strServerIP, values.nServerPort);
+  if (frame.empty()) {
+    if (!m_bPresetWarned[preset]) {
+      m_bPresetWarned[preset] = true;
+      QZLOG("Wifi:ClassPreset" << (preset + 1) << " is not set; no network frame sent");
+    }
+    return;
+  }
+  m_links.sendCmd(board, frame);
+  // The board needs a moment to take the network settings before the switch to
+  // Wi-Fi; the UI thread does not sleep for it.
+  const std::uint32_t connId = board->m_dwConnID.load();
+  m_links.runAfter(kStartModeDelay, [this, board, connId] {
+    if (board->m_dwConnID.load() == connId && board->m_nState.load() == kBoardOnline) {
+      m_links.sendCmd(board, answerkeys::kWifiStartModeFrame);
+    }
+  });
+}
+
+void CModeKeys::EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
+  if (!board) return;
+  if (!m_meetings.UpdateMember(boardKey, [](tagUserBoardInfo& m) { m.m_nInputMode = 1; })) return;
+  QueueFrames(board, TextFrame(0, G(" 请手写输入Wifi名称")), TextFrame(1, G("【设置Wifi】按[确认]键识别")));
+}
+
+void CModeKeys::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board,
+                                               const std::string& boardKey, int number, const std::string& text) {
+  if (!board || number != 1) return;
+  const bool found = m_meetings.UpdateMember(boardKey, [&text](tagUserBoardInfo& m) {
+    m.m_nInputMode = 2;
+    m.m_strRecgText = text;
+  });
+  if (!found) return;
+  QueueFrames(board, TextFrame(0, text), TextFrame(1, G("【设置Wifi】按[确认]键切换")));
+}
+
+void CModeKeys::ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
+  if (!board) return;
+  if (!m_meetings.UpdateMember(boardKey, [](tagUserBoardInfo& m) { m.m_nInputMode = 3; })) return;
+  const char* const subjects[] = {"数学", "英语", "语文", "科学", "历史", "政治"};
+  std::string list;
+  for (int i = 0; i < 6; ++i) {
+    list += std::string("【") + static_cast<char>('A' + i) + "】" + subjects[i];
+    if (i % 2 == 0) {
+      list += "    ";
+    } else if (i < 5) {
+      list += "\n";
+    }
+  }
+  QueueFrames(board, TextFrame(0, G(list.c_str()), 1), TextFrame(1, G("【选择学科】按[A]-[F]键")));
+}

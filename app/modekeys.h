@@ -1,0 +1,56 @@
+// The keys of a board in input mode 1 or more: the Wi-Fi naming dialogue (a
+// recognised classroom name switches the board to that classroom's network) and
+// the subject list, which takes no keys. The rules are answerkeys.h's; this
+// component reads and changes the member through the meeting registry, under
+// its lock, and sends after.
+//
+// Threads: UI thread only, every method.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CMeetingRegistry;
+struct tagClassPreset;
+struct tagQZBoardInfo;
+
+class CModeKeys {
+ public:
+  // What the keys reach besides the registry. UI thread.
+  struct tagLinks {
+    // Queues a frame to a board's connection (never blocks).
+    std::function<void(std::uint32_t connId, const std::string& frame)> queueFrame;
+    // Queues the blank frames of the middle area and of the bottom line.
+    std::function<void(const std::shared_ptr<tagQZBoardInfo>& board)> sendBlankFrames;
+    // Sends a command text (UTF-8) to the board at once.
+    std::function<void(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd)> sendCmd;
+    // Runs the task on the UI thread after the delay, on its timers.
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> task)> runAfter;
+    // The classroom preset of that number (from 1).
+    std::function<tagClassPreset(int number)> classPreset;
+  };
+
+  // The registry must outlive the component. UI thread.
+  CModeKeys(CMeetingRegistry& meetings, tagLinks links);
+  CModeKeys(const CModeKeys&) = delete;
+  CModeKeys& operator=(const CModeKeys&) = delete;
+
+  // A hard key of the board key's member in input mode 1 or more.
+  void HandleModeKey(const std::string& boardKey, int key);
+  // The dialogue's steps and the subject list (which nothing opens). Nothing for
+  // a null board or a key without a member.
+  void EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey);
+  void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey, int number,
+                              const std::string& text);
+  void ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey);
+
+ private:
+  void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
+
+  CMeetingRegistry& m_meetings;
+  const tagLinks m_links;
+  bool m_bPresetWarned[2] = {false, false};  // an unset preset is logged once
+};
