@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/boardsends.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
@@ -164,11 +165,7 @@ std::vector<CONNID> CAnswerCards::MeetingClientIds(const CMeetingInfo& meeting) 
 
 void CAnswerCards::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
                                const std::string& second) {
-  if (!board) return;
-  const std::uint32_t connId = board->m_dwConnID.load();
-  for (const std::string* frame : {&first, &second}) {
-    if (!frame->empty()) m_links.queueFrame(connId, *frame);
-  }
+  QueueBoardFrames(board, first, second, m_links.queueFrame);
 }
 
 void CAnswerCards::SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting,

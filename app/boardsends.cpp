@@ -1,7 +1,19 @@
 #include "app/boardsends.h"
 
+#include "net/qzboardinfo.h"
+
 #include <atomic>
 #include <cstdio>
+
+void QueueBoardFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
+                      const std::string& second,
+                      const std::function<void(std::uint32_t connId, const std::string& frame)>& queue) {
+  if (!board) return;
+  const std::uint32_t connId = board->m_dwConnID.load();
+  for (const std::string* frame : {&first, &second}) {
+    if (!frame->empty()) queue(connId, *frame);
+  }
+}
 
 std::string FrameNumberCmd(int frameValue) {
   // The board continues from the value after its last frame; -1 (none) gives 0.

@@ -16,6 +16,12 @@
 
 struct tagQZBoardInfo;
 
+// Queues the non-empty ones of two frames, first first, to the board's current
+// connection; nothing for a null board. Any thread that may call `queue`.
+void QueueBoardFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
+                      const std::string& second,
+                      const std::function<void(std::uint32_t connId, const std::string& frame)>& queue);
+
 // What a board coming online is sent, in order; empty when it gets no greeting
 // (not online, no pointer command, or a mode other than 3, 4 and 5): the frame
 // number continuing from the board's frame value, the heartbeat command, and,

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "app/answerkeys.h"
+#include "app/boardsends.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
-#include "common/jwmsg.h"
 #include "common/log.h"
 #include "common/serverconfig.h"
 #include "net/meetingregistry.h"
@@ -17,25 +17,13 @@ constexpr auto kStartModeDelay = std::chrono::milliseconds(1000);
 
 std::string G(const char* utf8) { return Utf8ToAnsi(utf8); }
 
-std::string TextFrame(int position, const std::string& gbk, int fontFlag = 0) {
-  CJWPushMsg msg;
-  msg.m_nPosition = position;
-  msg.m_nFontFlag = fontFlag;
-  msg.m_strText = gbk;
-  return textframe::BuildTextFrame(msg);
-}
-
 }  // namespace
 
 CModeKeys::CModeKeys(CMeetingRegistry& meetings, tagLinks links) : m_meetings(meetings), m_links(std::move(links)) {}
 
 void CModeKeys::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
                             const std::string& second) {
-  if (!board) return;
-  const std::uint32_t connId = board->m_dwConnID.load();
-  for (const std::string* frame : {&first, &second}) {
-    if (!frame->empty()) m_links.queueFrame(connId, *frame);
-  }
+  QueueBoardFrames(board, first, second, m_links.queueFrame);
 }
 
 void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
@@ -83,7 +71,8 @@ void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
 void CModeKeys::EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
   if (!board) return;
   if (!m_meetings.UpdateMember(boardKey, [](tagUserBoardInfo& m) { m.m_nInputMode = 1; })) return;
-  QueueFrames(board, TextFrame(0, G(" 请手写输入Wifi名称")), TextFrame(1, G("【设置Wifi】按[确认]键识别")));
+  QueueFrames(board, textframe::BuildPlainFrame(0, G(" 请手写输入Wifi名称")),
+              textframe::BuildPlainFrame(1, G("【设置Wifi】按[确认]键识别")));
 }
 
 void CModeKeys::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board,
@@ -94,7 +83,8 @@ void CModeKeys::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& bo
     m.m_strRecgText = text;
   });
   if (!found) return;
-  QueueFrames(board, TextFrame(0, text), TextFrame(1, G("【设置Wifi】按[确认]键切换")));
+  QueueFrames(board, textframe::BuildPlainFrame(0, text),
+              textframe::BuildPlainFrame(1, G("【设置Wifi】按[确认]键切换")));
 }
 
 void CModeKeys::ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
@@ -110,5 +100,6 @@ void CModeKeys::ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, 
       list += "\n";
     }
   }
-  QueueFrames(board, TextFrame(0, G(list.c_str()), 1), TextFrame(1, G("【选择学科】按[A]-[F]键")));
+  QueueFrames(board, textframe::BuildPlainFrame(0, G(list.c_str()), 1),
+              textframe::BuildPlainFrame(1, G("【选择学科】按[A]-[F]键")));
 }

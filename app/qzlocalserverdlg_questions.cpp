@@ -20,9 +20,7 @@ void CQZLocalServerDlg::HandleAnswerKey(const std::string& boardKey, int key) {
 
 void CQZLocalServerDlg::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
                                     const std::string& second) {
-  if (!board) return;
-  const std::uint32_t connId = board->m_dwConnID.load();
-  for (const std::string* frame : {&first, &second}) {
-    if (!frame->empty()) SendToBoard(connId, static_cast<int>(frame->size()), *frame);
-  }
+  QueueBoardFrames(board, first, second, [this](std::uint32_t connId, const std::string& frame) {
+    SendToBoard(connId, static_cast<int>(frame.size()), frame);
+  });
 }

@@ -162,9 +162,10 @@ std::string BuildTextFrame(const CJWPushMsg& msg) {
   return "FEFE57" + WordToHex(payload) + "0000" + head + BytesToHex(text) + entries;
 }
 
-std::string BuildPlainFrame(int position, const std::string& gbkText) {
+std::string BuildPlainFrame(int position, const std::string& gbkText, int fontFlag) {
   CJWPushMsg msg;
   msg.m_nPosition = position;
+  msg.m_nFontFlag = fontFlag;
   msg.m_strText = gbkText;
   return BuildTextFrame(msg);
 }

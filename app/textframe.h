@@ -31,8 +31,9 @@ inline constexpr int kMaxIndex = 127;
 // index lies outside 0..127 are dropped and at most 255 are kept; colours keep
 // their low 16 bits. Any thread.
 std::string BuildTextFrame(const CJWPushMsg& msg);
-// A large-font frame of the text at the position, without colours. Any thread.
-std::string BuildPlainFrame(int position, const std::string& gbkText);
+// A frame of the text at the position, without colours; large font unless
+// fontFlag says otherwise. Any thread.
+std::string BuildPlainFrame(int position, const std::string& gbkText, int fontFlag = 0);
 
 // The longest prefix of at most maxBytes that does not split a GBK character.
 std::string CutGbk(std::string_view gbk, std::size_t maxBytes);
