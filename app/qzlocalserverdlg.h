@@ -205,10 +205,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // socket threads change them under the registry's lock, which the registry
   // takes itself; the hub never takes it.
   //
-  // The registry's lock, for tests that read meeting fields socket threads
-  // change, and for FindMeetingLocked. Never held across a sleep, a send or a
-  // call into the hub, the registry or a server. Any thread.
-  std::mutex& HubMutex() { return m_meetings.Mutex(); }
   // The registry takes its lock itself. Any thread.
   std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId);
   std::shared_ptr<CMeetingInfo> PeekCurrentMeeting();
@@ -220,8 +216,13 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
     return m_meetings.CopyMember(boardKey);
   }
   std::size_t GetMemberCount();
-  // Hub mutex held. Any thread.
-  std::shared_ptr<CMeetingInfo> FindMeetingLocked(const std::string& meetingId) const;
+  // A copy of the meeting: what socket threads change in it is read here, not
+  // on the shared record (none: no such meeting). Any thread.
+  std::optional<tagMeetingView> SnapshotMeeting(const std::string& meetingId) const {
+    return m_meetings.Snapshot(meetingId);
+  }
+  // A copy of that record, registered or not. Any thread.
+  tagMeetingView SnapshotMeeting(const CMeetingInfo& meeting) const { return m_meetings.Snapshot(meeting); }
   // Registers a meeting (times 0: now); null when the id is taken. The
   // registry takes its lock; UI thread.
   std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
@@ -236,11 +237,11 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                          const std::vector<tagUserBoardInfo>& announced);
   // A fresh member with the source's meeting id, user id, board key and name item.
   static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
-  // Frees every meeting and member and disconnects their clients. UI thread; hub
-  // mutex not held.
+  // Frees every meeting and member and disconnects their clients. UI thread; the
+  // registry's lock not held.
   void ClearMeetings();
-  // Disconnects the meeting's meeting clients, then its data clients. Hub mutex
-  // not held; any thread.
+  // Disconnects the meeting's meeting clients, then its data clients. The registry's
+  // lock not held; any thread.
   void DisconnectMeetingClients(const std::shared_ptr<CMeetingInfo>& meeting);
   // One pass of the meeting sweep: meetings without owner count passes and go
   // at the tenth. True when some meeting had no owner. The sweep thread (or a

@@ -5,7 +5,7 @@
 // Lifetimes: everything that removes a meeting frees its questions and members
 // on the UI thread (the sweep hands them over), so no UI handler ever sees a
 // member go under its feet. The registry takes its own lock in every call the
-// hub makes; only FindMeetingLocked is for callers holding HubMutex.
+// hub makes.
 #include <utility>
 
 #include "app/qzlocalserverdlg.h"
@@ -15,10 +15,6 @@
 #include "net/qzboardinfo.h"
 
 // ---- Look-ups ------------------------------------------------------------------
-
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::FindMeetingLocked(const std::string& meetingId) const {
-  return m_meetings.Find(meetingId);
-}
 
 std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::FindMeeting(const std::string& meetingId) {
   return m_meetings.GetMeeting(meetingId);

@@ -1,8 +1,8 @@
 // The hub's board registry: every board that identified itself since start, in
 // order of creation and by id, with the online, offline, look-up and sweep rules.
 //
-// Not locked by itself: every method runs with the hub's mutex held by the caller
-// (the hub posts the events the results ask for after releasing it).
+// Not locked by itself: every method runs under the lock of whoever owns it (in
+// the hub, the meeting registry's, which posts nothing while holding it).
 #pragma once
 
 #include <cstdint>

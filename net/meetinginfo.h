@@ -3,7 +3,9 @@
 // it has run. The meeting registry creates the records and keeps them; every
 // field that socket threads also touch (owner, client lists, members, questions)
 // is written under the registry's lock. The record owns its question
-// descriptions; it does not own its members (the registry's member map does).
+// descriptions; it does not own its members (the registry's member map does),
+// and only the registry reaches them: the member list and its index are
+// private, so no member pointer leaves through a shared meeting.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ class CMeetingInfo {
   CMeetingInfo(const CMeetingInfo&) = delete;
   CMeetingInfo& operator=(const CMeetingInfo&) = delete;
 
-  // ---- Clients (hub mutex held) ----
+  // ---- Clients (registry lock held) ----
   // Appended without a duplicate test; callers test first.
   void AddMeetingClient(std::uint32_t connId) { m_vecMeetingClients.push_back(connId); }
   void AddDataClient(std::uint32_t connId) { m_vecDataClients.push_back(connId); }
@@ -35,15 +37,6 @@ class CMeetingInfo {
   void RemoveMeetingClient(std::uint32_t connId);
   void RemoveDataClient(std::uint32_t connId);
   bool HasOwner() const { return m_dwOwnerConnId != 0; }
-
-  // ---- Members (hub mutex held) ----
-  // Appends it and indexes it under its board key (replacing an earlier entry
-  // with that key). False for null.
-  bool AddMember(tagUserBoardInfo* member);
-  tagUserBoardInfo* FindMember(const std::string& boardKey) const;
-  // Erases the first equal pointer from the list and the map entry under its
-  // board key; true when a map entry went.
-  bool RemoveMember(tagUserBoardInfo* member);
 
   // ---- Questions (UI thread) ----
   // Registers a group: the main question and its sub-questions (null entries
@@ -78,14 +71,26 @@ class CMeetingInfo {
   int m_nIdleCount = 0;      // sweeps in a row that found no owner
   std::vector<std::uint32_t> m_vecMeetingClients;
   std::vector<std::uint32_t> m_vecDataClients;
-  std::vector<tagUserBoardInfo*> m_vecMembers;
-  std::map<std::string, tagUserBoardInfo*> m_mapMembers;
   int m_nQuestionSeq = -1;
   int m_nLastStarted = -1;
   int m_nCurQuestion = -1;
   int m_nCurType = -1;
 
  private:
+  // The registry enters, finds and moves members under its lock; the tests of
+  // the list's own rules reach it through CMeetingInfoTestAccess.
+  friend class CMeetingRegistry;
+  friend class CMeetingInfoTestAccess;
+
+  // ---- Members (registry lock held) ----
+  // Appends it and indexes it under its board key (replacing an earlier entry
+  // with that key). False for null.
+  bool AddMember(tagUserBoardInfo* member);
+  tagUserBoardInfo* FindMember(const std::string& boardKey) const;
+  // Erases the first equal pointer from the list and the map entry under its
+  // board key; true when a map entry went.
+  bool RemoveMember(tagUserBoardInfo* member);
+
   void SetGroupState(CTMBasicInfo* main, const std::vector<CTMBasicInfo*>& subs, int state);
   void Register(CTMBasicInfo& question, std::int32_t time);
 
@@ -93,4 +98,8 @@ class CMeetingInfo {
   // A question's sequence is its index here.
   std::vector<std::unique_ptr<CTMBasicInfo>> m_vecQuestions;
   std::map<std::string, CTMBasicInfo*> m_mapQuestions;
+  // In adding order, and the same members by board key; the registry's member
+  // map owns them.
+  std::vector<tagUserBoardInfo*> m_vecMembers;
+  std::map<std::string, tagUserBoardInfo*> m_mapMembers;
 };

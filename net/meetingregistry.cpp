@@ -22,6 +22,19 @@ void CollectClients(const CMeetingInfo& meeting, std::vector<std::uint32_t>& out
 }
 }  // namespace
 
+std::vector<std::string> tagMeetingView::MemberKeys() const {
+  std::vector<std::string> keys;
+  keys.reserve(members.size());
+  for (const tagUserBoardInfo& member : members) keys.push_back(member.m_strBoardKey);
+  return keys;
+}
+
+const tagUserBoardInfo* tagMeetingView::FindMember(const std::string& boardKey) const {
+  for (const tagUserBoardInfo& member : members)
+    if (member.m_strBoardKey == boardKey) return &member;
+  return nullptr;
+}
+
 CMeetingRegistry::CMeetingRegistry(CBoardRegistry& boards, std::function<std::int64_t()> startTime)
     : m_boards(boards), m_startTime(std::move(startTime)) {}
 
@@ -270,6 +283,39 @@ std::shared_ptr<CMeetingInfo> CMeetingRegistry::GetCurrentOrFirst() const {
 std::vector<std::shared_ptr<CMeetingInfo>> CMeetingRegistry::GetMeetings() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_vecMeetings;
+}
+
+tagMeetingView CMeetingRegistry::View(const CMeetingInfo& meeting) {
+  tagMeetingView view;
+  view.strMeetingId = meeting.m_strMeetingId;
+  view.strKeyText = meeting.m_strKeyText;
+  view.nCreated = meeting.m_nCreated;
+  view.llCreateTime = meeting.m_llCreateTime;
+  view.llSecondTime = meeting.m_llSecondTime;
+  view.dwOwnerConnId = meeting.m_dwOwnerConnId;
+  view.nIdleCount = meeting.m_nIdleCount;
+  view.meetingClients = meeting.m_vecMeetingClients;
+  view.dataClients = meeting.m_vecDataClients;
+  for (const tagUserBoardInfo* member : meeting.m_vecMembers)
+    if (member != nullptr) view.members.push_back(*member);
+  view.nQuestionSeq = meeting.m_nQuestionSeq;
+  view.nLastStarted = meeting.m_nLastStarted;
+  view.nCurQuestion = meeting.m_nCurQuestion;
+  view.nCurType = meeting.m_nCurType;
+  view.nQuestionCount = meeting.QuestionCount();
+  return view;
+}
+
+std::optional<tagMeetingView> CMeetingRegistry::Snapshot(const std::string& meetingId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (!meeting) return std::nullopt;
+  return View(*meeting);
+}
+
+tagMeetingView CMeetingRegistry::Snapshot(const CMeetingInfo& meeting) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return View(meeting);
 }
 
 std::optional<tagUserBoardInfo> CMeetingRegistry::CopyMember(const std::string& boardKey) const {

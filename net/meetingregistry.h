@@ -9,12 +9,12 @@
 // handed back (tagMeetingRemains) for the caller to free where no handler still
 // uses it.
 //
-// Locking: the registry owns one lock (Mutex) that guards its state and the
-// board registry. The calls for the work server and for the hub take it
-// themselves and hand back ids, copies and shared records, so neither holds a
-// lock it does not own. The calls marked "lock held" are the rules those are
-// made of, open to tests that drive the registry from one thread (or hold
-// Mutex around them).
+// Locking: the registry owns one lock that guards its state and the board
+// registry, and never lends it. The calls for the work server and for the hub
+// take it themselves and hand back ids, copies and shared records, so neither
+// holds a lock it does not own; what socket threads change in a meeting is read
+// through a copy (Snapshot). The calls marked "lock held" are the rules those
+// are made of, open to tests that drive the registry from one thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,34 @@ struct tagJoinResult {
   std::vector<std::uint32_t> otherClients;      // other meeting clients to tell of ownMembers
 };
 
+// A copy of one meeting taken under the registry's lock: what socket threads
+// and the sweep change (owner, client lists, members, idle count) is read here,
+// never on the shared record.
+struct tagMeetingView {
+  std::string strMeetingId;
+  std::string strKeyText;
+  int nCreated = 0;
+  std::int64_t llCreateTime = 0;
+  std::int64_t llSecondTime = 0;
+  std::uint32_t dwOwnerConnId = 0;
+  int nIdleCount = 0;
+  std::vector<std::uint32_t> meetingClients;
+  std::vector<std::uint32_t> dataClients;
+  // Copies of the records the meeting lists, in adding order, answers included
+  // (a member that moved on to another meeting is no longer listed).
+  std::vector<tagUserBoardInfo> members;
+  int nQuestionSeq = -1;
+  int nLastStarted = -1;
+  int nCurQuestion = -1;
+  int nCurType = -1;
+  int nQuestionCount = 0;
+
+  // The members' board keys, in list order.
+  std::vector<std::string> MemberKeys() const;
+  // The copy of the listed member with that board key, or null.
+  const tagUserBoardInfo* FindMember(const std::string& boardKey) const;
+};
+
 class CMeetingRegistry {
  public:
   static constexpr int kSweepPassesToDrop = 10;
@@ -77,9 +105,6 @@ class CMeetingRegistry {
   CMeetingRegistry(CBoardRegistry& boards, std::function<std::int64_t()> startTime);
   CMeetingRegistry(const CMeetingRegistry&) = delete;
   CMeetingRegistry& operator=(const CMeetingRegistry&) = delete;
-
-  // The lock guarding the registry and the board registry it reads. Any thread.
-  std::mutex& Mutex() const { return m_mutex; }
 
   // ---- For the work server (any thread; each takes the lock, never call with it held)
   // Whether the meeting exists and the connection owns it.
@@ -137,6 +162,11 @@ class CMeetingRegistry {
   std::shared_ptr<CMeetingInfo> GetCurrent() const;
   std::shared_ptr<CMeetingInfo> GetCurrentOrFirst() const;
   std::vector<std::shared_ptr<CMeetingInfo>> GetMeetings() const;
+  // A copy of the meeting of that id (none: no such meeting).
+  std::optional<tagMeetingView> Snapshot(const std::string& meetingId) const;
+  // A copy of that record, registered or not: one that left the registry lists
+  // no members once released.
+  tagMeetingView Snapshot(const CMeetingInfo& meeting) const;
   // A copy of the member of the board key, answers included.
   std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const;
   // Runs fn on the member of the board key under the lock; false when there is
@@ -244,6 +274,8 @@ class CMeetingRegistry {
   // Takes the meeting's own members out of the member map into `out`.
   void TakeMembers(CMeetingInfo& meeting, std::vector<std::unique_ptr<tagUserBoardInfo>>& out);
 
+  // The copy Snapshot hands out; lock held.
+  static tagMeetingView View(const CMeetingInfo& meeting);
   // Wire copies of the meeting's linked members.
   static std::vector<tagUserBoardInfo> LinkedMembers(const CMeetingInfo& meeting);
   // Announced members that would be new to the meeting (null: a new meeting)

@@ -162,7 +162,7 @@ class CWorkServer {
   // Listens on 0.0.0.0:port (0: an ephemeral port). UI thread.
   bool Start(int port);
   // Stops listening, ends every sender thread and frees every record; clients are
-  // not detached from their meetings. UI thread, hub mutex not held.
+  // not detached from their meetings. UI thread, registry lock not held.
   void Stop();
   bool IsRunning() const { return m_connections.IsRunning(); }
   // Longest wait of a sender that found nothing to send (kIdleSleepMs unless
@@ -175,7 +175,7 @@ class CWorkServer {
   void AddClient(std::shared_ptr<WKClientStruct> client);
   std::shared_ptr<WKClientStruct> FindClient(CONNID connId);
   // Erases the record, detaches it from its meeting, ends its sender and frees it
-  // (once every holder let go). Socket threads; hub mutex not held.
+  // (once every holder let go). Socket threads; registry lock not held.
   void RemoveClient(CONNID connId);
   // Forced close; the close arrives later. Any thread.
   BOOL DisconnectClient(CONNID connId);
@@ -188,7 +188,7 @@ class CWorkServer {
   int DispatchClientMsg(WKClientStruct& client, const BYTE* body, int length, int type);
   int DispatchPaperMsg(WKClientStruct& client, const BYTE* body, int length, int type);
 
-  // ---- connection handlers (UI thread, hub mutex not held) --------------------
+  // ---- connection handlers (UI thread, registry lock not held) --------------------
   void HandleInitClient(CONNID connId, const CJWInitClientMsg& msg);
   void HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg);
   void HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacketReplyMsg& msg);
@@ -207,7 +207,7 @@ class CWorkServer {
   // `most` passed. The sender thread of this client.
   void WaitForPoints(WKClientStruct& client, std::chrono::milliseconds most);
 
-  // ---- sends (any thread unless noted; hub mutex not held) --------------------
+  // ---- sends (any thread unless noted; registry lock not held) --------------------
   bool SendComMsg(WKClientStruct& client, const CQZComMsg& msg);
   bool SendDownBoardsDataMsg(WKClientStruct& client, const CJWBoardsDataPacketMsg& msg);
   bool SendTMPaperPacketMsg(WKClientStruct& client, const CQZTMPaperMsg& msg);
@@ -233,7 +233,7 @@ class CWorkServer {
   std::string NextMsgId() { return m_ids.NextMsgId(); }
   const std::string& GetName() const { return m_ids.OwnerId(); }
 
-  // ---- close path (socket threads, hub mutex not held) -------------------------
+  // ---- close path (socket threads, registry lock not held) -------------------------
   void DetachMeetingClient(WKClientStruct& client);
   void DetachDataClient(WKClientStruct& client);
 
@@ -242,7 +242,7 @@ class CWorkServer {
   void OnAcceptClient(ITcpServer* sender, CONNID connId, UINT_PTR socket);
   void OnCloseClient(CONNID connId, int errorCode);
   // A record that left the map: detached from its meetings, its sender ended.
-  // Socket threads; hub mutex not held.
+  // Socket threads; registry lock not held.
   void Finish(const std::shared_ptr<WKClientStruct>& client);
   // Meetings the client still owns, its list pruned to them. UI thread.
   std::size_t CountOwnedMeetings(WKClientStruct& client);

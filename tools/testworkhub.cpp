@@ -20,10 +20,8 @@ CTestWorkHub::~CTestWorkHub() {
   }
   m_queueCv.notify_all();
   m_ui.join();
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (auto& meeting : m_meetings.TakeAll().meetings) {
-    meeting->Clear();
-  }
+  tagMeetingRemains remains = m_meetings.TakeAllMeetings();
+  m_meetings.Release(remains);
 }
 
 // ---- meetings and members (the real registry) --------------------------------------------

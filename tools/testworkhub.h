@@ -1,5 +1,5 @@
 // A small hub for the work server's tests and load tools: the real board registry
-// and meeting registry behind one hub mutex, and a UI thread of its own that takes
+// and meeting registry (which guards both with its own lock), and a UI thread of its own that takes
 // the posted events and routes the work server's connection messages back to it
 // the way the hub does (types 0, 2, 8 and 10); everything posted is recorded.
 // It serves the board server as well (IBoardHub), so boards can stream into the
@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,11 +61,11 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   IEventSink& Events() override { return *this; }
   void ClearMeetings() override;
 
-  // ---- meetings for tests (hub mutex held) ----------------------------------------------
-  // The registry's lock, which also guards the board registry here. Any thread.
-  std::mutex& HubMutex() { return m_mutex; }
-  std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) { return m_meetings.Find(meetingId); }
-  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() { return m_meetings.Current(); }
+  // ---- meetings for tests (any thread; the registry takes its lock) ----------------------
+  std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) { return m_meetings.GetMeeting(meetingId); }
+  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() { return m_meetings.GetCurrent(); }
+  // A copy of the meeting: what socket threads change is read here.
+  std::optional<tagMeetingView> Snapshot(const std::string& meetingId) { return m_meetings.Snapshot(meetingId); }
 
   // ---- IBoardHub ----------------------------------------------------------------------
   std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
@@ -93,10 +94,9 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   void UiLoop();
   void Dispatch(HubEvent& ev);
 
-  CBoardRegistry m_registry;  // under m_mutex
+  CBoardRegistry m_registry;  // under the meeting registry's lock
   const std::int64_t m_llStartTime;  // the members' time base, as the hub's start time
   CMeetingRegistry m_meetings{m_registry, [this] { return m_llStartTime; }};
-  std::mutex& m_mutex{m_meetings.Mutex()};  // the hub mutex: boards, meetings, members
 
   CWorkServer* m_pServer = nullptr;
   bool m_bRouting = true;

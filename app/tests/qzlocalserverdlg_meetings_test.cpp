@@ -45,10 +45,17 @@ class HubMeetings : public ::testing::Test {
                 const std::vector<tagUserBoardInfo>& members) {
     m_hub->AddMeetingMembers(m, value, members);
   }
-  static std::size_t Listed(const CMeetingInfo& m, const tagUserBoardInfo* member) {
+  // How often the meeting lists the board's member.
+  std::size_t Listed(const std::string& meetingId, const std::string& boardKey) {
+    const std::optional<tagMeetingView> view = m_hub->SnapshotMeeting(meetingId);
+    if (!view) return 0;
     std::size_t n = 0;
-    for (auto* p : m.m_vecMembers) n += (p == member);
+    for (const tagUserBoardInfo& member : view->members) n += (member.m_strBoardKey == boardKey);
     return n;
+  }
+  std::size_t MemberCountOf(const std::string& meetingId) {
+    const std::optional<tagMeetingView> view = m_hub->SnapshotMeeting(meetingId);
+    return view ? view->members.size() : 0;
   }
 
   std::string m_ini;
@@ -103,11 +110,12 @@ TEST_F(HubMeetings, CurrentMeetingGetsAMemberForEveryOnlineBoardWithoutOne) {
   auto cur = Open("cur", "CLASS");
   MakeCurrent(cur, 7);
   EXPECT_EQ(m_hub->PeekCurrentMeeting(), cur);
-  EXPECT_EQ(cur->m_vecMembers.size(), 2u);
+  const std::optional<tagMeetingView> view = m_hub->SnapshotMeeting("cur");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->MemberKeys(), (std::vector<std::string>{"B1", "B2"}));
   for (const char* key : {"B1", "B2"}) {
     const std::optional<tagUserBoardInfo> m = m_hub->FindMemberByBoard(key);
     ASSERT_TRUE(m) << key;
-    EXPECT_NE(cur->FindMember(key), nullptr);
     EXPECT_EQ(m->m_strMeetingId, "cur");
     EXPECT_TRUE(m->m_strUserId.empty());
     EXPECT_EQ(m->m_dwValue, 7u);
@@ -121,7 +129,7 @@ TEST_F(HubMeetings, CurrentMeetingGetsAMemberForEveryOnlineBoardWithoutOne) {
   EXPECT_EQ(third->m_strMeetingId, "other") << "an existing member keeps its meeting";
   EXPECT_EQ(third->m_dwValue, 7u);
   EXPECT_EQ(third->m_byBoardState, 2);
-  EXPECT_EQ(cur->FindMember("B3"), nullptr);
+  EXPECT_EQ(view->FindMember("B3"), nullptr);
   EXPECT_FALSE(m_hub->FindMemberByBoard("OFF"));
   EXPECT_EQ(m_hub->GetCurrentMeeting(), cur);
 }
@@ -133,16 +141,15 @@ TEST_F(HubMeetings, AnnouncedMembersMoveAndBelongToTheAnnouncingMeeting) {
   Announce(a, 5, {tagUserBoardInfo("A", "alice", "B1")});
   ASSERT_TRUE(m_hub->FindMemberByBoard("B1"));
   EXPECT_EQ(m_hub->FindMemberByBoard("B1")->m_strLinkText, board->m_strNumber);
-  const tagUserBoardInfo* record = a->FindMember("B1");
-  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(Listed("A", "B1"), 1u);
 
+  // That the record itself moves (not a new one) is the registry's test.
   tagUserBoardInfo moved("A", "bob", "B1");
   moved.m_nameItem = {"Bob", 1};
   Announce(b, 6, {moved});
-  EXPECT_EQ(b->FindMember("B1"), record) << "the record moves, it is not re-made";
-  EXPECT_EQ(Listed(*a, record), 0u);
-  EXPECT_EQ(a->FindMember("B1"), nullptr);
-  EXPECT_EQ(Listed(*b, record), 1u);
+  EXPECT_EQ(m_hub->GetMemberCount(), 1u);
+  EXPECT_EQ(Listed("A", "B1"), 0u);
+  EXPECT_EQ(Listed("B", "B1"), 1u);
   const std::optional<tagUserBoardInfo> member = m_hub->FindMemberByBoard("B1");
   ASSERT_TRUE(member);
   EXPECT_EQ(member->m_strMeetingId, "B");
@@ -153,7 +160,7 @@ TEST_F(HubMeetings, AnnouncedMembersMoveAndBelongToTheAnnouncingMeeting) {
 
   // Announced again by the same meeting: listed once.
   Announce(b, 6, {moved});
-  EXPECT_EQ(Listed(*b, record), 1u);
+  EXPECT_EQ(Listed("B", "B1"), 1u);
 
   // New members: whatever meeting id the client wrote, they belong to the
   // meeting that announced them; a board never seen stays unlinked.
@@ -166,11 +173,12 @@ TEST_F(HubMeetings, AnnouncedMembersMoveAndBelongToTheAnnouncingMeeting) {
     const std::optional<tagUserBoardInfo> n = m_hub->FindMemberByBoard(c.key);
     ASSERT_TRUE(n) << c.key;
     EXPECT_EQ(n->m_strMeetingId, "B") << c.key;
-    EXPECT_NE(b->FindMember(c.key), nullptr);
+    EXPECT_EQ(Listed("B", c.key), 1u) << c.key;
     EXPECT_FALSE(n->IsLinked());
     EXPECT_EQ(n->m_byBoardState, 0);
   }
-  EXPECT_EQ(a->m_vecMembers.size(), 0u);
+  EXPECT_EQ(MemberCountOf("A"), 0u);
+  EXPECT_TRUE(m_hub->SnapshotMeeting("A"));
 }
 
 TEST_F(HubMeetings, SweepDropsAnOwnerlessMeetingOnTheTenthPass) {
@@ -207,7 +215,7 @@ TEST_F(HubMeetings, SweepDropsAnOwnerlessMeetingOnTheTenthPass) {
   // The record is cleared on the UI thread.
   m_hub->QuitApp();
   m_loop.Run();
-  EXPECT_TRUE(cur->m_vecMembers.empty());
+  EXPECT_TRUE(m_hub->SnapshotMeeting(*cur).members.empty());
   EXPECT_FALSE(m_hub->SweepMeetings());
 }
 
@@ -234,7 +242,7 @@ TEST_F(HubMeetings, ClearMeetingsFreesEverything) {
   EXPECT_EQ(m_hub->PeekCurrentMeeting(), nullptr);
   EXPECT_EQ(m_hub->GetCurrentMeeting(), nullptr);
   EXPECT_EQ(m_hub->GetMemberCount(), 0u);
-  EXPECT_TRUE(cur->m_vecMembers.empty());
+  EXPECT_TRUE(m_hub->SnapshotMeeting(*cur).members.empty());
   EXPECT_NE(Open("cur", "CLASS"), nullptr) << "the id is free again";
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,12 +93,8 @@ class LiveHub {
     m_hub->PostTask([&] { done = true; });
     return qztest::PollUntil([&] { return done.load(); });
   }
-  // Meeting fields that socket threads change are read under the hub mutex.
-  template <typename F>
-  auto Locked(F f) {
-    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
-    return f();
-  }
+  // Meeting fields that socket threads change are read on a copy.
+  std::optional<tagMeetingView> Meeting(const std::string& meetingId) { return m_hub->SnapshotMeeting(meetingId); }
 
  private:
   static inline std::atomic<int> s_count{0};
@@ -192,10 +189,8 @@ TEST(HubWorkLink, InitMeetingMatrix) {
       } else if (row.code >= 5) {
         EXPECT_EQ(reply->m_ullFirstTime, 0u);
       }
-      const bool owns = live.Locked([&] {
-        auto m = live.Hub().FindMeetingLocked(row.meetingId);
-        return m && m->m_dwOwnerConnId == reply->m_dwConnId;
-      });
+      const std::optional<tagMeetingView> m = live.Meeting(row.meetingId);
+      const bool owns = m && m->dwOwnerConnId == reply->m_dwConnId;
       EXPECT_EQ(owns, row.owner);
     }
     std::vector<std::string> ids;
@@ -228,23 +223,28 @@ TEST(HubWorkLink, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOth
   ASSERT_EQ(joined->m_byResult, 4);
   const std::uint32_t otherId = joined->m_dwConnId;
   data->AddBoards("M", {"B1"}, {0});
-  auto meeting = live.Hub().FindMeeting("M");
-  ASSERT_NE(meeting, nullptr);
-  ASSERT_TRUE(qztest::PollUntil([&] { return live.Locked([&] { return meeting->m_vecDataClients.size() == 1; }); }));
-  const std::uint32_t dataId = live.Locked([&] { return meeting->m_vecDataClients[0]; });
+  std::optional<tagMeetingView> meeting;
+  ASSERT_TRUE(qztest::PollUntil([&] {
+    meeting = live.Meeting("M");
+    return meeting && meeting->dataClients.size() == 1;
+  }));
+  const std::uint32_t dataId = meeting->dataClients[0];
 
   owner->Close();
-  ASSERT_TRUE(qztest::PollUntil([&] { return live.Locked([&] { return meeting->m_dwOwnerConnId == 0; }); }));
-  live.Locked([&] {
-    EXPECT_EQ(meeting->m_vecMeetingClients, std::vector<std::uint32_t>{otherId});
-    tagUserBoardInfo* m1 = meeting->FindMember("B1");
-    tagUserBoardInfo* m2 = meeting->FindMember("B2");
+  ASSERT_TRUE(qztest::PollUntil([&] {
+    meeting = live.Meeting("M");
+    return meeting && meeting->dwOwnerConnId == 0;
+  }));
+  {
+    EXPECT_EQ(meeting->meetingClients, std::vector<std::uint32_t>{otherId});
+    const tagUserBoardInfo* m1 = meeting->FindMember("B1");
+    const tagUserBoardInfo* m2 = meeting->FindMember("B2");
     ASSERT_TRUE(m1 && m2);
     EXPECT_EQ(m1->m_dwValue, 0u);
     EXPECT_EQ(m1->m_byBoardState, 0);
     EXPECT_EQ(m2->m_dwValue, otherId);
     EXPECT_EQ(m2->m_byBoardState, 2);
-  });
+  }
   auto dataRecord = live.Hub().WorkServer().FindClient(dataId);
   ASSERT_NE(dataRecord, nullptr);
   // The close path parks the data clients after it gave up the ownership.
@@ -266,7 +266,9 @@ TEST(HubWorkLink, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOth
   EXPECT_EQ(notice->m_vecMembers[0].m_strUserId, "u1b");
   EXPECT_EQ(dataRecord->GetMeetingId(), "M");
   EXPECT_TRUE(back->MessagesOfType(kJWInitMembers).empty()) << "the notice is for the others";
-  EXPECT_EQ(live.Locked([&] { return meeting->m_nIdleCount; }), 0);
+  meeting = live.Meeting("M");
+  ASSERT_TRUE(meeting);
+  EXPECT_EQ(meeting->nIdleCount, 0);
 }
 
 TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
@@ -309,9 +311,11 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
     } else if (c.fromDataClient) {
       // Its next message on the same connection shows the unit was handled.
       data->AddBoards("M", {"B1"}, {0});
-      auto meeting = live.Hub().FindMeeting("M");
-      ASSERT_NE(meeting, nullptr);
-      ASSERT_TRUE(qztest::PollUntil([&] { return live.Locked([&] { return !meeting->m_vecDataClients.empty(); }); }));
+      ASSERT_NE(live.Hub().FindMeeting("M"), nullptr);
+      ASSERT_TRUE(qztest::PollUntil([&] {
+        const std::optional<tagMeetingView> meeting = live.Meeting("M");
+        return meeting && !meeting->dataClients.empty();
+      }));
     } else {
       ASSERT_TRUE(owner->WaitClosed(kWait)) << "the requester works in the meeting it ended";
       ASSERT_TRUE(live.Settled());
@@ -412,16 +416,18 @@ TEST(HubWorkLink, BoardStateGoesToTheMembersOwnMeeting) {
   ASSERT_TRUE(teacher && current);
   ASSERT_NE(OpenMeeting(*teacher, "M", "room", 1, {Member("M", "u5", "B5")}), nullptr);
   // The Param meeting becomes current beside M (as after a second Param
-  // opening and a take-over): its owner is `current`.
-  auto probe = OpenMeeting(*current, "none", "room", 2);
+  // opening and a take-over): its owner is `current`, which takes over the
+  // ownerless meeting the hub registered.
+  ASSERT_NE(live.Hub().AddMeeting("P", "CLASS", 0, 0), nullptr);
+  auto probe = OpenMeeting(*current, "P", "CLASS", 1);
   ASSERT_NE(probe, nullptr);
-  auto p = live.Hub().AddMeeting("P", "CLASS", 0, 0);
-  ASSERT_NE(p, nullptr);
-  live.Locked([&] {
-    p->m_dwOwnerConnId = probe->m_dwConnId;
-    p->AddMeetingClient(probe->m_dwConnId);
-  });
-  live.Hub().SetCurrentMeeting(p, probe->m_dwConnId);
+  ASSERT_EQ(probe->m_byResult, 2);
+  ASSERT_NE(live.Hub().PeekCurrentMeeting(), nullptr);
+  ASSERT_EQ(live.Hub().PeekCurrentMeeting()->m_strMeetingId, "P");
+  const std::optional<tagMeetingView> p = live.Meeting("P");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->dwOwnerConnId, probe->m_dwConnId);
+  ASSERT_EQ(p->meetingClients, std::vector<std::uint32_t>{probe->m_dwConnId});
 
   auto b5 = live.Board("B5");
   ASSERT_NE(b5, nullptr);

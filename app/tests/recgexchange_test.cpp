@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -387,14 +388,10 @@ TEST_F(RecgExchangeTest, RoutesByTask) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   auto b1 = Board("B1");
   auto client = MeetingClient({"B1"});
-  const auto meeting = m_hub->FindMeeting("M1");
-  ASSERT_NE(meeting, nullptr);
-  std::uint32_t conn = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_hub->HubMutex());
-    ASSERT_EQ(meeting->m_vecMeetingClients.size(), 1u);
-    conn = meeting->m_vecMeetingClients[0];
-  }
+  const std::optional<tagMeetingView> meeting = m_hub->SnapshotMeeting("M1");
+  ASSERT_TRUE(meeting);
+  ASSERT_EQ(meeting->meetingClients.size(), 1u);
+  const std::uint32_t conn = meeting->meetingClients[0];
   const std::string user = "USER=" + std::to_string(conn);
   struct Case {
     std::string task;

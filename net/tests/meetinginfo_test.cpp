@@ -141,22 +141,48 @@ TEST(MeetingInfoClients, RemoveTakesOnlyTheFirstEntry) {
   EXPECT_TRUE(m.HasOwner());
 }
 
+}  // namespace
+
+// Only the meeting registry reaches a meeting's member list; this reaches it
+// the same way to test the list's own rules.
+class CMeetingInfoTestAccess {
+ public:
+  static bool AddMember(CMeetingInfo& m, tagUserBoardInfo* member) { return m.AddMember(member); }
+  static tagUserBoardInfo* FindMember(const CMeetingInfo& m, const std::string& key) { return m.FindMember(key); }
+  static bool RemoveMember(CMeetingInfo& m, tagUserBoardInfo* member) { return m.RemoveMember(member); }
+  static std::size_t ListedCount(const CMeetingInfo& m) { return m.m_vecMembers.size(); }
+};
+
+namespace {
+
+using Access = CMeetingInfoTestAccess;
+
 TEST(MeetingInfoMembers, AddFindRemove) {
   CMeetingInfo m("m1");
   tagUserBoardInfo a("m1", "u1", "B1");
   tagUserBoardInfo b("m1", "u2", "B1");  // same board key: replaces a's entry
-  EXPECT_FALSE(m.AddMember(nullptr));
-  EXPECT_TRUE(m.AddMember(&a));
-  EXPECT_TRUE(m.AddMember(&b));
-  EXPECT_EQ(m.FindMember("B1"), &b);
-  EXPECT_EQ(m.m_vecMembers.size(), 2u);
+  EXPECT_FALSE(Access::AddMember(m, nullptr));
+  EXPECT_TRUE(Access::AddMember(m, &a));
+  EXPECT_TRUE(Access::AddMember(m, &b));
+  EXPECT_EQ(Access::FindMember(m, "B1"), &b);
+  EXPECT_EQ(Access::ListedCount(m), 2u);
   // Removing a erases the map entry under its key even though it maps to b.
-  EXPECT_TRUE(m.RemoveMember(&a));
-  EXPECT_EQ(m.FindMember("B1"), nullptr);
-  EXPECT_EQ(m.m_vecMembers.size(), 1u);
-  EXPECT_FALSE(m.RemoveMember(&b));
-  EXPECT_TRUE(m.m_vecMembers.empty());
-  EXPECT_FALSE(m.RemoveMember(nullptr));
+  EXPECT_TRUE(Access::RemoveMember(m, &a));
+  EXPECT_EQ(Access::FindMember(m, "B1"), nullptr);
+  EXPECT_EQ(Access::ListedCount(m), 1u);
+  EXPECT_FALSE(Access::RemoveMember(m, &b));
+  EXPECT_EQ(Access::ListedCount(m), 0u);
+  EXPECT_FALSE(Access::RemoveMember(m, nullptr));
+}
+
+TEST(MeetingInfoMembers, ClearEmptiesTheListAndItsIndex) {
+  CMeetingInfo m("m1");
+  tagUserBoardInfo a("m1", "u1", "B1");
+  ASSERT_TRUE(Access::AddMember(m, &a));
+  m.Clear();
+  EXPECT_EQ(Access::ListedCount(m), 0u);
+  EXPECT_EQ(Access::FindMember(m, "B1"), nullptr);
+  EXPECT_EQ(a.m_strBoardKey, "B1") << "a member is never freed nor reset by its meeting";
 }
 
 }  // namespace

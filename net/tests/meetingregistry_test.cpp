@@ -25,9 +25,8 @@ class MeetingRegistryTest : public ::testing::Test {
     return tagUserBoardInfo(meetingId, user, key);
   }
   std::vector<std::string> Keys(const CMeetingInfo& meeting) const {
-    std::vector<std::string> out;
-    for (const tagUserBoardInfo* m : meeting.m_vecMembers) out.push_back(m ? m->m_strBoardKey : "<null>");
-    return out;
+    const std::optional<tagMeetingView> view = meetings.Snapshot(meeting.m_strMeetingId);
+    return view ? view->MemberKeys() : std::vector<std::string>{"<no meeting>"};
   }
 
   CBoardRegistry boards;
@@ -79,17 +78,47 @@ TEST_F(MeetingRegistryTest, AnnouncedMembersEnterTheAnnouncingMeeting) {
     EXPECT_EQ(Keys(*m2), c.m2Keys);
     EXPECT_EQ(meetings.MemberCount(), c.memberCount);
     for (const auto& [meeting, value] : {std::pair{m1, 7u}, std::pair{m2, 8u}}) {
-      for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
-        EXPECT_EQ(member->m_strMeetingId, meeting->m_strMeetingId);
-        EXPECT_EQ(member->m_dwValue, value);
+      const std::optional<tagMeetingView> before = meetings.Snapshot(meeting->m_strMeetingId);
+      ASSERT_TRUE(before);
+      for (const tagUserBoardInfo& member : before->members) {
+        EXPECT_EQ(member.m_strMeetingId, meeting->m_strMeetingId);
+        EXPECT_EQ(member.m_dwValue, value);
         // The meeting lists the map's own record: a change through the map shows there.
-        const int marker = member->m_nLastSeconds + 1;
-        EXPECT_TRUE(meetings.UpdateMember(member->m_strBoardKey, [&](tagUserBoardInfo& m) { m.m_nLastSeconds = marker; }));
-        EXPECT_EQ(member->m_nLastSeconds, marker);
+        const int marker = member.m_nLastSeconds + 1;
+        EXPECT_TRUE(meetings.UpdateMember(member.m_strBoardKey, [&](tagUserBoardInfo& m) { m.m_nLastSeconds = marker; }));
+        const std::optional<tagMeetingView> after = meetings.Snapshot(meeting->m_strMeetingId);
+        ASSERT_TRUE(after);
+        const tagUserBoardInfo* listed = after->FindMember(member.m_strBoardKey);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->m_nLastSeconds, marker);
       }
     }
     for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
   }
+}
+
+// A member announced by another meeting moves with its own record: what it
+// gathered in the first meeting (answers, question state) goes along.
+TEST_F(MeetingRegistryTest, AMovingMemberTakesItsRecordAlong) {
+  auto m1 = Open("m1");
+  auto m2 = Open("m2");
+  meetings.AddMembers(m1, 7, {Announced("K1")});
+  ASSERT_TRUE(meetings.UpdateMember("K1", [](tagUserBoardInfo& m) {
+    m.m_nLastSeconds = 42;
+    m.AddAnswer(1, "q1");
+  }));
+  meetings.AddMembers(m2, 8, {Announced("K1", "m2", "v")});
+  EXPECT_EQ(meetings.MemberCount(), 1u);
+  EXPECT_EQ(Keys(*m1), std::vector<std::string>{});
+  const std::optional<tagMeetingView> view = meetings.Snapshot("m2");
+  ASSERT_TRUE(view);
+  const tagUserBoardInfo* moved = view->FindMember("K1");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->m_strUserId, "v");
+  EXPECT_EQ(moved->m_dwValue, 8u);
+  EXPECT_EQ(moved->m_nLastSeconds, 42) << "the record moves, it is not re-made";
+  EXPECT_EQ(moved->m_mapAnswers.count("q1"), 1u);
+  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
 }
 
 TEST_F(MeetingRegistryTest, MembersLinkToTheirLiveBoardsOnly) {
@@ -212,11 +241,7 @@ TEST_F(MeetingRegistryTest, ConcurrentJoinsAndLeavesLoseNoClientAndNoMember) {
   const tagOpenPlan plan = meetings.PlanOpen("m1", "lesson", noParam, {}, 1000000);
   ASSERT_TRUE(plan.bCreate);
   ASSERT_TRUE(meetings.Open(plan, "m1", "lesson", true, 1, noParam, {}).bJoined);
-  std::shared_ptr<CMeetingInfo> opened;
-  {
-    std::lock_guard<std::mutex> lock(meetings.Mutex());
-    opened = meetings.Find("m1");
-  }
+  const std::shared_ptr<CMeetingInfo> opened = meetings.GetMeeting("m1");
   ASSERT_TRUE(opened);
 
   std::vector<std::thread> threads;
@@ -241,24 +266,24 @@ TEST_F(MeetingRegistryTest, ConcurrentJoinsAndLeavesLoseNoClientAndNoMember) {
   }
   for (std::thread& thread : threads) thread.join();
 
-  std::lock_guard<std::mutex> lock(meetings.Mutex());
-  auto meeting = meetings.Find("m1");
-  ASSERT_EQ(meeting, opened);
+  ASSERT_EQ(meetings.GetMeeting("m1"), opened);
+  const std::optional<tagMeetingView> meeting = meetings.Snapshot("m1");
+  ASSERT_TRUE(meeting);
   std::vector<std::uint32_t> expected{1};
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kClientsPerThread; i += 2) expected.push_back(static_cast<std::uint32_t>(100 + t * kClientsPerThread + i));
   }
-  std::vector<std::uint32_t> clients = meeting->m_vecMeetingClients;
+  std::vector<std::uint32_t> clients = meeting->meetingClients;
   std::sort(clients.begin(), clients.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(clients, expected);
-  ASSERT_EQ(meeting->m_vecMembers.size(), static_cast<std::size_t>(kThreads * kClientsPerThread));
-  EXPECT_EQ(meetings.MemberCount(), meeting->m_vecMembers.size());
-  for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
-    const std::uint32_t announcer = static_cast<std::uint32_t>(std::stoul(member->m_strBoardKey.substr(1)));
+  ASSERT_EQ(meeting->members.size(), static_cast<std::size_t>(kThreads * kClientsPerThread));
+  EXPECT_EQ(meetings.GetMemberCount(), meeting->members.size());
+  for (const tagUserBoardInfo& member : meeting->members) {
+    const std::uint32_t announcer = static_cast<std::uint32_t>(std::stoul(member.m_strBoardKey.substr(1)));
     // A client that left takes its members' links with it.
     const bool stayed = (announcer - 100) % 2 == 0;
-    EXPECT_EQ(member->m_dwValue, stayed ? announcer : 0u) << member->m_strBoardKey;
+    EXPECT_EQ(member.m_dwValue, stayed ? announcer : 0u) << member.m_strBoardKey;
   }
   for (auto& m : meetings.TakeAll().meetings) m->Clear();
 }

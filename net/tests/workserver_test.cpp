@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -520,8 +522,8 @@ TEST_F(WorkServerTest, InitMeetingAnswersEveryResultCode) {
   // The owner leaves: the next opener owns the meeting again (code 2).
   owner->Close();
   ASSERT_TRUE(qztest::PollUntil([&] {
-    std::lock_guard<std::mutex> lock(hub.HubMutex());
-    return !hub.FindMeeting("m1")->HasOwner();
+    const std::optional<tagMeetingView> m = hub.Snapshot("m1");
+    return m && m->dwOwnerConnId == 0;
   }));
   r = Open(*third, "m1", "lesson", 1);
   ASSERT_TRUE(r);
@@ -570,11 +572,11 @@ TEST_F(WorkServerTest, MeetingAndMemberCapsRefuseWithTheFailureReplies) {
     EXPECT_EQ(reply->m_byResult, c.code);
     EXPECT_EQ(reply->m_strMeetingId, c.meetingId);
   }
-  std::lock_guard<std::mutex> lock(hub.HubMutex());
   EXPECT_EQ(hub.FindMeeting("m4"), nullptr);
-  ASSERT_TRUE(hub.FindMeeting("m1"));
-  EXPECT_EQ(hub.FindMeeting("m1")->m_vecMembers.size(), 3u);
-  EXPECT_EQ(hub.FindMeeting("m1")->FindMember("B0"), nullptr);
+  const std::optional<tagMeetingView> m1 = hub.Snapshot("m1");
+  ASSERT_TRUE(m1);
+  EXPECT_EQ(m1->members.size(), 3u);
+  EXPECT_EQ(m1->FindMember("B0"), nullptr);
 }
 
 // One meeting client opening meetings with many members as fast as it can: the
@@ -714,13 +716,11 @@ TEST_F(WorkServerTest, ParamMeetingReplacesTheCurrentOneAndANonParamOneGetsNoRep
   r = Open(*b, "p2", "classroom", 1);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->m_byResult, 0);
-  {
-    std::lock_guard<std::mutex> lock(hub.HubMutex());
-    EXPECT_FALSE(hub.FindMeeting("x1"));
-    EXPECT_FALSE(hub.FindMeeting("p1"));
-    ASSERT_TRUE(hub.FindMeeting("p2"));
-    EXPECT_FALSE(hub.FindMeeting("p2")->HasOwner());
-  }
+  EXPECT_FALSE(hub.FindMeeting("x1"));
+  EXPECT_FALSE(hub.FindMeeting("p1"));
+  const std::optional<tagMeetingView> p2 = hub.Snapshot("p2");
+  ASSERT_TRUE(p2);
+  EXPECT_EQ(p2->dwOwnerConnId, 0u);
   // Clearing p1 disconnected its client.
   EXPECT_TRUE(a->WaitClosed(kDeadline));
   std::remove(ini.c_str());
@@ -734,8 +734,8 @@ TEST_F(WorkServerTest, MembersNoticeGoesOnlyToTheOtherMeetingClients) {
   ASSERT_TRUE(Open(*other, "m1", "lesson", 2));
   owner->Close();
   ASSERT_TRUE(qztest::PollUntil([&] {
-    std::lock_guard<std::mutex> lock(hub.HubMutex());
-    return !hub.FindMeeting("m1")->HasOwner();
+    const std::optional<tagMeetingView> m = hub.Snapshot("m1");
+    return m && m->dwOwnerConnId == 0;
   }));
 
   // Re-opening without members of its own: nobody is told.
@@ -746,8 +746,8 @@ TEST_F(WorkServerTest, MembersNoticeGoesOnlyToTheOtherMeetingClients) {
   // Re-opening with members: the other meeting client hears of them, the requester does not.
   back->Close();
   ASSERT_TRUE(qztest::PollUntil([&] {
-    std::lock_guard<std::mutex> lock(hub.HubMutex());
-    return !hub.FindMeeting("m1")->HasOwner();
+    const std::optional<tagMeetingView> m = hub.Snapshot("m1");
+    return m && m->dwOwnerConnId == 0;
   }));
   auto last = Client(kWKMeetingClient);
   r = Open(*last, "m1", "lesson", 1, {tagUserBoardInfo("m1", "u1", "B1")});
@@ -783,12 +783,14 @@ TEST_F(WorkServerTest, ClosingClientsDetachesThemAndParkedDataClientsResume) {
   ASSERT_TRUE(qztest::PollUntil([&] { return parked->GetParkedMeetingId() == "m1"; }));
   EXPECT_EQ(server.FindClient(ownerConn), nullptr);
   {
-    std::lock_guard<std::mutex> lock(hub.HubMutex());
-    auto m = hub.FindMeeting("m1");
-    EXPECT_EQ(m->m_dwOwnerConnId, 0u);
-    EXPECT_FALSE(m->HasMeetingClient(ownerConn));
-    EXPECT_EQ(m->FindMember("B1")->m_dwValue, 0u);
-    EXPECT_EQ(m->FindMember("B1")->m_byBoardState, 0);
+    const std::optional<tagMeetingView> m = hub.Snapshot("m1");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->dwOwnerConnId, 0u);
+    EXPECT_EQ(std::count(m->meetingClients.begin(), m->meetingClients.end(), ownerConn), 0);
+    const tagUserBoardInfo* b1 = m->FindMember("B1");
+    ASSERT_NE(b1, nullptr);
+    EXPECT_EQ(b1->m_dwValue, 0u);
+    EXPECT_EQ(b1->m_byBoardState, 0);
   }
   EXPECT_EQ(parked->GetMeetingId(), "");
 
@@ -810,8 +812,9 @@ TEST_F(WorkServerTest, ClosingClientsDetachesThemAndParkedDataClientsResume) {
   EXPECT_EQ(parked->GetMeetingId(), "");
   EXPECT_EQ(parked->GetParkedMeetingId(), "");
   EXPECT_EQ(parked->m_nState.load(), kWKDetached);
-  std::lock_guard<std::mutex> lock(hub.HubMutex());
-  EXPECT_FALSE(hub.FindMeeting("m1")->HasDataClient(dataConn));
+  const std::optional<tagMeetingView> m1 = hub.Snapshot("m1");
+  ASSERT_TRUE(m1);
+  EXPECT_EQ(std::count(m1->dataClients.begin(), m1->dataClients.end(), dataConn), 0);
 }
 
 // An idle sender waits for news, not for a period: with its longest wait far
@@ -923,22 +926,18 @@ TEST_F(WorkServerTest, AnswerCardCarriesTheQuestionsTheMeetingKnows) {
   ASSERT_TRUE(Open(*sim, "m1", "lesson", 1));
   CTMPaperInfo card("card1");
   card.m_strTitle = "quiz";
+  const auto meeting = hub.FindMeeting("m1");
+  ASSERT_TRUE(meeting);
   {
-    std::lock_guard<std::mutex> lock(hub.HubMutex());
-    auto meeting = hub.FindMeeting("m1");
     auto yes = std::make_unique<CTMYesNoInfo>("q1");
     auto radio = std::make_unique<CTMRadioInfo>("q2");
     radio->m_vecOptions = {"A", "B", "C"};
     radio->m_nAnswer = 1;
     std::vector<std::unique_ptr<CTMBasicInfo>> subs;
     subs.push_back(std::move(radio));
-    meeting->AddQuestionGroup(std::move(yes), std::move(subs));
+    hub.Meetings().AddQuestionGroup(*meeting, std::move(yes), std::move(subs));
   }
   card.m_vecQuestionIds = {"q1", "missing", "q2"};
-  auto meeting = [&] {
-    std::lock_guard<std::mutex> lock(hub.HubMutex());
-    return hub.FindMeeting("m1");
-  }();
   hub.RunOnUi([&] { server.SendPaperToClients({conn, 999}, meeting, &card); });
   ASSERT_TRUE(sim->WaitForType(kQZTMPaper, 1, kDeadline));
   const auto& paper = static_cast<const CQZTMPaperMsg&>(*sim->MessagesOfType(kQZTMPaper)[0]);
@@ -961,10 +960,8 @@ TEST_F(WorkServerTest, MembersMessagesGoToMeetingClientsOnlyAndEmptyListsSendNot
   auto sim = Client(kWKMeetingClient, &conn);
   ASSERT_TRUE(Open(*sim, "m1", "lesson", 1));
   auto data = DataClient("m1", {}, {});
-  auto meeting = [&] {
-    std::lock_guard<std::mutex> lock(hub.HubMutex());
-    return hub.FindMeeting("m1");
-  }();
+  const auto meeting = hub.FindMeeting("m1");
+  ASSERT_TRUE(meeting);
   tagUserBoardInfo member("m1", "u1", "B1");
   member.m_byBoardState = 2;
   hub.RunOnUi([&] {
