@@ -5,9 +5,9 @@
 //
 // A thin layer: the rules live in the components it composes (the meeting
 // registry with the board registry, the servers, the board sender, the
-// recognition link and the answer cards); the hub keeps the documented names,
-// states the start and stop order once (OnInitDialog, OnDestroy) and routes
-// events. Its files, by the names they forward:
+// recognition link and flow, and the answer cards); the hub keeps the
+// documented names, states the start and stop order once (OnInitDialog,
+// OnDestroy) and routes events. Its files, by the names they forward:
 //   qzlocalserverdlg.cpp          construction, start-up, shut-down, quit
 //   qzlocalserverdlg_events.cpp   the posted-event handlers
 //   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
@@ -18,7 +18,7 @@
 //   qzlocalserverdlg_work.cpp     work server, its hub interface, work messages
 //   qzlocalserverdlg_questions.cpp answer cards (CAnswerCards)
 //   qzlocalserverdlg_keys.cpp     board keys, the Wi-Fi naming dialogue
-//   qzlocalserverdlg_recg.cpp     recognition link, replies, point files, batch path
+//   qzlocalserverdlg_recg.cpp     recognition link, the recognition flow
 #pragma once
 
 #include <atomic>
@@ -37,6 +37,7 @@
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
 #include "app/modekeys.h"
+#include "app/recognitionflow.h"
 #include "app/recognitionlink.h"
 #include "app/sendring.h"
 #include "app/workerthread.h"
@@ -295,17 +296,14 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   const std::string& RecgParam() const { return m_strRecgParam; }
 
   // ---- Recognition exchange (qzlocalserverdlg_recg.cpp) --------------------
+  // Forwarded to the recognition flow (app/recognitionflow.h).
   CRemoteUserClient& RemoteClient() { return m_recgLink.Client(); }
   // One "recg_reply": reads its output file and routes the content. UI thread.
   void ProcessRemoteRecgReply(std::uint32_t connId, const tagRecgReply& reply);
   // Routes a recognised text (GBK) by task: "", "TM=", "TASK=", "USER=". UI thread.
   void ApplyRecgResult(const std::string& boardId, const std::string& task, const std::string& content);
   // Batch path, which nothing in the program starts. UI thread.
-  struct tagRecgBatchResults {
-    std::string uuid;
-    std::vector<int> indexes;
-    std::vector<std::string> userIds, tasks, contents;
-  };
+  using tagRecgBatchResults = CRecognitionFlow::tagRecgBatchResults;
   bool BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardInfo>& board, int subject, const std::string& extend);
   bool SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgRequestProcStruct> request);
   void ApplyBatchRecgResults(std::uint32_t connId, const tagRecgBatchResults& results);
@@ -355,9 +353,25 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // ---- Recognition exchange, private part (qzlocalserverdlg_recg.cpp) ------
   void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);  // ignored
   void OnRemoteInitReply(std::uint32_t connId, const std::string& uuid);
-  // Whether a reply's output file may be read: see the .cpp.
-  bool IsAcceptedOutputPath(const std::string& path, std::string& resolved) const;
   friend class RecgExchangeTest;  // drives the link's start-up and stop steps
+
+  // The recognition flow's view of the hub: boards, members, the send ring, the
+  // mode keys, the answer cards and the work server.
+  class CRecgFlowHost final : public CRecognitionFlow::IHost {
+   public:
+    explicit CRecgFlowHost(CQZLocalServerDlg& hub) : m_hub(hub) {}
+    std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) override;
+    bool HasMember(const std::string& boardKey) override;
+    void QueueFrame(std::uint32_t connId, const std::string& frame) override;
+    void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey, int number,
+                                const std::string& text) override;
+    void SendRecgResp(std::uint32_t connId, const std::string& boardId, const std::string& text) override;
+    void ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
+                               const std::string& questionId, const std::string& text) override;
+
+   private:
+    CQZLocalServerDlg& m_hub;
+  };
 
   // Queues the non-empty frames, in order, to the board's connection.
   void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
@@ -381,9 +395,9 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   IHubUi& m_ui;
 
   // Later members, in their owners' order: the configuration first, since the
-  // registries and servers are handed its settings; work server, recognition
-  // client and batch request map between the board server and the question
-  // manager; the send ring and the current meeting after that.
+  // registries and servers are handed its settings; the work server and the
+  // recognition link after the board server, the components over them after
+  // those; the send ring after that.
   CServerConfig m_config;
   // The board registry, guarded by the meeting registry's lock; the hub reaches
   // it only through the meeting registry's calls.
@@ -436,8 +450,11 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                                          RunAfter(delay, std::move(task));
                                        },
                                        [this](int number) { return m_config.GetClassPreset(number); }}};
-  // The batch map owns the requests sent. UI thread.
-  std::map<std::string, std::unique_ptr<tagQZRemoteRecgRequestProcStruct>> m_mapBatchRequests;
+  // The recognition flow: init requests, replies, routing by task, point files
+  // and the batch requests it owns; over the link and the settings, the rest
+  // through its host. UI thread.
+  CRecgFlowHost m_recgFlowHost{*this};
+  CRecognitionFlow m_recgFlow{m_recgLink, m_config, m_recgFlowHost};
 
   std::string m_strRecgLanguage = "zh_CN";
   std::string m_strRecgParam;

@@ -325,6 +325,11 @@ std::optional<tagUserBoardInfo> CMeetingRegistry::CopyMember(const std::string& 
   return *member;
 }
 
+bool CMeetingRegistry::HasMemberOf(const std::string& boardKey) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return FindMember(boardKey) != nullptr;
+}
+
 bool CMeetingRegistry::UpdateMember(const std::string& boardKey, const std::function<void(tagUserBoardInfo&)>& fn) {
   std::lock_guard<std::mutex> lock(m_mutex);
   tagUserBoardInfo* member = FindMember(boardKey);

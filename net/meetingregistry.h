@@ -169,6 +169,8 @@ class CMeetingRegistry {
   tagMeetingView Snapshot(const CMeetingInfo& meeting) const;
   // A copy of the member of the board key, answers included.
   std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const;
+  // Whether some meeting has a member on the board key.
+  bool HasMemberOf(const std::string& boardKey) const;
   // Runs fn on the member of the board key under the lock; false when there is
   // none. Socket threads copy and change members under the same lock, so every
   // read or change of a member goes through here. fn must not call into the

@@ -1,0 +1,102 @@
+// The hub's side of the recognition exchange: the init request on every
+// connection of the link, the service's replies and their output files, the
+// routing of a recognised text by its task, the fill-in point files and their
+// requests, and the batch path that nothing starts. It owns the batch requests
+// sent; boards, members, frames and the other components are reached through
+// IHost, the link and the settings through the references it is given.
+//
+// Threads: UI thread only, every method. The link's socket thread posts the
+// replies and link events that reach OnLinkEvent and OnRemoteMsg.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/remoterecgrequest.h"
+
+class CJWRecgReqMsg;
+class CRecognitionLink;
+class CServerConfig;
+struct tagMsgEvent;
+struct tagQZBoardInfo;
+struct tagRecgReply;
+
+class CRecognitionFlow {
+ public:
+  // What a recognised text reaches outside the flow. UI thread only.
+  class IHost {
+   public:
+    virtual ~IHost() = default;
+    // The board of that id while it is online, else null.
+    virtual std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) = 0;
+    // Whether some meeting has a member on that board key.
+    virtual bool HasMember(const std::string& boardKey) = 0;
+    // Queues a frame to a board's connection (never blocks).
+    virtual void QueueFrame(std::uint32_t connId, const std::string& frame) = 0;
+    // The Wi-Fi naming dialogue's recognised name (the mode keys).
+    virtual void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
+                                        int number, const std::string& text) = 0;
+    // A recognition response to the work connection.
+    virtual void SendRecgResp(std::uint32_t connId, const std::string& boardId, const std::string& text) = 0;
+    // A recognised fill-in answer for the question of that id (the answer cards).
+    virtual void ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
+                                       const std::string& questionId, const std::string& text) = 0;
+  };
+
+  // A batch reply: parallel lists of item indexes, user ids, tasks and contents.
+  struct tagRecgBatchResults {
+    std::string uuid;
+    std::vector<int> indexes;
+    std::vector<std::string> userIds, tasks, contents;
+  };
+
+  // The link, the settings and the host must outlive the flow. UI thread.
+  CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host);
+  CRecognitionFlow(const CRecognitionFlow&) = delete;
+  CRecognitionFlow& operator=(const CRecognitionFlow&) = delete;
+
+  // A connection of the link came up (the init request) or went (nothing);
+  // nothing while the link is switched off. UI thread.
+  void OnLinkEvent(std::uint32_t connId, bool connected);
+  // One text of the service: an "init_reply" or a "recg_reply" with error code
+  // 0 is handled, anything else dropped; the event is freed. UI thread.
+  void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event);
+  void OnRemoteInitReply(std::uint32_t connId, const std::string& uuid);
+  // One "recg_reply": reads its output file and routes the content. UI thread.
+  void ProcessRemoteRecgReply(std::uint32_t connId, const tagRecgReply& reply);
+  // Routes a recognised text (GBK) by task: "", "TM=", "TASK=", "USER=". UI thread.
+  void ApplyRecgResult(const std::string& boardId, const std::string& task, const std::string& content);
+  // Writes the board's recorded strokes as a point file and sends the
+  // recognition request for the task; true when sent. A board whose request
+  // did not go out records again. UI thread.
+  bool SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
+                            const std::string& subject, const std::string& task);
+  // A work client's recognition request: accepted and ignored. UI thread.
+  void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);
+
+  // Batch path, which nothing in the program starts. UI thread.
+  bool BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardInfo>& board, int subject, const std::string& extend);
+  // Keeps the request once it was sent; a request not sent is freed.
+  bool SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgRequestProcStruct> request);
+  void ApplyBatchRecgResults(std::uint32_t connId, const tagRecgBatchResults& results);
+  // State 0 accepts the request; 1 finishes and a negative state fails it, and
+  // either frees it.
+  void UpdateBatchRecgState(std::uint32_t connId, const std::string& uuid, int state);
+  void BatchRecgResultCallback(int index, const std::string& userId, const std::string& task,
+                               const std::string& content);
+  // The kept request of that uuid, else null.
+  const tagQZRemoteRecgRequestProcStruct* FindBatchRecgRequest(const std::string& uuid) const;
+
+  // Whether a reply's output file may be read, and its resolved path: see the .cpp.
+  static bool IsAcceptedOutputPath(const std::string& path, std::string& resolved);
+
+ private:
+  CRecognitionLink& m_link;
+  const CServerConfig& m_config;
+  IHost& m_host;
+  // The batch requests sent, by uuid; the map owns them.
+  std::map<std::string, std::unique_ptr<tagQZRemoteRecgRequestProcStruct>> m_mapBatchRequests;
+};
