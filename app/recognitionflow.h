@@ -90,10 +90,10 @@ class CRecognitionFlow {
   // The kept request of that uuid, else null.
   const tagQZRemoteRecgRequestProcStruct* FindBatchRecgRequest(const std::string& uuid) const;
 
+ private:
   // Whether a reply's output file may be read, and its resolved path: see the .cpp.
   static bool IsAcceptedOutputPath(const std::string& path, std::string& resolved);
 
- private:
   CRecognitionLink& m_link;
   const CServerConfig& m_config;
   IHost& m_host;
