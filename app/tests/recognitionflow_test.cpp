@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,10 @@
 #include "common/helpers.h"
 #include "common/hubevents.h"
 #include "common/qzcommsg.h"
+#include "common/jwmsg.h"
 #include "common/serverconfig.h"
+#include "net/boardregistry.h"
+#include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
 #include "net/recgtext.h"
 #include "tools/pollwait.h"
@@ -29,14 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Records what the flow asks of the rest of the hub; texts in UTF-8.
+// Boards and members come from a real meeting registry; what the flow asks of
+// the other components is recorded, texts in UTF-8.
 class FakeHost : public CRecognitionFlow::IHost {
  public:
   std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) override {
-    auto it = online.find(boardId);
-    return it == online.end() ? nullptr : it->second;
+    return meetings.FindOnlineBoard(boardId);
   }
-  bool HasMember(const std::string& boardKey) override { return members.count(boardKey) != 0; }
+  bool HasMember(const std::string& boardKey) override { return meetings.HasMemberOf(boardKey); }
   void QueueFrame(std::uint32_t connId, const std::string& frame) override {
     calls.push_back("frame " + std::to_string(connId));
     frames.push_back(frame);
@@ -54,8 +55,8 @@ class FakeHost : public CRecognitionFlow::IHost {
     calls.push_back("answer " + board->m_strBoardId + " " + boardKey + " " + questionId + " " + AnsiToUtf8(text));
   }
 
-  std::map<std::string, std::shared_ptr<tagQZBoardInfo>> online;
-  std::set<std::string> members;
+  CBoardRegistry boards;
+  CMeetingRegistry meetings{boards, [] { return std::int64_t{0}; }};
   std::vector<std::string> calls;
   std::vector<std::string> frames;
 };
@@ -120,9 +121,10 @@ class RecognitionFlowTest : public ::testing::Test {
     fs::remove_all(m_root);
     fs::create_directories(m_root / "input");
     fs::create_directories(m_root / "out");
-    m_host.online["B1"] = OnlineBoard("B1", 7);
-    m_host.online["B2"] = OnlineBoard("B2", 8);
-    m_host.members.insert("B1");
+    m_host.meetings.BoardOnline(7, "B1", 3, false);
+    m_host.meetings.BoardOnline(8, "B2", 3, false);
+    m_host.meetings.EnterMembers(m_host.meetings.AddMeeting("M1", "lesson", 0, 0), 1,
+                                 {tagUserBoardInfo("M1", "u", "B1")});
     m_config.SetInputPath(Utf8ToWide((m_root / "input").string()));
   }
   void TearDown() override {
