@@ -1,7 +1,8 @@
 // A small hub for the work server's tests and load tools: the real board registry
-// and meeting registry (which guards both with its own lock), and a UI thread of its own that takes
-// the posted events and routes the work server's connection messages back to it
-// the way the hub does (types 0, 2, 8 and 10); everything posted is recorded.
+// and meeting registry (which guards both with its own lock), and a UI thread of
+// its own that takes the posted events and routes the work server's connection
+// messages back to it the way the hub does (types 0, 2, 8 and 10); everything
+// posted is recorded.
 // It serves the board server as well (IBoardHub), so boards can stream into the
 // records that data clients follow.
 #pragma once
