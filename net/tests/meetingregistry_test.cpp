@@ -343,6 +343,14 @@ TEST_F(MeetingRegistryTest, MemberCopiesAreWholeWhileAnswersAreRecorded) {
       EXPECT_TRUE(checkWhole(*copy)) << copy->m_mapAnswers.size() << " answers, current " << copy->m_strCurQuestionId
                                      << ", last " << copy->m_strLastAnswer;
       EXPECT_EQ(copy->m_strLinkText, board->m_strNumber);
+      // A copy of the whole meeting is of one moment too: the client that just
+      // left is gone from the list and from its member's link.
+      const std::optional<tagMeetingView> view = meetings.Snapshot("m1");
+      ASSERT_TRUE(view);
+      EXPECT_EQ(view->meetingClients, std::vector<std::uint32_t>{1});
+      ASSERT_EQ(view->members.size(), 1u);
+      EXPECT_TRUE(checkWhole(view->members[0])) << view->members[0].m_mapAnswers.size() << " answers";
+      EXPECT_EQ(view->members[0].m_dwValue, 0u);
     }
   });
   ui.join();
