@@ -5,7 +5,7 @@
 // data clients (weak) and jobs; the sweep only removes the registry's reference.
 //
 // Threads: the board's socket thread is the one writer of points and of the receive
-// side (under m_recvMutex). Points are read without a lock by any thread for
+// side (under the record's receive lock). Points are read without a lock by any thread for
 // indexes below GetPointCount(). Stroke lists and recording flags take m_mutex.
 // Scalars that several threads read are atomics.
 #pragma once
@@ -52,7 +52,7 @@ struct tagQZBoardInfo {
   // Point i, 0 <= i < GetPointCount(). Any thread; the point never moves.
   tagQZDataPacket* GetPoint(int index) const;
   // The slot the next point is written into (default values). The writer thread only
-  // (the board's socket thread, holding m_recvMutex), followed by AddPoint.
+  // (the board's socket thread, inside Receive), followed by AddPoint.
   tagQZDataPacket* NextPointSlot();
   // Publishes the slot NextPointSlot gave and wakes the senders waiting for it;
   // returns its index. Same thread as above.
@@ -105,8 +105,24 @@ struct tagQZBoardInfo {
   std::atomic<int> m_nMode{-1};
   std::atomic<int> m_nConnections{0};
 
-  // Receive side: the board's socket thread under m_recvMutex.
-  std::mutex m_recvMutex;
+  // ---- receive side -----------------------------------------------------------
+  // Runs fn under the receive lock when the record still belongs to the
+  // connection; false (fn not run) when a newer connection owns it. The board's
+  // socket thread; fn may change the fields below and add points.
+  template <typename Fn>
+  bool Receive(std::uint32_t connId, Fn&& fn) {
+    std::lock_guard<std::mutex> lock(m_recvMutex);
+    if (m_dwConnID.load() != connId) return false;
+    fn();
+    return true;
+  }
+  // Drops what an earlier connection left half-received. Socket thread.
+  void ResetReceive() {
+    std::lock_guard<std::mutex> lock(m_recvMutex);
+    m_nRecvLen = 0;
+  }
+
+  // Receive side: the board's socket thread, inside Receive.
   int m_nRecvLen = 0;
   std::uint8_t m_recvBuf[kRecvBufSize] = {};
   bool m_bPenDown = false;
@@ -161,6 +177,8 @@ struct tagQZBoardInfo {
   std::vector<std::unique_ptr<BlockDir>> m_vecDirs;
   std::atomic<BlockDir*> m_pDir{nullptr};
 
+  // Keeps a newer connection's thread and Release off a read in progress.
+  std::mutex m_recvMutex;
   mutable std::mutex m_mutex;
   std::string m_strStrength;
   std::string m_strUpstreamId;

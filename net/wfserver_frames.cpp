@@ -151,11 +151,8 @@ void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
     board = client.m_nSeq == -2 ? m_pHub->BoardOnline(client.m_dwConnID, boardId, client.m_nMode, false)
                                 : m_pHub->BoardOnlineWithSeq(client.m_dwConnID, boardId, client.m_nMode, client.m_nSeq);
   }
-  if (board) {
-    // Whatever an earlier connection left half-received is not this stream's.
-    std::lock_guard<std::mutex> lock(board->m_recvMutex);
-    board->m_nRecvLen = 0;
-  }
+  // Whatever an earlier connection left half-received is not this stream's.
+  if (board) board->ResetReceive();
   client.m_pBoard = std::move(board);
 }
 
@@ -172,62 +169,60 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
   if (board == nullptr || length <= 0) {
     return;
   }
-  std::lock_guard<std::mutex> lock(board->m_recvMutex);
-  // A newer connection of the same board owns the record now.
-  if (board->m_dwConnID.load() != client.m_dwConnID) {
-    return;
-  }
-  if (board->m_nRecvLen + length > tagQZBoardInfo::kRecvBufSize) {
-    board->m_nRecvLen = 0;
-    if (length > tagQZBoardInfo::kRecvBufSize) {
-      data += length - tagQZBoardInfo::kRecvBufSize;
-      length = tagQZBoardInfo::kRecvBufSize;
+  // A newer connection of the same board owns the record now: Receive skips it.
+  board->Receive(client.m_dwConnID, [&] {
+    if (board->m_nRecvLen + length > tagQZBoardInfo::kRecvBufSize) {
+      board->m_nRecvLen = 0;
+      if (length > tagQZBoardInfo::kRecvBufSize) {
+        data += length - tagQZBoardInfo::kRecvBufSize;
+        length = tagQZBoardInfo::kRecvBufSize;
+      }
     }
-  }
-  // A flooding board must not grow its record without bound; a real one never
-  // reaches either bound.
-  const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-  const tagServerLimits limits = m_settings.Limits();
-  const int rate = limits.nPenFramesPerSecond;
-  const int pointsMax = limits.nBoardPointsMax;
-  BYTE* buf = board->m_recvBuf;
-  std::memcpy(buf + board->m_nRecvLen, data, static_cast<std::size_t>(length));
-  const int total = board->m_nRecvLen + length;
-  tagQZBoardInfo& rec = *board;
-  const int consumed = boardframes::ScanBoardFrames(
-      buf, total,
-      [&](const BYTE* frame) {
-        if (rec.m_penGate.Admit(nowMs, rec.GetPointCount(), rate, pointsMax) == CPenFrameGate::Verdict::kTake) {
-          ProcessFDFEData(rec, frame, 0, boardframes::kPenFrameLen);
-        }
-      },
-      [&](int cmd, const BYTE* payload, int n) {
-        // A mode-and-size frame read together with the identifying frame counts
-        // as if it had come first: its ranges apply to the points behind it.
-        if (identifyingRead && cmd == boardcmd::kCmdModeSize && n == kModeSizeLen) {
-          ApplyModeSize(client, payload, m_settings);
-        } else {
-          HandleBoardCmd(rec, payload, n, cmd);
-        }
-      });
-  int rest = total - consumed;
-  if (rest >= kBoardTailMax) {
-    rest = 0;
-  } else if (rest > 0 && consumed > 0) {
-    std::memmove(buf, buf + consumed, static_cast<std::size_t>(rest));
-  }
-  board->m_nRecvLen = rest;
-  CPenFrameGate::Report dropped;
-  if (board->m_penGate.TakeReport(nowMs, dropped)) {
-    if (dropped.nOverRate > 0) {
-      QZLOG("Warning==>WFServer Pen Frames Over Rate:" << board->m_strBoardId << " " << dropped.nOverRate);
+    // A flooding board must not grow its record without bound; a real one never
+    // reaches either bound.
+    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+    const tagServerLimits limits = m_settings.Limits();
+    const int rate = limits.nPenFramesPerSecond;
+    const int pointsMax = limits.nBoardPointsMax;
+    BYTE* buf = board->m_recvBuf;
+    std::memcpy(buf + board->m_nRecvLen, data, static_cast<std::size_t>(length));
+    const int total = board->m_nRecvLen + length;
+    tagQZBoardInfo& rec = *board;
+    const int consumed = boardframes::ScanBoardFrames(
+        buf, total,
+        [&](const BYTE* frame) {
+          if (rec.m_penGate.Admit(nowMs, rec.GetPointCount(), rate, pointsMax) == CPenFrameGate::Verdict::kTake) {
+            ProcessFDFEData(rec, frame, 0, boardframes::kPenFrameLen);
+          }
+        },
+        [&](int cmd, const BYTE* payload, int n) {
+          // A mode-and-size frame read together with the identifying frame counts
+          // as if it had come first: its ranges apply to the points behind it.
+          if (identifyingRead && cmd == boardcmd::kCmdModeSize && n == kModeSizeLen) {
+            ApplyModeSize(client, payload, m_settings);
+          } else {
+            HandleBoardCmd(rec, payload, n, cmd);
+          }
+        });
+    int rest = total - consumed;
+    if (rest >= kBoardTailMax) {
+      rest = 0;
+    } else if (rest > 0 && consumed > 0) {
+      std::memmove(buf, buf + consumed, static_cast<std::size_t>(rest));
     }
-    if (dropped.nFull > 0) {
-      QZLOG("Warning==>WFServer Board Points Full:" << board->m_strBoardId << " " << dropped.nFull);
+    board->m_nRecvLen = rest;
+    CPenFrameGate::Report dropped;
+    if (board->m_penGate.TakeReport(nowMs, dropped)) {
+      if (dropped.nOverRate > 0) {
+        QZLOG("Warning==>WFServer Pen Frames Over Rate:" << board->m_strBoardId << " " << dropped.nOverRate);
+      }
+      if (dropped.nFull > 0) {
+        QZLOG("Warning==>WFServer Board Points Full:" << board->m_strBoardId << " " << dropped.nFull);
+      }
     }
-  }
+  });
 }
 
 int CWFServer::HandleBoardCmd(tagQZBoardInfo& board, const BYTE* payload, int length, int cmd) {

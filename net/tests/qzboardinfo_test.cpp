@@ -87,10 +87,7 @@ TEST(QZBoardInfo, AWaiterListedBeforeItLooksMissesNoPoint) {
     std::atomic<int> spin{0};
     while (spin.fetch_add(1, std::memory_order_relaxed) < (i * 37) % 4000) {
     }
-    {
-      std::lock_guard<std::mutex> lock(board.m_recvMutex);
-      Add(board, kPenMove, i, 0);
-    }
+    board.Receive(board.m_dwConnID.load(), [&] { Add(board, kPenMove, i, 0); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (seen.load() <= i && !lost) {
       std::this_thread::yield();

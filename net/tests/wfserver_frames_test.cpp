@@ -84,8 +84,9 @@ TEST_F(BoardFrames, PenFrameDecoding) {
     board->m_nLastX = c.lastX;
     board->m_nLastY = c.lastY;
     board->SetTestMode(c.testFlag);
-    std::lock_guard<std::mutex> lock(board->m_recvMutex);
-    EXPECT_EQ(server.ProcessFDFEData(*board, c.frame.data(), 0, 10), 10);
+    int used = 0;
+    board->Receive(0, [&] { used = server.ProcessFDFEData(*board, c.frame.data(), 0, 10); });
+    EXPECT_EQ(used, 10);
     EXPECT_EQ(board->m_bPenDown, c.penDownAfter);
     EXPECT_EQ(board->m_nLastX, c.lastXAfter);
     EXPECT_EQ(board->m_nLastY, c.lastYAfter);

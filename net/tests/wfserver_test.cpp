@@ -150,8 +150,10 @@ TEST_F(BoardServer, AGarbageSenderDoesNotDisturbOtherBoards) {
   auto q = hub.FindBoard("Q1");
   EXPECT_EQ(q->GetPointCount(), 400);
   auto n = hub.FindBoard("N1");
-  std::lock_guard<std::mutex> lock(n->m_recvMutex);
-  EXPECT_LT(n->m_nRecvLen, CWFServer::kBoardTailMax);
+  int tail = -1;
+  n->Receive(n->m_dwConnID.load(), [&] { tail = n->m_nRecvLen; });
+  EXPECT_GE(tail, 0);
+  EXPECT_LT(tail, CWFServer::kBoardTailMax);
 }
 
 // Boards come and go while a sweep and a reader walk the registry and the points.

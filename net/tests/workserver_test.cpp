@@ -48,17 +48,18 @@ constexpr auto kDeadline = 10s;
 // Appends n points to a board as its socket thread would; a point's time is its
 // index, so a receiver can tell which point it got.
 void AddPoints(tagQZBoardInfo& board, int n) {
-  std::lock_guard<std::mutex> lock(board.m_recvMutex);
-  for (int i = 0; i < n; ++i) {
-    tagQZDataPacket* slot = board.NextPointSlot();
-    slot->m_byStatus = kPenMove;
-    slot->m_byBitsB = 1;
-    slot->m_nTime = board.GetPointCount();
-    slot->m_fNormX = 0.25f;
-    slot->m_fNormFlipY = 0.5f;
-    slot->m_fPressure = 100.0f;
-    board.AddPoint(slot);
-  }
+  board.Receive(board.m_dwConnID.load(), [&] {
+    for (int i = 0; i < n; ++i) {
+      tagQZDataPacket* slot = board.NextPointSlot();
+      slot->m_byStatus = kPenMove;
+      slot->m_byBitsB = 1;
+      slot->m_nTime = board.GetPointCount();
+      slot->m_fNormX = 0.25f;
+      slot->m_fNormFlipY = 0.5f;
+      slot->m_fPressure = 100.0f;
+      board.AddPoint(slot);
+    }
+  });
 }
 
 // The sequence numbers a client received for a board, in arrival order.
