@@ -73,6 +73,7 @@ struct ChildReport {
   long rssQuarterKb = 0;        // once a quarter of the points were stored
   std::uint64_t pointsQuarter = 0;
   std::uint64_t points = 0;     // server: stored points; floor: bytes read
+  std::uint64_t reads = 0;      // floor: reads that returned data
 };
 
 long PeakRssKb() {
@@ -210,6 +211,7 @@ int RunFloorChild(int toParent, int fromParent) {
         const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
         if (r > 0) {
           bytes += static_cast<std::uint64_t>(r);
+          ++rep.reads;
         } else if (r == 0) {
           ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
         }
@@ -454,6 +456,12 @@ int main(int argc, char** argv) {
               floor.rep.cpuSeconds, 100.0 * floor.rep.cpuSeconds / floor.load.seconds,
               floor.load.frames > 0 ? 1e6 * floor.rep.cpuSeconds / static_cast<double>(floor.load.frames) : 0.0,
               floor.rep.peakRssKb);
+  // How many frames a read carries shows how far behind the floor's one thread
+  // runs: a reader that keeps up reads each frame alone.
+  std::printf("floor:  %llu reads, %.2f frames per read, %.2f us per read\n",
+              static_cast<unsigned long long>(floor.rep.reads),
+              floor.rep.reads > 0 ? static_cast<double>(floor.load.frames) / static_cast<double>(floor.rep.reads) : 0.0,
+              floor.rep.reads > 0 ? 1e6 * floor.rep.cpuSeconds / static_cast<double>(floor.rep.reads) : 0.0);
   std::printf("server/floor CPU ratio: %.2f\n", floor.rep.cpuSeconds > 0 ? srv.rep.cpuSeconds / floor.rep.cpuSeconds : 0.0);
   return srv.rep.points == srv.load.frames ? 0 : 1;
 }
