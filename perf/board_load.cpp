@@ -1,11 +1,11 @@
 // Load on the board server: N simulated boards each send pen frames at a fixed
 // rate for a fixed time over loopback; then the same load against a plain reader
-// that only reads and counts the bytes (the floor: one thread, one read per
-// readiness, as the server reads). The server and the floor each run in a child
+// that only reads and counts the bytes (the floor: one thread by default, one
+// read per readiness, as the server reads). The server and the floor each run in a child
 // process so their CPU time and memory are their own.
 //
 //   board_load [--boards N] [--hz F] [--seconds S] [--threads T] [--batch K]
-//              [--io-threads I]
+//              [--io-threads I] [--floor-threads F]
 //
 // The senders spread the boards evenly over each period across T threads (by
 // default one per 100 boards, 2 to 16), so the offered rate holds on a busy
@@ -60,6 +60,7 @@ struct Options {
   int threads = 0;     // 0: one per 100 boards, 2 to 16
   int batch = 1;       // frames per write: k frames every k periods, same frame rate
   int ioThreads = 0;   // the server's socket threads; 0: its default
+  int floorThreads = 1;  // the plain reader's threads, each with its share of the connections
 };
 
 // What a child reports back through its pipe.
@@ -156,7 +157,25 @@ int RunServerChild(int toParent, int fromParent, int ioThreads) {
 }
 
 // The floor: accepts connections and reads and counts every byte, nothing more.
-int RunFloorChild(int toParent, int fromParent) {
+// With several threads each reads its own share of the connections, dealt in
+// turn, so the cost of a second reading thread can be seen without the server.
+struct FloorCount {
+  std::atomic<std::uint64_t> bytes{0};
+  std::atomic<std::uint64_t> reads{0};
+};
+
+// One read per readiness, as the server does; the next wait reports what is left.
+void FloorRead(int ep, int fd, char* buf, std::size_t size, FloorCount& count) {
+  const ssize_t r = ::recv(fd, buf, size, 0);
+  if (r > 0) {
+    count.bytes.fetch_add(static_cast<std::uint64_t>(r), std::memory_order_relaxed);
+    count.reads.fetch_add(1, std::memory_order_relaxed);
+  } else if (r == 0) {
+    ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+  }
+}
+
+int RunFloorChild(int toParent, int fromParent, int threads) {
   const int ls = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -171,21 +190,47 @@ int RunFloorChild(int toParent, int fromParent) {
   rep.rssBeforeKb = RssKb();
   WriteAll(toParent, &rep, sizeof rep);
   const double cpu0 = CpuSeconds();
-  const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+  // Loop 0 is this thread's, which also accepts.
+  std::vector<int> eps;
+  std::vector<std::unique_ptr<FloorCount>> counts;
+  for (int t = 0; t < threads; ++t) {
+    eps.push_back(::epoll_create1(EPOLL_CLOEXEC));
+    counts.push_back(std::make_unique<FloorCount>());
+  }
+  const int ep = eps[0];
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.fd = ls;
   ::epoll_ctl(ep, EPOLL_CTL_ADD, ls, &ev);
   ev.data.fd = fromParent;
   ::epoll_ctl(ep, EPOLL_CTL_ADD, fromParent, &ev);
-  std::uint64_t bytes = 0;
+  std::atomic<bool> over{false};
+  std::vector<std::thread> readers;
+  for (int t = 1; t < threads; ++t) {
+    readers.emplace_back([&, t] {
+      epoll_event got[256];
+      std::vector<char> buf(65536);
+      while (!over.load(std::memory_order_relaxed)) {
+        const int n = ::epoll_wait(eps[static_cast<std::size_t>(t)], got, 256, 50);
+        for (int i = 0; i < n; ++i) {
+          FloorRead(eps[static_cast<std::size_t>(t)], got[i].data.fd, buf.data(), buf.size(),
+                    *counts[static_cast<std::size_t>(t)]);
+        }
+      }
+    });
+  }
+  auto total = [&](auto field) {
+    std::uint64_t sum = 0;
+    for (const auto& c : counts) sum += ((*c).*field).load(std::memory_order_relaxed);
+    return sum;
+  };
   std::uint64_t expected = UINT64_MAX;
   bool haveExpected = false;
   std::vector<int> conns;
   epoll_event events[256];
   char buf[65536];
   auto deadline = Clock::now() + std::chrono::hours(1);
-  while (bytes < expected && Clock::now() < deadline) {
+  while (total(&FloorCount::bytes) < expected && Clock::now() < deadline) {
     const int n = ::epoll_wait(ep, events, 256, 100);
     for (int i = 0; i < n; ++i) {
       const int fd = events[i].data.fd;
@@ -193,11 +238,11 @@ int RunFloorChild(int toParent, int fromParent) {
         for (;;) {
           const int c = ::accept4(ls, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
           if (c < 0) break;
-          conns.push_back(c);
           epoll_event cev{};
           cev.events = EPOLLIN;
           cev.data.fd = c;
-          ::epoll_ctl(ep, EPOLL_CTL_ADD, c, &cev);
+          ::epoll_ctl(eps[conns.size() % eps.size()], EPOLL_CTL_ADD, c, &cev);
+          conns.push_back(c);
         }
       } else if (fd == fromParent && !haveExpected) {
         if (ReadAll(fromParent, &expected, sizeof expected)) {
@@ -206,22 +251,18 @@ int RunFloorChild(int toParent, int fromParent) {
         }
         ::epoll_ctl(ep, EPOLL_CTL_DEL, fromParent, nullptr);
       } else {
-        // One read per readiness, as the server does; the next wait reports
-        // what is left.
-        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
-        if (r > 0) {
-          bytes += static_cast<std::uint64_t>(r);
-          ++rep.reads;
-        } else if (r == 0) {
-          ::epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
-        }
+        FloorRead(ep, fd, buf, sizeof buf, *counts[0]);
       }
     }
   }
-  rep.points = bytes;
+  over.store(true);
+  for (auto& r : readers) r.join();
+  rep.points = total(&FloorCount::bytes);
+  rep.reads = total(&FloorCount::reads);
   rep.cpuSeconds = CpuSeconds() - cpu0;
   rep.peakRssKb = PeakRssKb();
   for (int c : conns) ::close(c);
+  for (int e : eps) ::close(e);
   ::close(ls);
   WriteAll(toParent, &rep, sizeof rep);
   return 0;
@@ -368,7 +409,7 @@ Phase RunPhase(bool server, const Options& opt) {
   if (pid == 0) {
     ::close(up[0]);
     ::close(down[1]);
-    const int rc = server ? RunServerChild(up[1], down[0], opt.ioThreads) : RunFloorChild(up[1], down[0]);
+    const int rc = server ? RunServerChild(up[1], down[0], opt.ioThreads) : RunFloorChild(up[1], down[0], opt.floorThreads);
     std::fflush(nullptr);
     ::_exit(rc);
   }
@@ -410,15 +451,16 @@ int main(int argc, char** argv) {
     else if (a == "--threads") opt.threads = v;
     else if (a == "--batch") opt.batch = v;
     else if (a == "--io-threads") opt.ioThreads = v;
+    else if (a == "--floor-threads") opt.floorThreads = v;
   }
   // Bounded: loopback only, at most 2000 boards for at most 60 s.
   if (opt.boards < 1 || opt.boards > 2000 || opt.hz < 1 || opt.hz > 1000 || opt.seconds < 1 || opt.seconds > 60 ||
       opt.threads < 0 || opt.threads > 16 || opt.batch < 1 || opt.batch > 100 || opt.ioThreads < 0 ||
-      opt.ioThreads > kMaxServerIoThreads) {
+      opt.ioThreads > kMaxServerIoThreads || opt.floorThreads < 1 || opt.floorThreads > kMaxServerIoThreads) {
     std::fprintf(stderr,
                  "usage: board_load [--boards 1..2000] [--hz 1..1000] [--seconds 1..60] [--threads 0..16] "
-                 "[--batch 1..100] [--io-threads 0..%d]\n",
-                 kMaxServerIoThreads);
+                 "[--batch 1..100] [--io-threads 0..%d] [--floor-threads 1..%d]\n",
+                 kMaxServerIoThreads, kMaxServerIoThreads);
     return 2;
   }
   RaiseFileLimit();
@@ -458,8 +500,8 @@ int main(int argc, char** argv) {
               floor.rep.peakRssKb);
   // How many frames a read carries shows how far behind the floor's one thread
   // runs: a reader that keeps up reads each frame alone.
-  std::printf("floor:  %llu reads, %.2f frames per read, %.2f us per read\n",
-              static_cast<unsigned long long>(floor.rep.reads),
+  std::printf("floor:  %d thread(s), %llu reads, %.2f frames per read, %.2f us per read\n",
+              opt.floorThreads, static_cast<unsigned long long>(floor.rep.reads),
               floor.rep.reads > 0 ? static_cast<double>(floor.load.frames) / static_cast<double>(floor.rep.reads) : 0.0,
               floor.rep.reads > 0 ? 1e6 * floor.rep.cpuSeconds / static_cast<double>(floor.rep.reads) : 0.0);
   std::printf("server/floor CPU ratio: %.2f\n", floor.rep.cpuSeconds > 0 ? srv.rep.cpuSeconds / floor.rep.cpuSeconds : 0.0);
