@@ -31,6 +31,7 @@
 #include "net/qzboardinfo.h"
 #include "platform/clock.h"
 #include "tools/pollwait.h"
+#include "tools/recordingsink.h"
 
 namespace {
 
@@ -38,55 +39,8 @@ using namespace std::chrono_literals;
 constexpr auto kDeadline = 10s;
 const std::wstring kLoopback = L"127.0.0.1";
 
-struct Posted {
-  int code = -1;
-  std::uint32_t connId = 0;
-  int msgType = -1;
-  std::string msgId;
-};
-
-class RecordingSink : public IEventSink {
- public:
-  void Post(HubEvent ev) override {
-    Posted p;
-    p.code = ev.code;
-    p.connId = ev.connId;
-    if (ev.msg) {
-      p.connId = ev.msg->m_dwConnID;
-      p.msgType = ev.msg->m_pMsg->m_nType;
-      p.msgId = ev.msg->m_pMsg->m_strMsgId;
-    }
-    std::lock_guard lk(mutex_);
-    events_.push_back(p);
-    cv_.notify_all();
-  }
-  bool WaitCount(int code, std::size_t n) const {
-    std::unique_lock lk(mutex_);
-    return cv_.wait_for(lk, kDeadline, [&] { return CountLocked(code) >= n; });
-  }
-  std::vector<Posted> Of(int code) const {
-    std::lock_guard lk(mutex_);
-    std::vector<Posted> out;
-    for (const Posted& p : events_) {
-      if (p.code == code) out.push_back(p);
-    }
-    return out;
-  }
-  std::size_t Total() const {
-    std::lock_guard lk(mutex_);
-    return events_.size();
-  }
-
- private:
-  std::size_t CountLocked(int code) const {
-    std::size_t n = 0;
-    for (const Posted& p : events_) n += p.code == code ? 1 : 0;
-    return n;
-  }
-  mutable std::mutex mutex_;
-  mutable std::condition_variable cv_;
-  std::vector<Posted> events_;
-};
+using Posted = qztest::tagPosted;
+using RecordingSink = qztest::CRecordingSink;
 
 int ListenLoopback(int backlog, int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -26,72 +26,15 @@
 #include "net/remoterecgrequest.h"
 #include "tools/recgstub.h"
 #include "tools/pollwait.h"
+#include "tools/recordingsink.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kDeadline = 10s;
 const std::wstring kLoopback = L"127.0.0.1";
 
-// What the hub would receive, kept as plain values.
-struct Posted {
-  int code = -1;
-  std::uint32_t connId = 0;
-  std::string msgId;
-  int msgType = -1;
-  std::string text;
-};
-
-class RecordingSink : public IEventSink {
- public:
-  void Post(HubEvent ev) override {
-    Posted p;
-    p.code = ev.code;
-    p.connId = ev.connId;
-    if (ev.msg) {
-      p.connId = ev.msg->m_dwConnID;
-      if (auto* pv = dynamic_cast<CPVServerMsg*>(ev.msg->m_pMsg.get())) {
-        p.msgId = pv->m_strMsgId;
-        p.msgType = pv->m_nType;
-        p.text = pv->m_strText;
-      }
-    }
-    std::lock_guard lk(mutex_);
-    events_.push_back(std::move(p));
-    cv_.notify_all();
-  }
-  int Count(int code) const {
-    std::lock_guard lk(mutex_);
-    int n = 0;
-    for (const Posted& p : events_) n += p.code == code ? 1 : 0;
-    return n;
-  }
-  bool WaitCount(int code, int n) const {
-    std::unique_lock lk(mutex_);
-    return cv_.wait_for(lk, kDeadline, [&] {
-      int got = 0;
-      for (const Posted& p : events_) got += p.code == code ? 1 : 0;
-      return got >= n;
-    });
-  }
-  std::vector<Posted> Of(int code) const {
-    std::lock_guard lk(mutex_);
-    std::vector<Posted> out;
-    for (const Posted& p : events_) {
-      if (p.code == code) out.push_back(p);
-    }
-    return out;
-  }
-  std::size_t Total() const {
-    std::lock_guard lk(mutex_);
-    return events_.size();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable cv_;
-  std::vector<Posted> events_;
-};
+using Posted = qztest::tagPosted;
+using RecordingSink = qztest::CRecordingSink;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -229,11 +172,11 @@ TEST_F(RemoteClientTest, RefusedAttemptIsRetriedAtTheEleventhCheck) {
     EXPECT_FALSE(client_->CheckRemoteLink(kLoopback, port));
     EXPECT_EQ(client_->GetConnectTicks(), check);
   }
-  EXPECT_EQ(sink_.Count(kEvRemoteClosed), 1);
+  EXPECT_EQ(sink_.Count(kEvRemoteClosed), 1u);
   EXPECT_FALSE(client_->CheckRemoteLink(kLoopback, port));  // the eleventh
   EXPECT_EQ(client_->GetConnectTicks(), 0);
   ASSERT_TRUE(sink_.WaitCount(kEvRemoteClosed, 2));
-  EXPECT_EQ(sink_.Count(kEvRemoteConnected), 0);
+  EXPECT_EQ(sink_.Count(kEvRemoteConnected), 0u);
 }
 
 TEST_F(RemoteClientTest, ReconnectLoopKeepsTryingUntilTheServiceListens) {
@@ -321,7 +264,7 @@ TEST_F(RemoteClientTest, StopCancelsAPendingAttemptAndNothingIsPostedAfterIt) {
   client_->Stop();
   EXPECT_FALSE(client_->IsConnected());
   EXPECT_TRUE(stub_->WaitForOpen(0));
-  EXPECT_EQ(sink_.Count(kEvRemoteClosed), 0);
+  EXPECT_EQ(sink_.Count(kEvRemoteClosed), 0u);
   EXPECT_EQ(sink_.Total(), 1u);
 }
 
@@ -357,7 +300,7 @@ TEST_F(RemoteClientTest, SignEchoedInTwoWritesNeverReachesTheLog) {
       {"the member name cut", R"({"type":"echo","sign":")" + sign + R"("})", 18},
       {"the bare value cut", R"({"type":"echo","text":"x)" + sign + R"(y"})", 24 + 10},
   };
-  int posted = 1;
+  std::size_t posted = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string framed = "###" + c.reply + "%%%";
