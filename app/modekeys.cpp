@@ -15,8 +15,6 @@ namespace {
 
 constexpr auto kStartModeDelay = std::chrono::milliseconds(1000);
 
-std::string G(const char* utf8) { return Utf8ToAnsi(utf8); }
-
 }  // namespace
 
 CModeKeys::CModeKeys(CMeetingRegistry& meetings, tagLinks links) : m_meetings(meetings), m_links(std::move(links)) {}
@@ -71,12 +69,12 @@ void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
 void CModeKeys::EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
   if (!board) return;
   if (!m_meetings.UpdateMember(boardKey, [](tagUserBoardInfo& m) { m.m_nInputMode = 1; })) return;
-  QueueFrames(board, textframe::BuildPlainFrame(0, G(" 请手写输入Wifi名称")),
-              textframe::BuildPlainFrame(1, G("【设置Wifi】按[确认]键识别")));
+  QueueFrames(board, textframe::BuildPlainFrame(0, Utf8ToAnsi(" 请手写输入Wifi名称")),
+              textframe::BuildPlainFrame(1, Utf8ToAnsi("【设置Wifi】按[确认]键识别")));
 }
 
-void CModeKeys::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board,
-                                               const std::string& boardKey, int number, const std::string& text) {
+void CModeKeys::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
+                                       int number, const std::string& text) {
   if (!board || number != 1) return;
   const bool found = m_meetings.UpdateMember(boardKey, [&text](tagUserBoardInfo& m) {
     m.m_nInputMode = 2;
@@ -84,7 +82,7 @@ void CModeKeys::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& bo
   });
   if (!found) return;
   QueueFrames(board, textframe::BuildPlainFrame(0, text),
-              textframe::BuildPlainFrame(1, G("【设置Wifi】按[确认]键切换")));
+              textframe::BuildPlainFrame(1, Utf8ToAnsi("【设置Wifi】按[确认]键切换")));
 }
 
 void CModeKeys::ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
@@ -100,6 +98,6 @@ void CModeKeys::ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, 
       list += "\n";
     }
   }
-  QueueFrames(board, textframe::BuildPlainFrame(0, G(list.c_str()), 1),
-              textframe::BuildPlainFrame(1, G("【选择学科】按[A]-[F]键")));
+  QueueFrames(board, textframe::BuildPlainFrame(0, Utf8ToAnsi(list), 1),
+              textframe::BuildPlainFrame(1, Utf8ToAnsi("【选择学科】按[A]-[F]键")));
 }
