@@ -297,156 +297,165 @@ void CAnswerCards::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, C
 // ---- Answer keys -----------------------------------------------------------------
 
 namespace {
-// What a key handler reads of the member, copied under the registry's lock.
-struct tagMemberView {
-  std::string meetingId;
-  std::string curQuestionId;
-  std::string viewedQuestionId;  // the ended card's question on show
+
+// What a key press leaves to do once the registry's lock is released, in the
+// order it goes out.
+struct tagKeyWork {
+  std::shared_ptr<tagQZBoardInfo> board;  // the member's board while live
+  bool online = false;                    // the board was online when the key was read
+  // The key's own frames (a header at 1, a body at 2), queued after a submit.
+  std::optional<answerkeys::tagShownText> header;
+  std::optional<answerkeys::tagShownText> body;
+  bool keyFrames = false;
+  // The strokes go to recognition: in this language, for this task.
+  bool submit = false;
+  std::string language;
+  std::string task;
+  // The page the key turned to, or the ended card's answer it browsed to.
+  std::string pageBody;
+  std::string pageHeader;
+  // An answer the key changed, for the meeting clients.
+  std::optional<tagUserAnswerInfo> changed;
+  std::vector<CONNID> clients;
 };
-}  // namespace
 
-void CAnswerCards::HandleAnswerKey(const std::string& boardKey, int key) {
-  tagMemberView view;
-  const bool found = m_meetings.ReadMember(boardKey, [&view](const tagUserBoardInfo& member) {
-    view.meetingId = member.m_strMeetingId;
-    view.curQuestionId = member.m_strCurQuestionId;
-    view.viewedQuestionId =
-        member.m_strBrowseQuestionId.empty() ? member.m_strLastQuestionId : member.m_strBrowseQuestionId;
-  });
-  if (!found) return;
-  auto meeting = m_meetings.GetMeeting(view.meetingId);
-  if (!meeting) return;
-  if (CTMBasicInfo* current = meeting->GetCurrentQuestion()) {
-    const auto* card = dynamic_cast<const CTMPaperInfo*>(current);
-    if (card == nullptr || card->m_vecQuestionIds.empty()) return;
-    const int total = static_cast<int>(card->m_vecQuestionIds.size());
-    CTMBasicInfo* question = meeting->FindQuestion(view.curQuestionId);
-    if (question == nullptr) return;
-    std::optional<tagUserAnswerInfo> changed;
-    bool answered = false;
-    const answerkeys::tagKeyOutcome out = HandleBoardAnswer(boardKey, *question, total, key, changed, answered);
-    if (!answered) return;
-    if (out.page != 0) {
-      const int index = question->m_nIndexInCard + out.page;
-      if (index >= 0 && index < total) {
-        if (CTMBasicInfo* next = meeting->FindQuestion(card->m_vecQuestionIds[static_cast<std::size_t>(index)])) {
-          ShowMemberQuestion(boardKey, *next, total, true);
-        }
-      }
-    }
-    if (changed) SendAnswers(meeting, {*changed});
-    return;
+// A question of the running card becomes the member's current one; its frames
+// go to work. Registry lock held.
+void ShowMemberQuestion(tagUserBoardInfo& member, tagQZBoardInfo* board, const CTMBasicInfo& question, int total,
+                        tagKeyWork& work) {
+  auto it = member.m_mapAnswers.find(question.m_strId);
+  if (it == member.m_mapAnswers.end() || it->second.m_strAnswer.empty()) {
+    textframe::BuildQuestionPrompt(&question, total, work.pageBody, work.pageHeader);
+  } else {
+    const tagUserAnswerInfo& shown = it->second;
+    textframe::BuildAnswerState(&question, shown.m_strAnswer, shown.m_strRightAnswer, shown.m_nResult, false, total,
+                                work.pageBody, work.pageHeader);
   }
-
-  // No card running: keys 5 and 6 page through the last card's answers.
-  const auto* last = dynamic_cast<const CTMPaperInfo*>(meeting->GetLastQuestion());
-  if (last == nullptr || last->m_vecQuestionIds.size() < 2) return;
-  const int total = static_cast<int>(last->m_vecQuestionIds.size());
-  int index = -1;
-  for (int i = 0; i < total; ++i) {
-    if (last->m_vecQuestionIds[static_cast<std::size_t>(i)] == view.viewedQuestionId) index = i;
+  if (!work.online) {
+    work.pageBody.clear();
+    work.pageHeader.clear();
   }
-  if (index < 0) return;  // viewing nothing of the last card
-  const int step = answerkeys::BrowseStep(key, index, total);
-  if (step == 0) return;
-  ShowMemberAnswer(boardKey, meeting->FindQuestion(last->m_vecQuestionIds[static_cast<std::size_t>(index + step)]),
-                   total);
+  int pointCount = 0;
+  if (board != nullptr) {
+    board->StartRecording();
+    pointCount = board->GetPointCount();
+  }
+  tagUserAnswerInfo* answer = member.FindAnswer(question.m_strId);
+  member.BeginQuestion(question.m_strId, question.m_nNumber, pointCount);
+  if (answer == nullptr) {
+    member.AddAnswer(question.m_nKind, question.m_strId);
+  } else {
+    member.m_strLastAnswer = answer->m_strAnswer;
+    member.m_nLastSeconds = answer->m_nSeconds;
+    if (answer->m_strAnswer.empty()) answer->StartTiming();
+  }
 }
 
-answerkeys::tagKeyOutcome CAnswerCards::HandleBoardAnswer(const std::string& boardKey, const CTMBasicInfo& question,
-                                                          int total, int key, std::optional<tagUserAnswerInfo>& changed,
-                                                          bool& answered) {
-  answered = false;
-  auto board = m_meetings.FindLiveBoard(boardKey);
-  if (!board) return {};
-  const answerkeys::tagStrokeFlags flags{board->IsStrokeReady(), board->IsWaiting()};
-  answerkeys::tagKeyOutcome out;
-  m_meetings.UpdateMember(boardKey, [&](tagUserBoardInfo& member) {
-    tagUserAnswerInfo* answer = member.FindAnswer(question.m_strId);
-    if (answer == nullptr) return;
-    answered = true;
-    out = answerkeys::ApplyAnswerKey(question, total, *answer, flags, key);
-    if (out.changed) {
-      member.m_strLastAnswer = answer->m_strAnswer;
-      member.m_nLastSeconds = answer->m_nSeconds;
-      changed = *answer;
-    }
-  });
-  if (!answered) return {};
+// The key on the member's answer to a question of the running card. Registry
+// lock held.
+void AnswerKeyOnCard(tagUserBoardInfo& member, const CMeetingInfo& meeting, const CTMPaperInfo& card,
+                     tagQZBoardInfo& board, int key, tagKeyWork& work) {
+  const int total = static_cast<int>(card.m_vecQuestionIds.size());
+  const CTMBasicInfo* question = meeting.FindQuestion(member.m_strCurQuestionId);
+  if (question == nullptr) return;
+  tagUserAnswerInfo* answer = member.FindAnswer(question->m_strId);
+  if (answer == nullptr) return;
+  const answerkeys::tagStrokeFlags flags{board.IsStrokeReady(), board.IsWaiting()};
+  const answerkeys::tagKeyOutcome out = answerkeys::ApplyAnswerKey(*question, total, *answer, flags, key);
+  if (out.changed) {
+    member.m_strLastAnswer = answer->m_strAnswer;
+    member.m_nLastSeconds = answer->m_nSeconds;
+    work.changed = *answer;
+    work.clients = meeting.m_vecMeetingClients;
+  }
   switch (out.stroke) {
     case answerkeys::StrokeAction::kNone:
       break;
     case answerkeys::StrokeAction::kStartRecording:
-      board->StartRecording();
+      board.StartRecording();
       break;
     case answerkeys::StrokeAction::kResumeRecording:
-      board->ResumeRecording();
+      board.ResumeRecording();
       break;
     case answerkeys::StrokeAction::kStopRecording:
-      board->StopRecording();
+      board.StopRecording();
       break;
     case answerkeys::StrokeAction::kSubmitForRecg:
-      board->MarkSubmitted();
-      // Not sent: the board is no longer waiting and asks for the key again.
-      if (!m_links.submitStrokes(board, question.m_strText5, "TM=" + question.m_strId)) {
-        out.header = answerkeys::tagShownText{G("【填空题】 按[确认]键识别"), {}};
-      }
+      board.MarkSubmitted();
+      work.submit = true;
+      work.language = question->m_strText5;
+      work.task = "TM=" + question->m_strId;
       break;
   }
-  if (board->m_nState.load() == kBoardOnline) {
-    QueueFrames(board, out.header ? TextFrame(1, *out.header) : std::string(),
-                out.body ? TextFrame(2, *out.body) : std::string());
+  work.keyFrames = work.online;
+  work.header = out.header;
+  work.body = out.body;
+  if (out.page == 0) return;
+  const int index = question->m_nIndexInCard + out.page;
+  if (index < 0 || index >= total) return;
+  if (const CTMBasicInfo* next = meeting.FindQuestion(card.m_vecQuestionIds[static_cast<std::size_t>(index)])) {
+    ShowMemberQuestion(member, &board, *next, total, work);
   }
-  return out;
 }
 
-void CAnswerCards::ShowMemberQuestion(const std::string& boardKey, const CTMBasicInfo& question, int total,
-                                      bool show) {
-  std::string body, header;
-  const bool found = m_meetings.ReadMember(boardKey, [&](const tagUserBoardInfo& member) {
-    if (!show) return;
-    auto it = member.m_mapAnswers.find(question.m_strId);
-    if (it == member.m_mapAnswers.end() || it->second.m_strAnswer.empty()) {
-      textframe::BuildQuestionPrompt(&question, total, body, header);
-    } else {
-      const tagUserAnswerInfo& answer = it->second;
-      textframe::BuildAnswerState(&question, answer.m_strAnswer, answer.m_strRightAnswer, answer.m_nResult, false,
-                                  total, body, header);
-    }
-  });
-  if (!found) return;
-  int pointCount = 0;
-  if (auto board = m_meetings.FindLiveBoard(boardKey)) {
-    if (board->m_nState.load() == kBoardOnline) QueueFrames(board, body, header);
-    board->StartRecording();
-    pointCount = board->GetPointCount();
+// No card running: keys 5 and 6 page through the last card's answers. Registry
+// lock held.
+void BrowseKey(tagUserBoardInfo& member, const CMeetingInfo& meeting, int key, tagKeyWork& work) {
+  const auto* last = dynamic_cast<const CTMPaperInfo*>(meeting.GetLastQuestion());
+  if (last == nullptr || last->m_vecQuestionIds.size() < 2) return;
+  const int total = static_cast<int>(last->m_vecQuestionIds.size());
+  const std::string& viewed =
+      member.m_strBrowseQuestionId.empty() ? member.m_strLastQuestionId : member.m_strBrowseQuestionId;
+  int index = -1;
+  for (int i = 0; i < total; ++i) {
+    if (last->m_vecQuestionIds[static_cast<std::size_t>(i)] == viewed) index = i;
   }
-  m_meetings.UpdateMember(boardKey, [&](tagUserBoardInfo& member) {
-    tagUserAnswerInfo* answer = member.FindAnswer(question.m_strId);
-    member.BeginQuestion(question.m_strId, question.m_nNumber, pointCount);
-    if (answer == nullptr) {
-      member.AddAnswer(question.m_nKind, question.m_strId);
-    } else {
-      member.m_strLastAnswer = answer->m_strAnswer;
-      member.m_nLastSeconds = answer->m_nSeconds;
-      if (answer->m_strAnswer.empty()) answer->StartTiming();
-    }
-  });
-}
-
-void CAnswerCards::ShowMemberAnswer(const std::string& boardKey, const CTMBasicInfo* question, int total) {
+  if (index < 0) return;  // viewing nothing of the last card
+  const int step = answerkeys::BrowseStep(key, index, total);
+  if (step == 0) return;
+  const CTMBasicInfo* question = meeting.FindQuestion(last->m_vecQuestionIds[static_cast<std::size_t>(index + step)]);
   if (question == nullptr) return;
-  std::string body, header;
-  bool shown = false;
-  m_meetings.UpdateMember(boardKey, [&](tagUserBoardInfo& member) {
-    const tagUserAnswerInfo* answer = member.FindAnswer(question->m_strId);
-    if (answer == nullptr) return;
-    textframe::BuildAnswerState(question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, true,
-                                total, body, header);
-    member.m_strBrowseQuestionId = question->m_strId;
-    shown = true;
+  const tagUserAnswerInfo* answer = member.FindAnswer(question->m_strId);
+  if (answer == nullptr) return;
+  textframe::BuildAnswerState(question, answer->m_strAnswer, answer->m_strRightAnswer, answer->m_nResult, true, total,
+                              work.pageBody, work.pageHeader);
+  member.m_strBrowseQuestionId = question->m_strId;
+  if (!work.online) {
+    work.pageBody.clear();
+    work.pageHeader.clear();
+  }
+}
+
+}  // namespace
+
+void CAnswerCards::HandleAnswerKey(const std::string& boardKey, int key) {
+  tagKeyWork work;
+  m_meetings.WithMember(boardKey, [&](tagUserBoardInfo& member, const CMeetingInfo* meeting,
+                                      const std::shared_ptr<tagQZBoardInfo>& board) {
+    if (meeting == nullptr) return;
+    work.board = board;
+    work.online = board && board->m_nState.load() == kBoardOnline;
+    if (const CTMBasicInfo* current = meeting->GetCurrentQuestion()) {
+      const auto* card = dynamic_cast<const CTMPaperInfo*>(current);
+      if (card == nullptr || card->m_vecQuestionIds.empty() || !board) return;
+      AnswerKeyOnCard(member, *meeting, *card, *board, key, work);
+    } else {
+      BrowseKey(member, *meeting, key, work);
+    }
   });
-  if (shown) QueueFrames(m_meetings.FindOnlineBoard(boardKey), body, header);
+  if (work.submit && !m_links.submitStrokes(work.board, work.language, work.task)) {
+    // Not sent: the board is no longer waiting and asks for the key again.
+    work.header = answerkeys::tagShownText{G("【填空题】 按[确认]键识别"), {}};
+  }
+  if (work.keyFrames) {
+    QueueFrames(work.board, work.header ? TextFrame(1, *work.header) : std::string(),
+                work.body ? TextFrame(2, *work.body) : std::string());
+  }
+  QueueFrames(work.board, work.pageBody, work.pageHeader);
+  if (work.changed) {
+    const std::vector<const tagUserAnswerInfo*> list{&*work.changed};
+    for (CONNID connId : work.clients) m_workServer.SendAnswerInfosBroad(connId, list);
+  }
 }
 
 // ---- Recognised answers ---------------------------------------------------------------
@@ -457,34 +466,33 @@ void CAnswerCards::ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& 
   // Only the question the member is answering now, on the card that runs now,
   // with nothing submitted yet and the board waiting for it: a late result after
   // an end, an abort, a cancel or a new card changes nothing.
-  std::string meetingId;
-  if (!m_meetings.ReadMember(boardKey, [&meetingId](const tagUserBoardInfo& m) { meetingId = m.m_strMeetingId; })) {
-    return;
-  }
-  auto meeting = m_meetings.GetMeeting(meetingId);
-  if (!meeting) return;
-  CTMBasicInfo* question = meeting->FindQuestion(questionId);
-  if (question == nullptr || question->m_nKind != kFillInKind) return;
-  if (question->m_nStatus == kStatusEnded || question->m_nStatus == kStatusForcedEnd) return;
-  const auto* card = dynamic_cast<const CTMPaperInfo*>(meeting->GetCurrentQuestion());
-  if (card == nullptr) return;
-  const std::vector<std::string>& ids = card->m_vecQuestionIds;
-  if (std::find(ids.begin(), ids.end(), questionId) == ids.end()) return;
-  if (!board->IsWaiting()) return;
   bool taken = false;
-  m_meetings.UpdateMember(boardKey, [&](tagUserBoardInfo& member) {
+  int total = 0;
+  int indexInCard = 0;
+  m_meetings.WithMember(boardKey, [&](tagUserBoardInfo& member, const CMeetingInfo* meeting,
+                                      const std::shared_ptr<tagQZBoardInfo>&) {
+    if (meeting == nullptr) return;
+    const CTMBasicInfo* question = meeting->FindQuestion(questionId);
+    if (question == nullptr || question->m_nKind != kFillInKind) return;
+    if (question->m_nStatus == kStatusEnded || question->m_nStatus == kStatusForcedEnd) return;
+    const auto* card = dynamic_cast<const CTMPaperInfo*>(meeting->GetCurrentQuestion());
+    if (card == nullptr) return;
+    const std::vector<std::string>& ids = card->m_vecQuestionIds;
+    if (std::find(ids.begin(), ids.end(), questionId) == ids.end()) return;
+    if (!board->IsWaiting()) return;
     if (member.m_strCurQuestionId != questionId) return;
     tagUserAnswerInfo* answer = member.FindAnswer(questionId);
     if (answer == nullptr || !answer->m_strAnswer.empty()) return;
     answer->m_strPending = text;
     taken = true;
+    total = static_cast<int>(ids.size());
+    indexInCard = question->m_nIndexInCard;
   });
   if (!taken) return;
 
   board->StopRecording();
-  const int total = static_cast<int>(card->m_vecQuestionIds.size());
   if (total > 1) {
-    const std::string body = G("第") + std::to_string(question->m_nIndexInCard + 1) + "/" + std::to_string(total) +
+    const std::string body = G("第") + std::to_string(indexInCard + 1) + "/" + std::to_string(total) +
                              G("题") + "\n\n" + text;
     QueueFrames(board, textframe::BuildPlainFrame(textframe::kPosTop, body), std::string());
   } else {

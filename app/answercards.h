@@ -64,7 +64,9 @@ class CAnswerCards {
   // One card message of the meeting: start (action 0), end (2) or abort (3) a
   // card; other actions only update descriptions the meeting has. UI thread.
   void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
-  // A hard key of the member of the board key in input mode 0. UI thread.
+  // A hard key of the member of the board key in input mode 0: the member, its
+  // meeting and its board are read and changed in one taking of the registry's
+  // lock, frames and answers sent after. UI thread.
   void HandleAnswerKey(const std::string& boardKey, int key);
   // A recognised answer (GBK, one line) for the question of that id: taken only
   // for the fill-in question the member answers now on the card that runs now,
@@ -95,14 +97,6 @@ class CAnswerCards {
   void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
   // The answer list to every meeting client (nothing for an empty list).
   void SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<tagUserAnswerInfo>& answers);
-  // The key on the member's answer to the question; answered tells whether the
-  // member has one, changed receives a copy of it when the key changed it.
-  answerkeys::tagKeyOutcome HandleBoardAnswer(const std::string& boardKey, const CTMBasicInfo& question, int total,
-                                              int key, std::optional<tagUserAnswerInfo>& changed, bool& answered);
-  // A question of the running card becomes the member's current one.
-  void ShowMemberQuestion(const std::string& boardKey, const CTMBasicInfo& question, int total, bool show);
-  // The member's answer to a question of an ended card.
-  void ShowMemberAnswer(const std::string& boardKey, const CTMBasicInfo* question, int total);
 
   CMeetingRegistry& m_meetings;
   CWorkServer& m_workServer;

@@ -47,7 +47,6 @@
 #include "common/serverconfig.h"
 #include "common/tminfomanager.h"
 #include "net/boardhub.h"
-#include "net/boardregistry.h"
 #include "net/meetingregistry.h"
 #include "net/remoterecgrequest.h"
 #include "net/remoteuserclient.h"
@@ -399,12 +398,9 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // recognition link after the board server, the components over them after
   // those; the send ring after that.
   CServerConfig m_config;
-  // The board registry, guarded by the meeting registry's lock; the hub reaches
-  // it only through the meeting registry's calls.
-  CBoardRegistry m_boards{CServerSettings(&m_config)};
-  // Meetings, members and the board registry, with their lock; links read the
-  // configuration's start time (only once running).
-  CMeetingRegistry m_meetings{m_boards, [this] { return m_config.GetStartTime(); }};
+  // Meetings, members and the board registry it owns, with their lock; links
+  // read the configuration's start time (only once running).
+  CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }};
   CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by
   // StartLogging. UI thread.

@@ -2,7 +2,8 @@
 // order of creation and by id, with the online, offline, look-up and sweep rules.
 //
 // Not locked by itself: every method runs under the lock of whoever owns it (in
-// the hub, the meeting registry's, which posts nothing while holding it).
+// the program, the meeting registry, which owns it and guards it with its own
+// lock, and posts nothing while holding it).
 #pragma once
 
 #include <cstdint>

@@ -35,8 +35,8 @@ const tagUserBoardInfo* tagMeetingView::FindMember(const std::string& boardKey) 
   return nullptr;
 }
 
-CMeetingRegistry::CMeetingRegistry(CBoardRegistry& boards, std::function<std::int64_t()> startTime)
-    : m_boards(boards), m_startTime(std::move(startTime)) {}
+CMeetingRegistry::CMeetingRegistry(CServerSettings settings, std::function<std::int64_t()> startTime)
+    : m_boards(settings), m_startTime(std::move(startTime)) {}
 
 // ---- For the work server ------------------------------------------------------------
 
@@ -344,6 +344,15 @@ bool CMeetingRegistry::ReadMember(const std::string& boardKey,
   const tagUserBoardInfo* member = FindMember(boardKey);
   if (member == nullptr) return false;
   fn(*member);
+  return true;
+}
+
+bool CMeetingRegistry::WithMember(const std::string& boardKey, const MemberScopeFn& fn) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  tagUserBoardInfo* member = FindMember(boardKey);
+  if (member == nullptr) return false;
+  const std::shared_ptr<CMeetingInfo> meeting = Find(member->m_strMeetingId);
+  fn(*member, meeting.get(), m_boards.FindLive(boardKey));
   return true;
 }
 

@@ -10,11 +10,11 @@
 // uses it.
 //
 // Locking: the registry owns one lock that guards its state and the board
-// registry, and never lends it. The calls for the work server and for the hub
-// take it themselves and hand back ids, copies and shared records, so neither
-// holds a lock it does not own; what socket threads change in a meeting is read
-// through a copy (Snapshot). The calls marked "lock held" are the rules those
-// are made of, open to tests that drive the registry from one thread only.
+// registry it owns, and never lends it. Every public call takes it itself and
+// hands back ids, copies and shared records, so no caller holds a lock it does
+// not own; what socket threads change in a meeting is read through a copy
+// (Snapshot). The rules those calls are made of run with the lock held and are
+// private.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
-class CBoardRegistry;
+#include "net/boardregistry.h"
+#include "net/serversettings.h"
+
 class CMeetingInfo;
 class CTMBasicInfo;
 struct tagQZBoardInfo;
@@ -100,9 +102,9 @@ class CMeetingRegistry {
   // Whether a meeting name is the configured Param meeting's.
   using ParamTest = std::function<bool(const std::string& meetingName)>;
 
-  // boards: the board registry, guarded by the same lock. startTime: the start
-  // tick's wall time in ms, the base of the members' time base.
-  CMeetingRegistry(CBoardRegistry& boards, std::function<std::int64_t()> startTime);
+  // settings: those of the board registry it owns. startTime: the start tick's
+  // wall time in ms, the base of the members' time base.
+  CMeetingRegistry(CServerSettings settings, std::function<std::int64_t()> startTime);
   CMeetingRegistry(const CMeetingRegistry&) = delete;
   CMeetingRegistry& operator=(const CMeetingRegistry&) = delete;
 
@@ -177,6 +179,15 @@ class CMeetingRegistry {
   // registry nor send anything: it collects what is to be sent, sent after.
   bool UpdateMember(const std::string& boardKey, const std::function<void(tagUserBoardInfo&)>& fn);
   bool ReadMember(const std::string& boardKey, const std::function<void(const tagUserBoardInfo&)>& fn) const;
+  // Runs fn on the member of the board key with the meeting it belongs to (null
+  // when none) and its board while live (null otherwise), all in one taking of
+  // the lock, so nothing moves between the reads of one key press; false when
+  // there is no member. As for UpdateMember, fn must not call into the registry
+  // nor send: it may change the member and the board's own recording state and
+  // collects what is to be sent, sent after.
+  using MemberScopeFn = std::function<void(tagUserBoardInfo& member, const CMeetingInfo* meeting,
+                                           const std::shared_ptr<tagQZBoardInfo>& board)>;
+  bool WithMember(const std::string& boardKey, const MemberScopeFn& fn);
   // The board keys of the meeting's own members (those that moved on are left
   // out), in list order.
   std::vector<std::string> OwnMemberKeys(const CMeetingInfo& meeting) const;
@@ -227,6 +238,10 @@ class CMeetingRegistry {
   void EnterMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
                     const std::vector<tagUserBoardInfo>& announced);
 
+  // A fresh member with the source's meeting id, user id, board key and name item.
+  static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
+
+ private:
   // ---- Look-ups (lock held) --------------------------------------------------------
   std::shared_ptr<CMeetingInfo> Find(const std::string& meetingId) const;
   std::shared_ptr<CMeetingInfo> Current() const { return m_pCurrent; }
@@ -258,10 +273,6 @@ class CMeetingRegistry {
   // anyWithoutOwner tells whether some meeting had no owner.
   tagMeetingRemains Sweep(bool& anyWithoutOwner);
 
-  // A fresh member with the source's meeting id, user id, board key and name item.
-  static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
-
- private:
   // The member of a board that came or went, and the meeting to tell: an online
   // board without a member gets one in the current meeting. Null when there is
   // no meeting to tell.
@@ -286,7 +297,8 @@ class CMeetingRegistry {
                              std::size_t cap);
 
   mutable std::mutex m_mutex;
-  CBoardRegistry& m_boards;
+  // Guarded by m_mutex, like everything below.
+  CBoardRegistry m_boards;
   const std::function<std::int64_t()> m_startTime;
   // The list and the map hold the same meetings.
   std::vector<std::shared_ptr<CMeetingInfo>> m_vecMeetings;

@@ -9,7 +9,8 @@
 #include "net/workserver.h"
 #include "platform/clock.h"
 
-CTestWorkHub::CTestWorkHub(CServerSettings settings) : m_registry(settings), m_llStartTime(qz::platform::WallMillis()) {
+CTestWorkHub::CTestWorkHub(CServerSettings settings)
+    : m_llStartTime(qz::platform::WallMillis()), m_meetings(settings, [this] { return m_llStartTime; }) {
   m_ui = std::thread([this] { UiLoop(); });
 }
 

@@ -23,7 +23,6 @@
 
 #include "common/hubevents.h"
 #include "net/boardhub.h"
-#include "net/boardregistry.h"
 #include "net/meetingregistry.h"
 #include "net/serversettings.h"
 #include "net/workhub.h"
@@ -95,9 +94,9 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   void UiLoop();
   void Dispatch(HubEvent& ev);
 
-  CBoardRegistry m_registry;  // under the meeting registry's lock
   const std::int64_t m_llStartTime;  // the members' time base, as the hub's start time
-  CMeetingRegistry m_meetings{m_registry, [this] { return m_llStartTime; }};
+  // Owns the board registry, under its own lock.
+  CMeetingRegistry m_meetings;
 
   CWorkServer* m_pServer = nullptr;
   bool m_bRouting = true;

@@ -33,8 +33,7 @@ class ModeKeysTest : public ::testing::Test {
     for (auto& task : due) task();
   }
 
-  CBoardRegistry m_boards;
-  CMeetingRegistry m_meetings{m_boards, [] { return std::int64_t{0}; }};
+  CMeetingRegistry m_meetings{CServerSettings{}, [] { return std::int64_t{0}; }};
   std::shared_ptr<tagQZBoardInfo> m_board;
   std::vector<std::uint32_t> m_queuedTo;
   int m_blanks = 0;

@@ -55,8 +55,7 @@ class FakeHost : public CRecognitionFlow::IHost {
     calls.push_back("answer " + board->m_strBoardId + " " + boardKey + " " + questionId + " " + AnsiToUtf8(text));
   }
 
-  CBoardRegistry boards;
-  CMeetingRegistry meetings{boards, [] { return std::int64_t{0}; }};
+  CMeetingRegistry meetings{CServerSettings{}, [] { return std::int64_t{0}; }};
   std::vector<std::string> calls;
   std::vector<std::string> frames;
 };

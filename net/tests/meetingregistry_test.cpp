@@ -19,7 +19,7 @@ constexpr std::int64_t kStart = 1'700'000'000'000;
 
 class MeetingRegistryTest : public ::testing::Test {
  protected:
-  std::shared_ptr<CMeetingInfo> Open(const std::string& id) { return meetings.Add(id, id + "-name", 0, 0); }
+  std::shared_ptr<CMeetingInfo> Open(const std::string& id) { return meetings.AddMeeting(id, id + "-name", 0, 0); }
   static tagUserBoardInfo Announced(const std::string& key, const std::string& meetingId = "m1",
                                     const std::string& user = "u") {
     return tagUserBoardInfo(meetingId, user, key);
@@ -29,24 +29,23 @@ class MeetingRegistryTest : public ::testing::Test {
     return view ? view->MemberKeys() : std::vector<std::string>{"<no meeting>"};
   }
 
-  CBoardRegistry boards;
-  CMeetingRegistry meetings{boards, [] { return kStart; }};
+  CMeetingRegistry meetings{CServerSettings{}, [] { return kStart; }};
 };
 
 TEST_F(MeetingRegistryTest, AnIdIsOpenedOnceAndTimesDefaultToNow) {
-  auto m1 = meetings.Add("m1", "lesson", 0, 0);
+  auto m1 = meetings.AddMeeting("m1", "lesson", 0, 0);
   ASSERT_TRUE(m1);
   EXPECT_EQ(m1->m_strKeyText, "lesson");
   EXPECT_EQ(m1->m_nCreated, 1);
   EXPECT_GT(m1->m_llCreateTime, 0);
   EXPECT_EQ(m1->m_llSecondTime, m1->m_llCreateTime);
-  EXPECT_EQ(meetings.Add("m1", "again", 5, 6), nullptr);
-  auto m2 = meetings.Add("m2", "other", 5, 0);
+  EXPECT_EQ(meetings.AddMeeting("m1", "again", 5, 6), nullptr);
+  auto m2 = meetings.AddMeeting("m2", "other", 5, 0);
   ASSERT_TRUE(m2);
   EXPECT_EQ(m2->m_llCreateTime, 5);
   EXPECT_EQ(m2->m_llSecondTime, 5);
-  EXPECT_EQ(meetings.Meetings().size(), 2u);
-  EXPECT_EQ(meetings.CurrentOrFirst(), m1);
+  EXPECT_EQ(meetings.GetMeetings().size(), 2u);
+  EXPECT_EQ(meetings.GetCurrentOrFirst(), m1);
 }
 
 // Announced members: who enters, into which meeting, and what they are linked to.
@@ -72,11 +71,11 @@ TEST_F(MeetingRegistryTest, AnnouncedMembersEnterTheAnnouncingMeeting) {
     SCOPED_TRACE(c.what);
     auto m1 = Open("m1");
     auto m2 = Open("m2");
-    meetings.AddMembers(m1, 7, c.first);
-    meetings.AddMembers(m2, 8, c.second);
+    meetings.EnterMembers(m1, 7, c.first);
+    meetings.EnterMembers(m2, 8, c.second);
     EXPECT_EQ(Keys(*m1), c.m1Keys);
     EXPECT_EQ(Keys(*m2), c.m2Keys);
-    EXPECT_EQ(meetings.MemberCount(), c.memberCount);
+    EXPECT_EQ(meetings.GetMemberCount(), c.memberCount);
     for (const auto& [meeting, value] : {std::pair{m1, 7u}, std::pair{m2, 8u}}) {
       const std::optional<tagMeetingView> before = meetings.Snapshot(meeting->m_strMeetingId);
       ASSERT_TRUE(before);
@@ -93,7 +92,7 @@ TEST_F(MeetingRegistryTest, AnnouncedMembersEnterTheAnnouncingMeeting) {
         EXPECT_EQ(listed->m_nLastSeconds, marker);
       }
     }
-    for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+    for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
   }
 }
 
@@ -102,13 +101,13 @@ TEST_F(MeetingRegistryTest, AnnouncedMembersEnterTheAnnouncingMeeting) {
 TEST_F(MeetingRegistryTest, AMovingMemberTakesItsRecordAlong) {
   auto m1 = Open("m1");
   auto m2 = Open("m2");
-  meetings.AddMembers(m1, 7, {Announced("K1")});
+  meetings.EnterMembers(m1, 7, {Announced("K1")});
   ASSERT_TRUE(meetings.UpdateMember("K1", [](tagUserBoardInfo& m) {
     m.m_nLastSeconds = 42;
     m.AddAnswer(1, "q1");
   }));
-  meetings.AddMembers(m2, 8, {Announced("K1", "m2", "v")});
-  EXPECT_EQ(meetings.MemberCount(), 1u);
+  meetings.EnterMembers(m2, 8, {Announced("K1", "m2", "v")});
+  EXPECT_EQ(meetings.GetMemberCount(), 1u);
   EXPECT_EQ(Keys(*m1), std::vector<std::string>{});
   const std::optional<tagMeetingView> view = meetings.Snapshot("m2");
   ASSERT_TRUE(view);
@@ -118,16 +117,16 @@ TEST_F(MeetingRegistryTest, AMovingMemberTakesItsRecordAlong) {
   EXPECT_EQ(moved->m_dwValue, 8u);
   EXPECT_EQ(moved->m_nLastSeconds, 42) << "the record moves, it is not re-made";
   EXPECT_EQ(moved->m_mapAnswers.count("q1"), 1u);
-  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+  for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
 TEST_F(MeetingRegistryTest, MembersLinkToTheirLiveBoardsOnly) {
-  auto online = boards.Online(1, "ON", 3, false);
+  auto online = meetings.BoardOnline(1, "ON", 3, false);
   online->m_nJoinTime = 250;
-  boards.Online(2, "GONE", 3, false);
-  boards.Offline(2, "GONE");
+  meetings.BoardOnline(2, "GONE", 3, false);
+  meetings.BoardOffline(2, "GONE");
   auto m1 = Open("m1");
-  meetings.AddMembers(m1, 7, {Announced("ON"), Announced("GONE"), Announced("NONE")});
+  meetings.EnterMembers(m1, 7, {Announced("ON"), Announced("GONE"), Announced("NONE")});
 
   const std::optional<tagUserBoardInfo> on = meetings.CopyMember("ON");
   ASSERT_TRUE(on);
@@ -144,20 +143,20 @@ TEST_F(MeetingRegistryTest, MembersLinkToTheirLiveBoardsOnly) {
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->IsLinked());
   EXPECT_EQ(none->m_byBoardState, 0);
-  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+  for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
 TEST_F(MeetingRegistryTest, TheCurrentMeetingTakesOnlineBoardsWithoutAMember) {
-  boards.Online(1, "A", 3, false);
-  boards.Online(2, "B", 3, false);
-  boards.Online(3, "C", 3, false);
-  boards.Offline(3, "C");
+  meetings.BoardOnline(1, "A", 3, false);
+  meetings.BoardOnline(2, "B", 3, false);
+  meetings.BoardOnline(3, "C", 3, false);
+  meetings.BoardOffline(3, "C");
   auto m1 = Open("m1");
   auto param = Open("param");
-  meetings.AddMembers(m1, 7, {Announced("A")});
-  meetings.SetCurrent(param, 9);
+  meetings.EnterMembers(m1, 7, {Announced("A")});
+  meetings.MakeCurrent(param, 9);
 
-  EXPECT_EQ(meetings.Current(), param);
+  EXPECT_EQ(meetings.GetCurrent(), param);
   EXPECT_EQ(Keys(*m1), std::vector<std::string>{"A"}) << "a member stays in its meeting";
   EXPECT_EQ(Keys(*param), std::vector<std::string>{"B"}) << "offline boards get no member";
   EXPECT_EQ(meetings.CopyMember("A")->m_dwValue, 9u);
@@ -165,22 +164,22 @@ TEST_F(MeetingRegistryTest, TheCurrentMeetingTakesOnlineBoardsWithoutAMember) {
 
   // A board coming online later joins the current meeting; one going offline
   // reports to its own member's meeting.
-  auto d = boards.Online(4, "D", 3, false);
+  auto d = meetings.BoardOnline(4, "D", 3, false);
   std::vector<tagUserBoardInfo> report;
   EXPECT_EQ(meetings.ReportBoard(*d, true, report), param);
   ASSERT_EQ(report.size(), 1u);
   EXPECT_EQ(report[0].m_strBoardKey, "D");
   EXPECT_EQ(report[0].m_dwValue, param->m_dwOwnerConnId);
-  auto a = boards.Offline(1, "A");
+  auto a = meetings.BoardOffline(1, "A");
   ASSERT_TRUE(a);
   report.clear();
   EXPECT_EQ(meetings.ReportBoard(*a, false, report), m1);
-  auto e = boards.Online(5, "E", 3, false);
-  boards.Offline(5, "E");
+  auto e = meetings.BoardOnline(5, "E", 3, false);
+  meetings.BoardOffline(5, "E");
   report.clear();
   EXPECT_EQ(meetings.ReportBoard(*e, false, report), nullptr) << "an offline board without a member tells nobody";
   EXPECT_TRUE(report.empty());
-  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+  for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
 TEST_F(MeetingRegistryTest, SweepDropsAMeetingWithoutOwnerOnItsTenthPass) {
@@ -189,45 +188,45 @@ TEST_F(MeetingRegistryTest, SweepDropsAMeetingWithoutOwnerOnItsTenthPass) {
   auto idle = Open("idle");
   idle->AddMeetingClient(11);
   idle->AddDataClient(12);
-  meetings.AddMembers(idle, 0, {Announced("K1")});
-  meetings.SetCurrent(idle, 0);
+  meetings.EnterMembers(idle, 0, {Announced("K1")});
+  meetings.MakeCurrent(idle, 0);
   bool anyWithoutOwner = false;
   for (int pass = 1; pass < CMeetingRegistry::kSweepPassesToDrop; ++pass) {
-    tagMeetingRemains r = meetings.Sweep(anyWithoutOwner);
+    tagMeetingRemains r = meetings.SweepMeetings(anyWithoutOwner);
     EXPECT_TRUE(anyWithoutOwner);
     ASSERT_TRUE(r.meetings.empty()) << pass;
   }
-  tagMeetingRemains r = meetings.Sweep(anyWithoutOwner);
+  tagMeetingRemains r = meetings.SweepMeetings(anyWithoutOwner);
   ASSERT_EQ(r.meetings.size(), 1u);
   EXPECT_EQ(r.meetings.front(), idle);
   EXPECT_EQ(r.clients, (std::vector<std::uint32_t>{11, 12}));
   ASSERT_EQ(r.members.size(), 1u);
   EXPECT_FALSE(meetings.CopyMember("K1"));
-  EXPECT_EQ(meetings.Current(), nullptr);
-  EXPECT_EQ(meetings.Find("idle"), nullptr);
-  EXPECT_EQ(meetings.Find("owned"), owned);
+  EXPECT_EQ(meetings.GetCurrent(), nullptr);
+  EXPECT_EQ(meetings.GetMeeting("idle"), nullptr);
+  EXPECT_EQ(meetings.GetMeeting("owned"), owned);
   EXPECT_EQ(owned->m_nIdleCount, 0);
-  r = meetings.Sweep(anyWithoutOwner);
+  r = meetings.SweepMeetings(anyWithoutOwner);
   EXPECT_FALSE(anyWithoutOwner);
   idle->Clear();
-  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+  for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
 TEST_F(MeetingRegistryTest, TakingAMeetingLeavesTheMembersThatMovedOn) {
   auto m1 = Open("m1");
   auto m2 = Open("m2");
-  meetings.AddMembers(m1, 1, {Announced("K1"), Announced("K2")});
-  meetings.AddMembers(m2, 2, {Announced("K2")});
-  tagMeetingRemains r = meetings.Take("m1");
+  meetings.EnterMembers(m1, 1, {Announced("K1"), Announced("K2")});
+  meetings.EnterMembers(m2, 2, {Announced("K2")});
+  tagMeetingRemains r = meetings.TakeMeeting("m1");
   ASSERT_EQ(r.meetings.size(), 1u);
   ASSERT_EQ(r.members.size(), 1u);
   EXPECT_EQ(r.members.front()->m_strBoardKey, "K1");
   EXPECT_FALSE(meetings.CopyMember("K1"));
   ASSERT_TRUE(meetings.CopyMember("K2"));
   EXPECT_EQ(meetings.CopyMember("K2")->m_strMeetingId, "m2");
-  EXPECT_TRUE(meetings.Take("m1").meetings.empty()) << "taken once";
+  EXPECT_TRUE(meetings.TakeMeeting("m1").meetings.empty()) << "taken once";
   r.meetings.front()->Clear();
-  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+  for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
 // The work server's calls come from the UI thread and from every socket thread
@@ -285,7 +284,7 @@ TEST_F(MeetingRegistryTest, ConcurrentJoinsAndLeavesLoseNoClientAndNoMember) {
     const bool stayed = (announcer - 100) % 2 == 0;
     EXPECT_EQ(member.m_dwValue, stayed ? announcer : 0u) << member.m_strBoardKey;
   }
-  for (auto& m : meetings.TakeAll().meetings) m->Clear();
+  for (auto& m : meetings.TakeAllMeetings().meetings) m->Clear();
 }
 
 // The answer cards change a member only through UpdateMember (UI thread) while
@@ -376,8 +375,8 @@ TEST_F(MeetingRegistryTest, OnlineBoardsOfAMeetingAreThoseOfItsOwnMembers) {
   meetings.BoardOnline(13, "MOVED", 3, false);
   meetings.BoardOnline(14, "OFF", 3, false);
   meetings.BoardOffline(14, "OFF");
-  meetings.AddMembers(m1, 1, {Announced("ON1"), Announced("ON2"), Announced("MOVED"), Announced("OFF")});
-  meetings.AddMembers(m2, 2, {Announced("MOVED", "m2")});
+  meetings.EnterMembers(m1, 1, {Announced("ON1"), Announced("ON2"), Announced("MOVED"), Announced("OFF")});
+  meetings.EnterMembers(m2, 2, {Announced("MOVED", "m2")});
   struct Case {
     const char* what;
     std::string meetingId;
@@ -395,7 +394,7 @@ TEST_F(MeetingRegistryTest, OnlineBoardsOfAMeetingAreThoseOfItsOwnMembers) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(meetings.OnlineBoardsOf(c.meetingId, c.keys), c.connections);
   }
-  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+  for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
 // The board sweep keeps an offline board that some member uses; the others go
@@ -406,7 +405,7 @@ TEST_F(MeetingRegistryTest, BoardSweepKeepsBoardsOfMembers) {
     meetings.BoardOnline(1, id, 3, false);
     meetings.BoardOffline(1, id);
   }
-  meetings.AddMembers(m1, 1, {Announced("KEPT")});
+  meetings.EnterMembers(m1, 1, {Announced("KEPT")});
   int removed = 0;
   for (int pass = 0; pass <= CBoardRegistry::kMissesToDrop; ++pass) removed += meetings.SweepBoards();
   EXPECT_EQ(removed, 1);
@@ -424,8 +423,8 @@ TEST_F(MeetingRegistryTest, BoardSweepKeepsBoardsOfMembers) {
 TEST_F(MeetingRegistryTest, BoardReportsGoToTheMembersMeeting) {
   auto m1 = Open("m1");
   auto current = Open("current");
-  meetings.AddMembers(m1, 7, {Announced("B1")});
-  meetings.SetCurrent(current, 9);
+  meetings.EnterMembers(m1, 7, {Announced("B1")});
+  meetings.MakeCurrent(current, 9);
   auto b1 = meetings.BoardOnline(1, "B1", 3, false);
   auto b2 = meetings.BoardOnline(2, "B2", 3, false);
   std::vector<tagUserBoardInfo> report;
@@ -444,7 +443,7 @@ TEST_F(MeetingRegistryTest, BoardReportsGoToTheMembersMeeting) {
   EXPECT_EQ(meetings.ReportBoard(*b2, false, report), current);
   ASSERT_EQ(report.size(), 1u);
   EXPECT_NE(report[0].m_byBoardState, kBoardOnline);
-  for (auto& meeting : meetings.TakeAll().meetings) meeting->Clear();
+  for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
 }  // namespace
