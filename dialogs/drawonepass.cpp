@@ -48,6 +48,7 @@ void CDrawOnePass::ClearPage() {
 void CDrawOnePass::Begin() {
   m_board->ResetDrawing();
   m_state.Reset();
+  m_state.resets = m_board->m_nDrawResets.load();
 }
 
 void CDrawOnePass::End() {
@@ -63,6 +64,7 @@ CDrawOnePass::Result CDrawOnePass::RunPass() {
   }
   const int count = board.GetPointCount();
   const int start = board.m_nDrawPos.load();
+  m_state.Follow(board.m_nDrawResets.load());
   if (start < 0 || start >= count) {
     return Result::kIdle;
   }
@@ -85,6 +87,7 @@ CDrawOnePass::Result CDrawOnePass::RunPass() {
           board.ResetDrawing();
           m_state.Reset();
           expected = board.m_nDrawPos.load();
+          m_state.resets = board.m_nDrawResets.load();
           ClearPage();
         } else {
           m_sink.RequestClose();

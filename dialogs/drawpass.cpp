@@ -35,7 +35,9 @@ int ClearBoard(tagQZBoardInfo& board, tagBoardDrawState& state) {
   board.ResetDrawPos();
   board.ResetDrawing();
   state.Reset();
-  return board.m_nDrawPos.load();
+  const int position = board.m_nDrawPos.load();
+  state.resets = board.m_nDrawResets.load();
+  return position;
 }
 
 void DrawNewest(const tagQZBoardInfo& board, tagBoardDrawState& state, IRegionPainter& painter) {
@@ -65,10 +67,13 @@ bool CDrawPass::RunBoard(tagQZDrawRegion& region, std::size_t index, IRegionPain
   }
   const int count = board->GetPointCount();
   const int start = board->m_nDrawPos.load();
+  tagBoardDrawState& state = region.states[index];
+  // The single view, a clear elsewhere or the network list may have moved the
+  // position since this view's stroke began.
+  state.Follow(board->m_nDrawResets.load());
   if (start < 0 || start >= count) {
     return false;
   }
-  tagBoardDrawState& state = region.states[index];
   state.ClearDirty();
   const int end = std::min(count, start + kMaxPointsPerPass);
   int expected = start;  // the position as this pass last set it

@@ -46,6 +46,13 @@ void tagBoardDrawState::Reset() {
   ClearDirty();
 }
 
+void tagBoardDrawState::Follow(unsigned boardResets) {
+  if (boardResets != resets) {
+    Reset();
+    resets = boardResets;
+  }
+}
+
 tagDrawSample tagDrawSample::From(const tagQZDataPacket& point) {
   tagDrawSample s;
   s.status = point.m_byStatus;

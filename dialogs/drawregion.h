@@ -43,8 +43,12 @@ struct tagBoardDrawState {
   std::vector<tagPagePoint> points;  // newest last, at most kKeptPoints
   tagDrawRect dirty;               // area drawn since the last repaint request
   tagPagePoint lastDrawn;
+  unsigned resets = 0;             // the board's reset count this stroke belongs to
 
   void Append(tagPagePoint p);
+  // The board's reset count as read after its position: when it moved, the
+  // stroke in progress is forgotten.
+  void Follow(unsigned boardResets);
   // Forgets the stroke in progress and the dirty area.
   void Reset();
   void ClearDirty() {

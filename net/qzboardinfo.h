@@ -149,12 +149,20 @@ struct tagQZBoardInfo {
   std::atomic<std::uint32_t> m_dwDrawColor{0};  // starts as the palette colour
   std::atomic<int> m_nPacketBase{0};
   std::atomic<int> m_nDrawPos{0};
+  // Counts ResetDrawing calls: a view that sees it move forgets its stroke in
+  // progress, so that no segment joins a stroke to points from another place.
+  std::atomic<unsigned> m_nDrawResets{0};
 
   // The drawing views start counting at the current point: packet base = point
   // count, upload position 0. Any thread.
   void ResetDrawPos();
-  // The next point to draw is the packet base. Any thread.
-  void ResetDrawing() { m_nDrawPos.store(m_nPacketBase.load()); }
+  // The next point to draw is the packet base, and every view's stroke in
+  // progress ends. Any thread.
+  void ResetDrawing() {
+    // Counted first: a view that reads the new position also reads the new count.
+    m_nDrawResets.fetch_add(1);
+    m_nDrawPos.store(m_nPacketBase.load());
+  }
 
   // Upstream clients' state.
   std::atomic<int> m_nUpTimeOffset{0};

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "dialogs/drawlayout.h"
+#include "dialogs/drawonepass.h"
+#include "dialogs/ink/inkcanvas.h"
+#include "dialogs/ink/pixelbuffer.h"
 #include "dialogs/tests/scriptedboard.h"
 
 namespace {
@@ -20,6 +26,9 @@ struct RecordingPainter : IRegionPainter {
     std::string board;
     tagPagePoint from, to;
     bool operator==(const Segment&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Segment& s) {
+      return os << s.board << " (" << s.from.x << "," << s.from.y << ")-(" << s.to.x << "," << s.to.y << ")";
+    }
   };
   std::vector<Segment> segments;
   std::vector<tagDrawRect> redrawn;
@@ -262,6 +271,55 @@ TEST(DrawPass, PositionResetFromElsewhereWins) {
   std::vector<tagQZDrawRegion> regions{Region(board)};
   CDrawPass::Run(regions, painter);
   EXPECT_EQ(board->m_nDrawPos.load(), 2);
+}
+
+// The position moved back to a packet base that falls inside a stroke (the
+// base was set while the pen was down): nothing is drawn from the points
+// there until the next pen-down, however the position moved back.
+TEST(DrawPass, StrokeEndsWhenThePositionMovesBack) {
+  struct SingleViewSink : IDrawOneSink {
+    void Repaint(const tagDrawRect&) override {}
+    void RequestClose() override {}
+  };
+  struct Case {
+    const char* what;
+    void (*moveBack)(const std::shared_ptr<tagQZBoardInfo>& board);
+  } const cases[] = {
+      {"the single view was opened and closed",
+       [](const std::shared_ptr<tagQZBoardInfo>& board) {
+         CPixelBuffer picture(100, 100);
+         std::mutex lock;
+         CInkCanvas canvas;
+         canvas.SetTarget(100, 100, &picture);
+         SingleViewSink sink;
+         board->m_bDrawing = true;
+         CDrawOnePass single(board, true, picture, lock, canvas, sink);
+         single.Begin();
+         single.End();
+       }},
+      {"the network list reset the drawing", [](const std::shared_ptr<tagQZBoardInfo>& board) { board->ResetDrawing(); }},
+  };
+  for (const Case& c : cases) {
+    auto board = scripted::Board("B1");
+    Pen(*board, kPenDown, 0.9f, 0.1f);
+    Pen(*board, kPenMove, 0.8f, 0.1f);
+    board->ResetDrawPos();  // a clear while the pen is down: base 2
+    Pen(*board, kPenMove, 0.7f, 0.1f);
+    Pen(*board, kPenUp, 0.6f, 0.1f);
+    Pen(*board, kPenDown, 0.5f, 0.5f);
+    Pen(*board, kPenMove, 0.4f, 0.5f);
+    std::vector<tagQZDrawRegion> regions{Region(board)};
+    RecordingPainter painter;
+    CDrawPass::Run(regions, painter);
+    ASSERT_TRUE(regions[0].states[0].pending) << c.what;  // inside the second stroke
+
+    c.moveBack(board);
+    painter.segments.clear();
+    EXPECT_TRUE(CDrawPass::Run(regions, painter)) << c.what;
+    const std::vector<RecordingPainter::Segment> expected{{"B1", At(0.5f, 0.5f), At(0.4f, 0.5f)}};
+    EXPECT_EQ(painter.segments, expected) << c.what;
+    EXPECT_EQ(board->m_nDrawPos.load(), 6) << c.what;
+  }
 }
 
 }  // namespace
