@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/checkstate.h"
+
 namespace {
 
 QLineEdit* AddIntEdit(QFormLayout* form, const QString& label, QWidget* parent) {
@@ -83,11 +85,12 @@ CSysSetDlg::CSysSetDlg(ISysSetHost& host, QWidget* parent) : QDialog(parent), lo
     ReadControls();
     logic_.MouseSet();
   });
-  // The box has already flipped itself; the member follows by inverting.
-  connect(heartbeat_, &QCheckBox::clicked, this, [this] { logic_.ToggleHeartbeat(); });
-  connect(dataLog_, &QCheckBox::clicked, this, [this] { logic_.ToggleDataLog(); });
-  connect(lowPass_, &QCheckBox::clicked, this, [this] { logic_.ToggleLowPass(); });
-  connect(restart_, &QCheckBox::clicked, this, [this] { logic_.ToggleRestart(); });
+  // The box has already flipped itself; the member follows by inverting. The
+  // program writes the boxes quietly, so every change seen here is the operator's.
+  qz::dialogs::OnStateChange(heartbeat_, this, [this] { logic_.ToggleHeartbeat(); });
+  qz::dialogs::OnStateChange(dataLog_, this, [this] { logic_.ToggleDataLog(); });
+  qz::dialogs::OnStateChange(lowPass_, this, [this] { logic_.ToggleLowPass(); });
+  qz::dialogs::OnStateChange(restart_, this, [this] { logic_.ToggleRestart(); });
 
   logic_.Init();
   WriteControls();
@@ -111,12 +114,12 @@ void CSysSetDlg::WriteControls() {
   count_->setText(QString::number(logic_.count));
   mouseX_->setText(QString::number(logic_.mouseX));
   mouseY_->setText(QString::number(logic_.mouseY));
-  mouseValid_->setChecked(logic_.mouseValid);
-  hoverValid_->setChecked(logic_.hoverValid);
-  heartbeat_->setChecked(logic_.heartbeat);
-  dataLog_->setChecked(logic_.dataLog);
-  lowPass_->setChecked(logic_.lowPass);
-  restart_->setChecked(logic_.restart);
+  qz::dialogs::SetCheckedQuietly(mouseValid_, logic_.mouseValid);
+  qz::dialogs::SetCheckedQuietly(hoverValid_, logic_.hoverValid);
+  qz::dialogs::SetCheckedQuietly(heartbeat_, logic_.heartbeat);
+  qz::dialogs::SetCheckedQuietly(dataLog_, logic_.dataLog);
+  qz::dialogs::SetCheckedQuietly(lowPass_, logic_.lowPass);
+  qz::dialogs::SetCheckedQuietly(restart_, logic_.restart);
   stress_->setText(QString::fromUtf8(logic_.StressTestCaption()));
   stress_->setAccessibleName(stress_->text());
 }

@@ -18,6 +18,7 @@
 #include "app/qzlocalserverdlg.h"
 #include "common/helpers.h"
 #include "dialogs/cfgonedlg.h"
+#include "dialogs/checkstate.h"
 #include "dialogs/classtestdlg.h"
 #include "dialogs/classtesthost.h"
 #include "dialogs/messagebox.h"
@@ -129,9 +130,9 @@ void CUserNetDlg::BuildControls() {
   BuildGrid();
 
   m_selectAll = check("全选", geo::kSelectAll);
-  connect(m_selectAll, &QCheckBox::clicked, this, [this] { OnBnClickedSelectAll(); });
+  qz::dialogs::OnStateChange(m_selectAll, this, [this] { OnBnClickedSelectAll(); });
   m_invert = check("反选", geo::kInvert);
-  connect(m_invert, &QCheckBox::clicked, this, [this] { OnBnClickedInvert(); });
+  qz::dialogs::OnStateChange(m_invert, this, [this] { OnBnClickedInvert(); });
   m_online = edit(label("在线数:", geo::kOnlineLabel), geo::kOnline);
   m_online->setReadOnly(true);
   button("刷新", geo::kRefresh, &CUserNetDlg::RefreshList);
@@ -151,11 +152,11 @@ void CUserNetDlg::BuildControls() {
   auto* templates = group("内容模板", geo::kTemplateGroup);
   m_templateNB = radio("NB", geo::kTemplateNB, templates);
   m_templateWifi = radio("Wifi", geo::kTemplateWifi, templates);
-  connect(m_templateNB, &QRadioButton::clicked, this, [this] {
-    if (m_templateNB->isChecked()) m_text->setPlainText(Q(usernet::kTemplateNB));
+  qz::dialogs::OnStateChange(m_templateNB, this, [this](bool on) {
+    if (on) m_text->setPlainText(Q(usernet::kTemplateNB));
   });
-  connect(m_templateWifi, &QRadioButton::clicked, this, [this] {
-    if (m_templateWifi->isChecked()) m_text->setPlainText(Q(usernet::kTemplateWifi));
+  qz::dialogs::OnStateChange(m_templateWifi, this, [this](bool on) {
+    if (on) m_text->setPlainText(Q(usernet::kTemplateWifi));
   });
   auto* position = group("显示位置", geo::kPositionGroup);
   m_middle = radio("中部", geo::kMiddle, position);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/tests/accessibletoggle.h"
 #include "dialogs/tests/qtestapp.h"
 
 namespace {
@@ -67,6 +68,41 @@ TEST(SysSetDlg, ControlsReadWhatTheOperatorTypedAndSendAtOnce) {
 
   dlg.show();
   EXPECT_TRUE(dlg.grab().save(QString::fromStdString(qtestapp::ScreenshotPath("syssetdlg.png").string())));
+}
+
+// The boxes that send at once do so on a change of their state however it came:
+// through the accessibility interface's toggle (no click) or by a click, once
+// each; the dialog writing its own boxes sends nothing.
+TEST(SysSetDlg, BoxesSendOnceForEveryChangeOfState) {
+  qtestapp::App();
+  struct Case {
+    const char* caption;
+    bool accessibly;
+    std::string sent;
+  } const cases[] = {
+      {"心跳使能", true, "heartbeat 01"}, {"心跳使能", false, "heartbeat 01"},
+      {" 数据日志", true, "log 0"},       {" 数据日志", false, "log 0"},
+      {"低通滤波", true, "filter 1"},     {"低通滤波", false, "filter 1"},
+      {"重启使能", true, "heartbeat 10"}, {"重启使能", false, "heartbeat 10"},
+  };
+  for (const Case& c : cases) {
+    CallLog host;
+    CSysSetDlg dlg(host);
+    auto* box = Named<QCheckBox>(dlg, QString::fromUtf8(c.caption));
+    ASSERT_NE(box, nullptr) << c.caption;
+    const bool before = box->isChecked();
+    if (c.accessibly) {
+      ASSERT_TRUE(qztest::ToggleAccessibly(box)) << c.caption;
+    } else {
+      box->click();
+    }
+    EXPECT_NE(box->isChecked(), before) << c.caption;
+    EXPECT_EQ(host.calls, std::vector<std::string>{c.sent}) << c.caption << (c.accessibly ? " accessibly" : " clicked");
+    // The stress button writes every box back: nothing more is sent for them.
+    dlg.StressButton()->click();
+    dlg.StressButton()->click();
+    EXPECT_EQ(host.calls.size(), 3u) << c.caption;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "dialogs/drawdlg.h"
 #include "dialogs/desktoploopdriver.h"
 #include "dialogs/messagebox.h"
+#include "dialogs/tests/accessibletoggle.h"
 #include "dialogs/tests/qtestapp.h"
 #include "dialogs/usernetframes.h"
 #include "net/boardcmd.h"
@@ -351,6 +353,59 @@ TEST_F(UserNetDlgTest, DrawOpensTheViewForTheCheckedBoardsAndClosesIt) {
   EXPECT_EQ(m_dialogs->DrawDlg(), view);
   EXPECT_FALSE(view->isVisible());
   EXPECT_FALSE(view->IsDrawing());
+}
+
+// Check boxes and radio buttons act on a change of their state however it came:
+// through the accessibility interface's toggle (as assistive tools do, with no
+// click) or by a click, once for each change.
+TEST_F(UserNetDlgTest, ChecksActOnTheirStateHoweverItChanged) {
+  auto b1 = Board("S1");
+  auto b2 = Board("S2");
+  m_dlg->RefreshList();
+  auto checkedRows = [&] {
+    std::vector<std::string> ids;
+    for (int row = 0; row < m_dlg->Grid()->rowCount(); ++row) {
+      const QTableWidgetItem* item = m_dlg->Grid()->item(row, 1);
+      if (item->checkState() == Qt::Checked) ids.push_back(item->text().toStdString());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  auto toggle = [&](const char* caption) {
+    auto* box = Find<QAbstractButton>(*m_dlg, caption);
+    ASSERT_NE(box, nullptr) << caption;
+    ASSERT_TRUE(qztest::ToggleAccessibly(box)) << caption;
+  };
+  using Ids = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    Ids checked;
+  } const cases[] = {
+      {"全选 toggled accessibly checks every row", [&] { toggle("全选"); }, Ids{"S1", "S2"}},
+      {"全选 toggled back unchecks them", [&] { toggle("全选"); }, Ids{}},
+      {"反选 toggled accessibly inverts the rows", [&] { toggle("反选"); }, Ids{"S1", "S2"}},
+      {"反选 clicked inverts them once",
+       [&] {
+         m_dlg->Grid()->item(RowOf("S1"), 1)->setCheckState(Qt::Unchecked);
+         Click("反选");
+       },
+       Ids{"S1"}},
+      {"全选 clicked checks every row once", [&] { Click("全选"); }, Ids{"S1", "S2"}},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    EXPECT_EQ(checkedRows(), c.checked) << c.what;
+  }
+
+  // A content template chosen accessibly fills the text.
+  auto* text = Find<QPlainTextEdit>(*m_dlg, "发送内容:");
+  ASSERT_NE(text, nullptr);
+  text->setPlainText(QStringLiteral("x"));
+  toggle("NB");
+  EXPECT_EQ(text->toPlainText(), QString::fromUtf8(usernet::kTemplateNB));
+  toggle("Wifi");
+  EXPECT_EQ(text->toPlainText(), QString::fromUtf8(usernet::kTemplateWifi));
 }
 
 }  // namespace
