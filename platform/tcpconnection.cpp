@@ -97,11 +97,11 @@ void TcpConnection::RequestClose(EnSocketOperation op, int errorCode) {
 }
 
 void TcpConnection::StartReading() {
-  if (readBuf_) {
-    DoRead();
-    return;
-  }
   // No buffer until the peer sends: a connection that stays silent costs none.
+  WaitReadable();
+}
+
+void TcpConnection::WaitReadable() {
   socket_.async_wait(asio::ip::tcp::socket::wait_read,
                      asio::bind_executor(executor_, [self = shared_from_this()](const asio::error_code& ec) {
                        self->OnReadable(ec);
@@ -114,21 +114,27 @@ void TcpConnection::OnReadable(const asio::error_code& ec) {
     Close(SO_RECEIVE, ToErrorCode(ec));
     return;
   }
-  readSize_ = kReadBufferFirst;
-  readBuf_ = std::make_unique_for_overwrite<BYTE[]>(readSize_);
-  DoRead();
+  if (!readBuf_) {
+    readSize_ = kReadBufferFirst;
+    readBuf_ = std::make_unique_for_overwrite<BYTE[]>(readSize_);
+    asio::error_code ignored;
+    socket_.non_blocking(true, ignored);
+  }
+  ReadNow();
 }
 
-void TcpConnection::DoRead() {
-  socket_.async_read_some(asio::buffer(readBuf_.get(), readSize_),
-                          asio::bind_executor(executor_, [self = shared_from_this()](const asio::error_code& ec,
-                                                                                     std::size_t n) {
-                            self->OnRead(ec, n);
-                          }));
-}
-
-void TcpConnection::OnRead(const asio::error_code& ec, std::size_t n) {
+// Reads here rather than through async_read_some, which tries a read again right
+// after every read and finds the socket empty: a wasted system call per read.
+// The wait that follows a short read is armed in the same handler as that read,
+// so whatever arrives after the read wakes it.
+void TcpConnection::ReadNow() {
   if (closed_) return;
+  asio::error_code ec;
+  const std::size_t n = socket_.read_some(asio::buffer(readBuf_.get(), readSize_), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    WaitReadable();
+    return;
+  }
   if (ec) {
     Close(SO_RECEIVE, ToErrorCode(ec));
     return;
@@ -142,12 +148,17 @@ void TcpConnection::OnRead(const asio::error_code& ec, std::size_t n) {
     Close(SO_RECEIVE, kErrClosedByListener);
     return;
   }
-  if (n == readSize_ && readSize_ < kReadBufferMax) {
+  if (n < readSize_) {
+    WaitReadable();  // the read emptied the socket
+    return;
+  }
+  if (readSize_ < kReadBufferMax) {
     // The peer had more than the buffer held: read more per call from now on.
     readSize_ = std::min(readSize_ * 4, kReadBufferMax);
     readBuf_ = std::make_unique_for_overwrite<BYTE[]>(readSize_);
   }
-  DoRead();
+  // More is probably waiting; through the loop, so one busy peer cannot starve the rest.
+  asio::post(executor_, [self = shared_from_this()] { self->ReadNow(); });
 }
 
 void TcpConnection::Connect(const asio::ip::tcp::endpoint& ep) {

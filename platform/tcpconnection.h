@@ -114,9 +114,9 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
   };
 
  private:
+  void WaitReadable();
   void OnReadable(const asio::error_code& ec);
-  void DoRead();
-  void OnRead(const asio::error_code& ec, std::size_t n);
+  void ReadNow();
   void OnConnected(const asio::error_code& ec);
   void StartWrite();
   void OnWrite(const asio::error_code& ec);
