@@ -57,11 +57,21 @@ CWFServer::CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings setting
       m_pEvents(events),
       m_listener(*this),
       m_connections(m_listener, "WFServer", "WFClient", [this](std::uint32_t connId) { CloseUnidentified(connId); }) {
-  m_connections.Layer().SetWorkerThreadCount(DefaultIoThreads());
+  m_connections.Layer().SetReceivePath(HP_ReceivePath::kAuto);
   g_pWFServer = this;
 }
 
-int CWFServer::DefaultIoThreads() { return std::clamp(HP_UsableCores() / 8, 1, kMaxServerIoThreads); }
+int CWFServer::DefaultIoThreads(HP_ReceivePath path) {
+  const int cores = HP_UsableCores();
+  if (path == HP_ReceivePath::kUring) return cores >= 4 ? 2 : 1;
+  return std::clamp(cores / 8, 1, kMaxServerIoThreads);
+}
+
+bool CWFServer::SetIoThreads(int count) {
+  if (m_connections.Layer().SetWorkerThreadCount(count) != TRUE) return false;
+  m_bIoThreadsSet = true;
+  return true;
+}
 
 CWFServer::~CWFServer() {
   Stop();
@@ -71,7 +81,12 @@ CWFServer::~CWFServer() {
 }
 
 bool CWFServer::Start(int port) {
-  return m_connections.Start(port, std::chrono::seconds(m_settings.Limits().nIdentifyTimeout));
+  if (m_connections.IsRunning()) return true;
+  ITcpServer& layer = m_connections.Layer();
+  if (!m_bIoThreadsSet) layer.SetWorkerThreadCount(DefaultIoThreads(HP_ResolveReceivePath(layer.GetReceivePath())));
+  if (!m_connections.Start(port, std::chrono::seconds(m_settings.Limits().nIdentifyTimeout))) return false;
+  QZLOG("WFServer Receive Path:" << HP_ReceivePathName(layer.GetReceivePath()) << " " << layer.GetWorkerThreadCount());
+  return true;
 }
 
 void CWFServer::Stop() {

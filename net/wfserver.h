@@ -71,15 +71,21 @@ class CWFServer {
 
   // Listens on 0.0.0.0:port (0: an ephemeral port). UI thread.
   bool Start(int port);
-  // Socket I/O threads for the next Start (default: DefaultIoThreads()).
-  // False while running or out of range. UI thread.
-  bool SetIoThreads(int count) { return m_connections.Layer().SetWorkerThreadCount(count) == TRUE; }
-  // One per eight usable cores, at least one. A thread reads a thousand boards'
-  // pen frames in well under a core; a second one reads each socket sooner, so
-  // each read carries fewer frames and the server spends about half as much
-  // again per frame (the kernel's work per read dominates). Any thread.
-  static int DefaultIoThreads();
+  // Socket I/O threads for the next Start (default: DefaultIoThreads of the
+  // receive path Start takes). False while running or out of range. UI thread.
+  bool SetIoThreads(int count);
+  // With io_uring two where four or more cores are usable, else one: completions
+  // cost the same per frame whichever thread reaps them, and a second thread
+  // halves the wait. With epoll one per eight usable cores, at least one: there a
+  // second thread reads each socket sooner, so each read carries fewer frames and
+  // the server spends about half as much again per frame. Any thread.
+  static int DefaultIoThreads(HP_ReceivePath path);
   int GetIoThreads() { return m_connections.Layer().GetWorkerThreadCount(); }
+  // How the next Start receives (default kAuto: io_uring where it can be set up;
+  // see HP_ReceivePath). False while running. UI thread.
+  bool SetReceivePath(HP_ReceivePath path) { return m_connections.Layer().SetReceivePath(path) == TRUE; }
+  // While running: the path in use. Any thread.
+  HP_ReceivePath GetReceivePath() { return m_connections.Layer().GetReceivePath(); }
   // Closes every connection and reports each identified board offline once;
   // returns after every callback of this server ended. UI thread.
   void Stop();
@@ -135,6 +141,7 @@ class CWFServer {
   std::string m_strName;
   std::atomic<int> m_nSeq{0};
   std::atomic<bool> m_bDataLog{false};
+  bool m_bIoThreadsSet = false;  // UI thread
   const CServerSettings m_settings;
   IBoardHub* m_pHub;
   IEventSink* m_pEvents;

@@ -6,6 +6,8 @@
 
 #include <sched.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <asio.hpp>
 
 #include "platform/tcpconnection.h"
+#include "platform/uringreceiver.h"
 
 namespace hpsock {
 namespace {
@@ -68,6 +71,12 @@ class IoPool {
   IoPool& operator=(const IoPool&) = delete;
   ~IoPool() { Drain(); }
 
+  // Loop i, made when first asked for (by Start's caller; the accept strand
+  // only asks for running ones).
+  asio::io_context& Loop(std::size_t i) {
+    while (loops_.size() <= i) loops_.push_back(MakeLoop());
+    return *loops_[i];
+  }
   // Runs count loops, each thread marked as the owner's. Start's caller only.
   void Start(int count, const void* owner) {
     while (static_cast<int>(loops_.size()) < count) loops_.push_back(MakeLoop());
@@ -90,11 +99,8 @@ class IoPool {
   }
   // The loop that exists from construction (acceptor, client connections).
   asio::io_context& First() { return *loops_.front(); }
-  // Loops in turn, for spreading connections. Accept strand only.
-  asio::io_context& Next() {
-    const std::size_t i = next_++ % static_cast<std::size_t>(running_ > 0 ? running_ : 1);
-    return *loops_[i];
-  }
+  // Indices of the loops in turn, for spreading connections. Accept strand only.
+  std::size_t Next() { return next_++ % static_cast<std::size_t>(running_ > 0 ? running_ : 1); }
 
  private:
   // A concurrency hint of 1: exactly one thread runs each loop.
@@ -144,6 +150,7 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     if (prepared == HR_ERROR) return FailStart(ECANCELED);
     acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return FailStart(ToErrorCode(ec));
+    SetUpReceivers();
     {
       std::lock_guard mlk(mapMutex_);
       accepting_ = true;
@@ -176,6 +183,9 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     for (auto& conn : open) conn->RequestClose(SO_CLOSE, 0);
     open.clear();
     pool_.Drain();
+    // The loops ran out of work, so every ring's receives have ended.
+    receivers_.clear();
+    activePath_.store(HP_ReceivePath::kEpoll, std::memory_order_relaxed);
     {
       // Every connection got its OnClose on the way out; nothing can be left.
       std::lock_guard mlk(mapMutex_);
@@ -274,7 +284,44 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     return ioThreads_;
   }
 
+  BOOL SetReceivePath(HP_ReceivePath path) override {
+    std::lock_guard lk(lifeMutex_);
+    if (running_ || stopping_) return error_.Fail(EBUSY);
+    receivePath_ = path;
+    return TRUE;
+  }
+
+  HP_ReceivePath GetReceivePath() override {
+    std::lock_guard lk(lifeMutex_);
+    return running_ ? activePath_.load(std::memory_order_relaxed) : receivePath_;
+  }
+
  private:
+  // One ring per loop when the completion path is wanted and can be had;
+  // otherwise the reactor path, said once in the log. Start's caller, before the
+  // loops run.
+  void SetUpReceivers() {
+    receivers_.clear();
+    int why = 0;
+    HP_ReceivePath path = HP_ResolveReceivePath(receivePath_, &why);
+    if (path == HP_ReceivePath::kUring) {
+      for (int i = 0; i < ioThreads_; ++i) {
+        auto receiver = UringReceiver::Create(pool_.Loop(static_cast<std::size_t>(i)), why);
+        if (!receiver) {
+          receivers_.clear();
+          path = HP_ReceivePath::kEpoll;
+          break;
+        }
+        receivers_.push_back(std::move(receiver));
+      }
+    }
+    if (path == HP_ReceivePath::kEpoll && why != 0) {
+      Log(std::string("HPSocket io_uring unavailable, receiving through epoll: ") + std::to_string(why) + " " +
+          ErrorText(why));
+    }
+    activePath_.store(path, std::memory_order_relaxed);
+  }
+
   ConnectionOwner& AsOwner() { return *this; }
   const ConnectionOwner& AsOwner() const { return *this; }
 
@@ -295,15 +342,16 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
   // Accept strand only.
   void DoAccept() {
     if (!acceptor_.is_open()) return;
-    asio::io_context& loop = pool_.Next();
-    acceptor_.async_accept(loop, asio::bind_executor(acceptStrand_, [this, &loop](const asio::error_code& ec,
-                                                                                   tcp::socket s) {
-                             OnAccepted(ec, std::move(s), loop);
+    const std::size_t index = pool_.Next();
+    asio::io_context& loop = pool_.Loop(index);
+    acceptor_.async_accept(loop, asio::bind_executor(acceptStrand_, [this, &loop, index](const asio::error_code& ec,
+                                                                                          tcp::socket s) {
+                             OnAccepted(ec, std::move(s), loop, index);
                            }));
   }
 
-  // socket belongs to loop.
-  void OnAccepted(const asio::error_code& ec, tcp::socket socket, asio::io_context& loop) {
+  // socket belongs to loop, the index-th.
+  void OnAccepted(const asio::error_code& ec, tcp::socket socket, asio::io_context& loop, std::size_t index) {
     if (!acceptor_.is_open()) return;
     if (ec) {
       if (ec == asio::error::operation_aborted) return;
@@ -322,6 +370,7 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     if (!rec) {
       auto conn = std::make_shared<TcpConnection>(loop, std::move(socket), NextConnectionId(), AsOwner(), true);
       conn->set_remote(remote);
+      if (index < receivers_.size()) conn->set_receiver(receivers_[index].get());
       std::lock_guard mlk(mapMutex_);
       if (accepting_) {
         connections_.emplace(conn->id(), conn);
@@ -372,6 +421,11 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
   bool running_ = false;
   bool stopping_ = false;
   int ioThreads_ = HP_DefaultServerIoThreads();
+  HP_ReceivePath receivePath_ = HP_ReceivePath::kEpoll;
+  std::atomic<HP_ReceivePath> activePath_{HP_ReceivePath::kEpoll};
+  // One per running loop on the completion path, else empty. Written by Start
+  // and Stop while no loop runs; read on the accept strand.
+  std::vector<std::unique_ptr<UringReceiver>> receivers_;
 
   std::mutex mapMutex_;
   std::map<CONNID, std::shared_ptr<TcpConnection>> connections_;
@@ -545,6 +599,29 @@ int HP_DefaultServerIoThreads() {
   // More threads than this cost more CPU per frame (fewer frames per wake-up)
   // without lowering the delay on a machine that is not idle.
   return std::clamp(HP_UsableCores() / 4, 2, kMaxServerIoThreads);
+}
+
+HP_ReceivePath HP_ResolveReceivePath(HP_ReceivePath requested, int* errorCode) {
+  if (errorCode != nullptr) *errorCode = 0;
+  if (requested == HP_ReceivePath::kAuto) {
+    const char* env = std::getenv("QZ_RECEIVE_PATH");
+    const std::string forced = env != nullptr ? env : "";
+    if (forced == "epoll") return HP_ReceivePath::kEpoll;
+  }
+  if (requested == HP_ReceivePath::kEpoll) return HP_ReceivePath::kEpoll;
+  int why = 0;
+  if (hpsock::UringUsable(why)) return HP_ReceivePath::kUring;
+  if (errorCode != nullptr) *errorCode = why;
+  return HP_ReceivePath::kEpoll;
+}
+
+const char* HP_ReceivePathName(HP_ReceivePath path) {
+  switch (path) {
+    case HP_ReceivePath::kEpoll: return "epoll";
+    case HP_ReceivePath::kUring: return "io_uring";
+    case HP_ReceivePath::kAuto: break;
+  }
+  return "auto";
 }
 
 ITcpServer* HP_Create_TcpServer(ITcpServerListener* listener) {

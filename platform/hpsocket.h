@@ -18,8 +18,12 @@
 // Start and joined by Stop, which is what makes "no callback after Stop" hold.
 // Each connection lives on one of them, so its callbacks run one at a time on
 // that thread without a strand or a lock shared with other connections. A
-// connection's read buffer is allocated when its first bytes arrive and grows
-// while reads fill it. Error codes are errno values (0 is an ordinary close: the peer ended the
+// server receives on one of two paths (SetReceivePath): epoll, where a
+// connection waits for readiness and reads once into its own buffer (allocated
+// when its first bytes arrive, grown while reads fill it); or io_uring, where
+// each loop owns a ring that keeps a multishot receive on each of its
+// connections and a shared ring of provided buffers, and the loop reaps the
+// completions in batches (platform/uringreceiver.h). Error codes are errno values (0 is an ordinary close: the peer ended the
 // stream, or Disconnect/Stop closed it); GetLastErrorDesc gives their text.
 // Closes that the layer itself decides: a write queue past kMaxWriteQueue closes
 // with (SO_SEND, kErrWriteQueueFull) and is logged; a listener answering HR_ERROR
@@ -68,6 +72,13 @@ inline constexpr int kMaxServerIoThreads = 8;
 // larger, up to kReadBufferMax.
 inline constexpr std::size_t kReadBufferFirst = 4 * 1024;
 inline constexpr std::size_t kReadBufferMax = 64 * 1024;
+
+// How a server's connections receive: through the reactor (epoll, one read
+// system call per readiness) or through completions (io_uring: a multishot
+// receive per connection into a ring of provided buffers, reaped in batches).
+// kAuto takes io_uring where this process may set it up, epoll otherwise; the
+// environment variable QZ_RECEIVE_PATH ("epoll" or "io_uring") overrides kAuto.
+enum class HP_ReceivePath { kEpoll = 0, kUring = 1, kAuto = 2 };
 
 class ITcpServer;
 class ITcpClient;
@@ -165,6 +176,13 @@ class ITcpServer {
   // EINVAL outside that range, EBUSY while started. Any thread.
   virtual BOOL SetWorkerThreadCount(int count) = 0;
   virtual int GetWorkerThreadCount() = 0;
+  // The receive path for the next Start (kEpoll unless set). A path that Start
+  // cannot set up falls back to epoll, with one log line saying why. FALSE with
+  // EBUSY while started. Any thread.
+  virtual BOOL SetReceivePath(HP_ReceivePath path) = 0;
+  // While started: the path in use (kEpoll or kUring); otherwise the one asked
+  // for. Any thread.
+  virtual HP_ReceivePath GetReceivePath() = 0;
 };
 
 class ITcpClient {
@@ -197,6 +215,12 @@ class ITcpClient {
 int HP_DefaultServerIoThreads();
 // The cores this process may run on (at least 1). Any thread.
 int HP_UsableCores();
+// What a request comes to here: kEpoll or kUring, after QZ_RECEIVE_PATH (for
+// kAuto) and whether io_uring can be set up. When io_uring was wanted but cannot
+// be, errorCode (if given) gets the errno value that says why, else 0. Any thread.
+HP_ReceivePath HP_ResolveReceivePath(HP_ReceivePath requested, int* errorCode = nullptr);
+// "epoll" or "io_uring" ("auto" for kAuto). Any thread.
+const char* HP_ReceivePathName(HP_ReceivePath path);
 
 // The listener must outlive the object. Destroying a started object stops it
 // first; never destroy an object from one of its own callbacks. Any thread.

@@ -1,5 +1,7 @@
 #include "platform/tcpconnection.h"
 
+#include "platform/uringreceiver.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -93,10 +95,15 @@ std::size_t TcpConnection::QueuedBytes() {
 }
 
 void TcpConnection::RequestClose(EnSocketOperation op, int errorCode) {
+  closeRequested_.store(true, std::memory_order_release);
   asio::post(executor_, [self = shared_from_this(), op, errorCode] { self->Close(op, errorCode); });
 }
 
 void TcpConnection::StartReading() {
+  if (receiver_ != nullptr) {
+    receiveToken_ = receiver_->Arm(shared_from_this());
+    return;
+  }
   // No buffer until the peer sends: a connection that stays silent costs none.
   WaitReadable();
 }
@@ -159,6 +166,23 @@ void TcpConnection::ReadNow() {
   }
   // More is probably waiting; through the loop, so one busy peer cannot starve the rest.
   asio::post(executor_, [self = shared_from_this()] { self->ReadNow(); });
+}
+
+void TcpConnection::OnReceived(const BYTE* data, std::size_t length) {
+  // A batch may hold more of this connection's data behind a callback that
+  // asked for its close: nothing more is handed over once that was asked.
+  if (closed_ || closeRequested_.load(std::memory_order_acquire)) return;
+  EnHandleResult result;
+  {
+    CurrentScope current(this);
+    result = owner_.HandleReceive(*this, data, static_cast<int>(length));
+  }
+  if (result == HR_ERROR) Close(SO_RECEIVE, kErrClosedByListener);
+}
+
+void TcpConnection::OnReceiveEnded(int errorCode) {
+  receiveToken_ = 0;
+  Close(SO_RECEIVE, errorCode);
 }
 
 void TcpConnection::Connect(const asio::ip::tcp::endpoint& ep) {
@@ -249,6 +273,13 @@ void TcpConnection::Close(EnSocketOperation op, int errorCode) {
     std::lock_guard lk(mutex_);
     sendClosed_ = true;
     queue_.clear();
+  }
+  if (receiveToken_ != 0) {
+    // The ring's receive holds the socket's file open past the close below: end
+    // the receive (a shut read side ends it too, should the cancel not get through).
+    asio::error_code ignoredShutdown;
+    socket_.shutdown(asio::socket_base::shutdown_receive, ignoredShutdown);
+    receiver_->Cancel(std::exchange(receiveToken_, 0));
   }
   asio::error_code ignored;
   socket_.close(ignored);

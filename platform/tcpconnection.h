@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@ class CallbackScope {
 };
 
 class TcpConnection;
+class UringReceiver;
 
 // The server or client that a connection reports to. Every call arrives on the
 // connection's loop.
@@ -77,6 +79,9 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
   // Set once before the connection is shared; read from any thread afterwards.
   void set_remote(const asio::ip::tcp::endpoint& ep) { remote_ = ep; }
   const asio::ip::tcp::endpoint& remote() const { return remote_; }
+  // Receive through the loop's ring instead of the reactor. Set once before the
+  // connection is shared.
+  void set_receiver(UringReceiver* receiver) { receiver_ = receiver; }
   // The listener's pointer for this connection. Any thread.
   void set_extra(void* extra) { extra_.store(extra, std::memory_order_release); }
   void* extra() const { return extra_.load(std::memory_order_acquire); }
@@ -97,6 +102,10 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
   void Close(EnSocketOperation op, int errorCode);
   // Bytes of the read buffer held now (0 until the first bytes arrived).
   std::size_t read_buffer_size() const { return readSize_; }
+  // From the ring: bytes received, and the end of the receive (errorCode 0: the
+  // peer ended the stream).
+  void OnReceived(const BYTE* data, std::size_t length);
+  void OnReceiveEnded(int errorCode);
 
   // The connection whose callback runs on the calling thread, or null: lets the
   // owner answer questions about it without a lookup.
@@ -127,10 +136,13 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
   asio::ip::tcp::endpoint remote_;
   std::atomic<bool> closedFlag_{false};
   std::atomic<void*> extra_{nullptr};
+  std::atomic<bool> closeRequested_{false};
 
   // Loop only.
   asio::ip::tcp::socket socket_;
   bool closed_ = false;
+  UringReceiver* receiver_ = nullptr;  // null: the reactor path
+  std::uint64_t receiveToken_ = 0;     // the ring's receive while armed, else 0
   std::unique_ptr<BYTE[]> readBuf_;  // null until the peer first sent something
   std::size_t readSize_ = 0;
   std::vector<std::vector<BYTE>> inFlight_;

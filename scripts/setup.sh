@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liblog4cplus-dev libmsgpack-cxx-dev libcjson-dev libcurl4-openssl-dev
-  libcrypto++-dev libasio-dev uuid-dev
+  libcrypto++-dev libasio-dev uuid-dev liburing-dev
   qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei
   xvfb trayer xdotool imagemagick x11-utils
 )

@@ -28,10 +28,16 @@ using namespace std::chrono_literals;
 using namespace boardcmd;
 constexpr auto kDeadline = 10s;
 
-class BoardServer : public ::testing::Test {
+// Every case runs on both receive paths.
+class BoardServer : public ::testing::TestWithParam<HP_ReceivePath> {
  protected:
   void SetUp() override {
+    if (GetParam() == HP_ReceivePath::kUring && HP_ResolveReceivePath(HP_ReceivePath::kUring) != HP_ReceivePath::kUring) {
+      GTEST_SKIP() << "io_uring cannot be set up here";
+    }
+    ASSERT_TRUE(server.SetReceivePath(GetParam()));
     ASSERT_TRUE(server.Start(0));
+    ASSERT_EQ(server.GetReceivePath(), GetParam());
     port = server.GetListenPort();
     ASSERT_NE(port, 0);
   }
@@ -70,7 +76,7 @@ class BoardServer : public ::testing::Test {
   USHORT port = 0;
 };
 
-TEST_F(BoardServer, StartTwiceAndStopTwiceAreHarmless) {
+TEST_P(BoardServer, StartTwiceAndStopTwiceAreHarmless) {
   EXPECT_TRUE(server.Start(0));
   EXPECT_EQ(server.GetListenPort(), port);
   server.Stop();
@@ -78,7 +84,7 @@ TEST_F(BoardServer, StartTwiceAndStopTwiceAreHarmless) {
   EXPECT_FALSE(server.IsRunning());
 }
 
-TEST_F(BoardServer, ABoardStreamsPointsAndKeysAndNothingIsSentToIt) {
+TEST_P(BoardServer, ABoardStreamsPointsAndKeysAndNothingIsSentToIt) {
   auto sim = Board("B1");
   EXPECT_EQ(sim->StreamStroke(50, 0, 1000, 1000, 40, 40), 50);
   ASSERT_TRUE(sim->SendKey(2, 0, 9));
@@ -96,7 +102,7 @@ TEST_F(BoardServer, ABoardStreamsPointsAndKeysAndNothingIsSentToIt) {
   EXPECT_EQ(sim->Received().size(), 1u);
 }
 
-TEST_F(BoardServer, CommandsReachOnlyKnownConnectionsAsWholeFrames) {
+TEST_P(BoardServer, CommandsReachOnlyKnownConnectionsAsWholeFrames) {
   auto sim = Board("B1");
   const CONNID conn = hub.FindBoard("B1")->m_dwConnID.load();
   server.SendCmd(conn + 1000, "FEFE0F00000000");  // nobody there
@@ -112,7 +118,7 @@ TEST_F(BoardServer, CommandsReachOnlyKnownConnectionsAsWholeFrames) {
   EXPECT_EQ(frames[1], (std::vector<std::uint8_t>{0xFE, 0xFE, 0x61, 0, 5, 0, 0, 3, 0xAB, 0xCD, 0, 0}));
 }
 
-TEST_F(BoardServer, ClosingAndStoppingReportEachBoardOfflineOnce) {
+TEST_P(BoardServer, ClosingAndStoppingReportEachBoardOfflineOnce) {
   auto leaving = Board("L1");
   std::vector<std::unique_ptr<CBoardSimulator>> staying;
   for (int i = 0; i < 4; ++i) {
@@ -136,7 +142,7 @@ TEST_F(BoardServer, ClosingAndStoppingReportEachBoardOfflineOnce) {
   EXPECT_TRUE(anonymous->WaitClosed(kDeadline));
 }
 
-TEST_F(BoardServer, AGarbageSenderDoesNotDisturbOtherBoards) {
+TEST_P(BoardServer, AGarbageSenderDoesNotDisturbOtherBoards) {
   auto noisy = Board("N1");
   auto quiet = Board("Q1");
   std::thread noise([&] {
@@ -157,7 +163,7 @@ TEST_F(BoardServer, AGarbageSenderDoesNotDisturbOtherBoards) {
 }
 
 // Boards come and go while a sweep and a reader walk the registry and the points.
-TEST_F(BoardServer, BoardsStreamWhileTheRegistryIsSweptAndRead) {
+TEST_P(BoardServer, BoardsStreamWhileTheRegistryIsSweptAndRead) {
   std::atomic<bool> done{false};
   std::thread sweeper([&] {
     while (!done.load()) {
@@ -200,7 +206,7 @@ TEST_F(BoardServer, BoardsStreamWhileTheRegistryIsSweptAndRead) {
 
 // A connection that never identifies is closed once its time is up; boards that
 // identified stay, whenever they did.
-TEST_F(BoardServer, ConnectionsThatNeverIdentifyAreClosed) {
+TEST_P(BoardServer, ConnectionsThatNeverIdentifyAreClosed) {
   server.Stop();
   tagServerLimits limits;
   limits.nIdentifyTimeout = 3;  // time enough for a board's identification on a busy machine
@@ -233,7 +239,7 @@ TEST_F(BoardServer, ConnectionsThatNeverIdentifyAreClosed) {
 // One board that identifies and then writes pen frames as fast as the socket takes
 // them: its record keeps no more than the rate allows, the server's memory stays
 // bounded, and a normal board alongside loses nothing.
-TEST_F(BoardServer, AFloodingBoardIsHeldToTheRateAndANormalBoardLosesNothing) {
+TEST_P(BoardServer, AFloodingBoardIsHeldToTheRateAndANormalBoardLosesNothing) {
   tagServerLimits limits;
   limits.nPenFramesPerSecond = 2000;
   config.SetLimits(limits);
@@ -275,5 +281,87 @@ TEST_F(BoardServer, AFloodingBoardIsHeldToTheRateAndANormalBoardLosesNothing) {
     EXPECT_LT(growthKb, 48 * 1024);
   }
 }
+
+// A stroke written one byte per write: however the bytes arrive, every frame
+// becomes its point.
+TEST_P(BoardServer, AStrokeWrittenByteByByteGivesEveryPoint) {
+  auto sim = Board("D1");
+  std::vector<std::uint8_t> stroke;
+  constexpr int kFrames = 60;
+  for (int i = 0; i < kFrames; ++i) {
+    const auto f = MakePenFrame(kKindPos, i + 1 == kFrames ? kSubRange : kSubTouch, 1000 + 50 * i, 2000, 100 + i);
+    stroke.insert(stroke.end(), f.begin(), f.end());
+  }
+  for (std::uint8_t byte : stroke) ASSERT_TRUE(sim->Send({byte}));
+  ASSERT_TRUE(WaitPoints("D1", kFrames));
+  auto b = hub.FindBoard("D1");
+  ASSERT_EQ(b->GetPointCount(), kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(b->GetPoint(i)->m_nX, 1000 + 50 * i) << i;
+  }
+}
+
+// Boards that close with part of a frame sent go offline once each; the whole
+// frames before it are kept (a frame head behind a pen frame lets the parser
+// take it) and the boards beside them go on.
+TEST_P(BoardServer, BoardsClosingMidFrameGoOfflineOnceAndKeepTheirWholeFrames) {
+  auto staying = Board("K1");
+  constexpr int kLeaving = 8;
+  for (int i = 0; i < kLeaving; ++i) {
+    const std::string id = "M" + std::to_string(i);
+    auto sim = Board(id);
+    EXPECT_EQ(sim->StreamStroke(5, 0, 100, 100, 50, 0), 5);
+    const auto f = MakePenFrame(kKindPos, kSubTouch, 9000, 9000, 1);
+    ASSERT_TRUE(sim->Send(std::vector<std::uint8_t>(f.begin(), f.begin() + 2 + i % 8)));
+    sim->Close();
+  }
+  ASSERT_TRUE(hub.WaitFor([](const auto& ev) {
+    int offline = 0;
+    for (const auto& e : ev) offline += e.code == kEvBoardOffline ? 1 : 0;
+    return offline == kLeaving;
+  }, kDeadline));
+  for (int i = 0; i < kLeaving; ++i) {
+    const std::string id = "M" + std::to_string(i);
+    EXPECT_EQ(hub.CountEvents(kEvBoardOffline, id), 1u) << id;
+    EXPECT_EQ(hub.FindBoard(id)->GetPointCount(), 5) << id;
+  }
+  EXPECT_EQ(staying->StreamStroke(20, 0, 100, 100, 50, 0), 20);
+  ASSERT_TRUE(WaitPoints("K1", 20));
+  EXPECT_EQ(hub.FindBoard("K1")->GetPointCount(), 20);
+}
+
+// Many boards write at once, from several threads: each board's points are all
+// there and in the order written.
+TEST_P(BoardServer, ManyBoardsStreamAtOnceAndEachKeepsItsOrder) {
+  constexpr int kBoards = 200;
+  constexpr int kFrames = 100;
+  std::vector<std::unique_ptr<CBoardSimulator>> sims;
+  for (int i = 0; i < kBoards; ++i) sims.push_back(Board("P" + std::to_string(i)));
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&, t] {
+      for (int k = 0; k < kFrames; ++k) {
+        for (int i = t; i < kBoards; i += 4) {
+          sims[static_cast<std::size_t>(i)]->SendPen(kKindPos, kSubTouch, 1000 + 40 * k, 500 + i, 100);
+        }
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  for (int i = 0; i < kBoards; ++i) {
+    const std::string id = "P" + std::to_string(i);
+    ASSERT_TRUE(WaitPoints(id, kFrames)) << id;
+    auto b = hub.FindBoard(id);
+    ASSERT_EQ(b->GetPointCount(), kFrames) << id;
+    for (int k = 0; k < kFrames; ++k) {
+      ASSERT_EQ(b->GetPoint(k)->m_nX, 1000 + 40 * k) << id << " point " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BoardServer, ::testing::Values(HP_ReceivePath::kEpoll, HP_ReceivePath::kUring),
+                         [](const ::testing::TestParamInfo<HP_ReceivePath>& path) {
+                           return path.param == HP_ReceivePath::kUring ? std::string("io_uring") : std::string("epoll");
+                         });
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -24,6 +27,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -368,6 +375,9 @@ struct ClientDeleter {
 using ServerPtr = std::unique_ptr<ITcpServer, ServerDeleter>;
 using ClientPtr = std::unique_ptr<ITcpClient, ClientDeleter>;
 
+// The receive path the server cases run on; set by their fixture.
+HP_ReceivePath g_serverPath = HP_ReceivePath::kEpoll;
+
 // A started server on an ephemeral loopback port.
 struct ServerFixture {
   ServerProbe probe;
@@ -375,7 +385,9 @@ struct ServerFixture {
   USHORT port = 0;
 
   void Start() {
+    ASSERT_EQ(server->SetReceivePath(g_serverPath), TRUE);
     ASSERT_EQ(server->Start("127.0.0.1", 0), TRUE) << server->GetLastErrorDesc();
+    ASSERT_EQ(server->GetReceivePath(), g_serverPath);
     char addr[50];
     int len = sizeof addr;
     ASSERT_EQ(server->GetListenAddress(addr, len, port), TRUE);
@@ -384,7 +396,23 @@ struct ServerFixture {
 
 // ---------------------------------------------------------------- server
 
-TEST(HpSocketServer, ListensOnEphemeralPortAndReportsAddresses) {
+// Every server case runs on both receive paths.
+class HpSocketServer : public ::testing::TestWithParam<HP_ReceivePath> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == HP_ReceivePath::kUring && HP_ResolveReceivePath(HP_ReceivePath::kUring) != HP_ReceivePath::kUring) {
+      GTEST_SKIP() << "io_uring cannot be set up here";
+    }
+    g_serverPath = GetParam();
+  }
+  void TearDown() override { g_serverPath = HP_ReceivePath::kEpoll; }
+};
+
+std::string PathName(const ::testing::TestParamInfo<HP_ReceivePath>& info) {
+  return info.param == HP_ReceivePath::kUring ? "io_uring" : "epoll";
+}
+
+TEST_P(HpSocketServer, ListensOnEphemeralPortAndReportsAddresses) {
   ServerFixture f;
   f.Start();
   char addr[50];
@@ -413,7 +441,7 @@ TEST(HpSocketServer, ListensOnEphemeralPortAndReportsAddresses) {
   EXPECT_EQ(f.probe.Faults(), "");
 }
 
-TEST(HpSocketServer, StartFailuresAreReported) {
+TEST_P(HpSocketServer, StartFailuresAreReported) {
   ServerFixture running;
   running.Start();
   struct Case {
@@ -443,7 +471,7 @@ TEST(HpSocketServer, StartFailuresAreReported) {
   EXPECT_NE(running.probe.IdOf(peer), 0u);
 }
 
-TEST(HpSocketServer, ReceivesConcurrentStreamsInOrderPerConnection) {
+TEST_P(HpSocketServer, ReceivesConcurrentStreamsInOrderPerConnection) {
   ServerFixture f;
   f.Start();
   constexpr int kPeers = 4;
@@ -468,7 +496,7 @@ TEST(HpSocketServer, ReceivesConcurrentStreamsInOrderPerConnection) {
   EXPECT_EQ(f.probe.Faults(), "");
 }
 
-TEST(HpSocketServer, ExtraPointerFollowsItsConnection) {
+TEST_P(HpSocketServer, ExtraPointerFollowsItsConnection) {
   // Each connection's OnAccept attaches its own record; every OnReceive must see
   // exactly that record, also while other threads set and read extras.
   struct Record {
@@ -551,7 +579,7 @@ TEST(HpSocketServer, ExtraPointerFollowsItsConnection) {
   EXPECT_EQ(f.probe.Faults(), "");
 }
 
-TEST(HpSocketServer, WorkerThreadCountSetsTheThreadsThatRunCallbacks) {
+TEST_P(HpSocketServer, WorkerThreadCountSetsTheThreadsThatRunCallbacks) {
   ServerProbe probe;
   ServerPtr server(HP_Create_TcpServer(&probe));
   const int byDefault = HP_DefaultServerIoThreads();
@@ -602,7 +630,7 @@ TEST(HpSocketServer, WorkerThreadCountSetsTheThreadsThatRunCallbacks) {
   }
 }
 
-TEST(HpSocketServer, SendKeepsFrameOrderFromAnyThreadAndFromCallbacks) {
+TEST_P(HpSocketServer, SendKeepsFrameOrderFromAnyThreadAndFromCallbacks) {
   // Frames sent from the test thread and echoes sent from OnReceive reach two peers intact.
   ServerFixture f;
   f.probe.onReceive = [](ITcpServer* s, CONNID id, const BYTE* data, int length) {
@@ -637,7 +665,7 @@ TEST(HpSocketServer, SendKeepsFrameOrderFromAnyThreadAndFromCallbacks) {
   EXPECT_EQ(f.probe.Faults(), "");
 }
 
-TEST(HpSocketServer, EveryConnectionClosesExactlyOnce) {
+TEST_P(HpSocketServer, EveryConnectionClosesExactlyOnce) {
   enum class How {
     kPeerCloses,
     kPeerResets,
@@ -718,7 +746,7 @@ TEST(HpSocketServer, EveryConnectionClosesExactlyOnce) {
   }
 }
 
-TEST(HpSocketServer, StopFromAnotherThreadWhileDataFlows) {
+TEST_P(HpSocketServer, StopFromAnotherThreadWhileDataFlows) {
   ServerFixture f;
   // Each received chunk is answered, so data flows both ways until Stop.
   f.probe.onReceive = [](ITcpServer* s, CONNID id, const BYTE* data, int length) {
@@ -792,7 +820,7 @@ TEST(HpSocketServer, StopFromAnotherThreadWhileDataFlows) {
   EXPECT_EQ(f.probe.Faults(), "");
 }
 
-TEST(HpSocketServer, RestartsAfterStopAndStopsWhenDestroyed) {
+TEST_P(HpSocketServer, RestartsAfterStopAndStopsWhenDestroyed) {
   ServerFixture f;
   f.Start();
   RawPeer first;
@@ -828,7 +856,7 @@ TEST(HpSocketServer, RestartsAfterStopAndStopsWhenDestroyed) {
   EXPECT_EQ(f.probe.Faults(), "");
 }
 
-TEST(HpSocketServer, StopFromOwnCallbackIsRefused) {
+TEST_P(HpSocketServer, StopFromOwnCallbackIsRefused) {
   ServerFixture f;
   std::atomic<int> stopResult{-1};
   std::atomic<int> stopError{0};
@@ -855,7 +883,7 @@ void CaptureLog(const char* line) {
   g_logLines.emplace_back(line);
 }
 
-TEST(HpSocketServer, PeerThatNeverReadsIsClosedAtTheQueueBound) {
+TEST_P(HpSocketServer, PeerThatNeverReadsIsClosedAtTheQueueBound) {
   HP_SetLogHandler(&CaptureLog);
   ServerFixture f;
   f.Start();
@@ -885,6 +913,116 @@ TEST(HpSocketServer, PeerThatNeverReadsIsClosedAtTheQueueBound) {
     g_logLines.clear();
   }
   EXPECT_EQ(f.probe.Faults(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HpSocketServer, ::testing::Values(HP_ReceivePath::kEpoll, HP_ReceivePath::kUring),
+                         PathName);
+
+// ---------------------------------------------------------------- receive path
+
+// Which path a server takes: what it is asked for, what the environment forces
+// for kAuto, and what it reports while running and after.
+TEST(HpSocketReceivePath, ServersTakeThePathAskedForAndReportIt) {
+  const bool uring = HP_ResolveReceivePath(HP_ReceivePath::kUring) == HP_ReceivePath::kUring;
+  const HP_ReceivePath best = uring ? HP_ReceivePath::kUring : HP_ReceivePath::kEpoll;
+  struct Case {
+    const char* what;
+    HP_ReceivePath asked;
+    const char* env;  // QZ_RECEIVE_PATH, null: unset
+    HP_ReceivePath runs;
+  } cases[] = {
+      {"epoll asked", HP_ReceivePath::kEpoll, nullptr, HP_ReceivePath::kEpoll},
+      {"io_uring asked", HP_ReceivePath::kUring, nullptr, best},
+      {"auto", HP_ReceivePath::kAuto, nullptr, best},
+      {"auto, epoll forced", HP_ReceivePath::kAuto, "epoll", HP_ReceivePath::kEpoll},
+      {"auto, io_uring forced", HP_ReceivePath::kAuto, "io_uring", best},
+      {"io_uring asked, epoll forced for auto only", HP_ReceivePath::kUring, "epoll", best},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.env != nullptr) ::setenv("QZ_RECEIVE_PATH", c.env, 1);
+    ServerProbe probe;
+    ServerPtr server(HP_Create_TcpServer(&probe));
+    EXPECT_EQ(server->GetReceivePath(), HP_ReceivePath::kEpoll) << "the default";
+    ASSERT_EQ(server->SetReceivePath(c.asked), TRUE);
+    EXPECT_EQ(server->GetReceivePath(), c.asked);
+    ASSERT_EQ(server->Start("127.0.0.1", 0), TRUE);
+    ::unsetenv("QZ_RECEIVE_PATH");
+    EXPECT_EQ(server->GetReceivePath(), c.runs);
+    EXPECT_EQ(server->SetReceivePath(HP_ReceivePath::kEpoll), FALSE);
+    EXPECT_EQ(server->GetLastError(), EBUSY);
+    // Whatever the path, a peer's bytes arrive.
+    char addr[50];
+    int len = sizeof addr;
+    USHORT port = 0;
+    ASSERT_EQ(server->GetListenAddress(addr, len, port), TRUE);
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(port));
+    ASSERT_TRUE(peer.SendAll("ping", 4));
+    const CONNID id = probe.IdOf(peer);
+    ASSERT_TRUE(probe.WaitFor([&] { return probe.received[id] == "ping"; }));
+    ASSERT_EQ(server->Stop(), TRUE);
+    EXPECT_EQ(server->GetReceivePath(), c.asked) << "stopped, it reports what was asked";
+    EXPECT_EQ(probe.Faults(), "");
+  }
+}
+
+// A filter that makes io_uring_setup fail with EPERM for the calling thread and
+// the threads it starts, as a container's profile does.
+bool ForbidIoUring() {
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &prog) == 0;
+}
+
+// Where io_uring is forbidden the server says so once and receives through epoll.
+TEST(HpSocketReceivePath, ForbiddenIoUringFallsBackToEpollAndSaysSo) {
+  HP_SetLogHandler(&CaptureLog);
+  std::string faults;
+  HP_ReceivePath runs = HP_ReceivePath::kAuto;
+  std::string received;
+  bool filtered = false;
+  // A thread of its own: the filter stays with it and the threads it starts.
+  std::thread confined([&] {
+    filtered = ForbidIoUring();
+    if (!filtered) return;
+    int why = 0;
+    EXPECT_EQ(HP_ResolveReceivePath(HP_ReceivePath::kAuto, &why), HP_ReceivePath::kEpoll);
+    EXPECT_EQ(why, EPERM);
+    ServerProbe probe;
+    ServerPtr server(HP_Create_TcpServer(&probe));
+    ASSERT_EQ(server->SetReceivePath(HP_ReceivePath::kUring), TRUE);
+    ASSERT_EQ(server->Start("127.0.0.1", 0), TRUE);
+    runs = server->GetReceivePath();
+    char addr[50];
+    int len = sizeof addr;
+    USHORT port = 0;
+    ASSERT_EQ(server->GetListenAddress(addr, len, port), TRUE);
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(port));
+    ASSERT_TRUE(peer.SendAll("still heard", 11));
+    const CONNID id = probe.IdOf(peer);
+    probe.WaitFor([&] { return probe.received[id].size() >= 11; });
+    received = probe.With([&] { return probe.received[id]; });
+    server->Stop();
+    faults = probe.Faults();
+  });
+  confined.join();
+  HP_SetLogHandler(nullptr);
+  if (!filtered) GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(runs, HP_ReceivePath::kEpoll);
+  EXPECT_EQ(received, "still heard");
+  EXPECT_EQ(faults, "");
+  std::lock_guard lk(g_logMutex);
+  ASSERT_EQ(g_logLines.size(), 1u) << "said once";
+  EXPECT_EQ(g_logLines[0], "HPSocket io_uring unavailable, receiving through epoll: 1 Operation not permitted");
+  g_logLines.clear();
 }
 
 // ---------------------------------------------------------------- client

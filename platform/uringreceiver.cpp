@@ -1,0 +1,200 @@
+#include "platform/uringreceiver.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/tcpconnection.h"
+
+namespace hpsock {
+namespace {
+
+constexpr unsigned kSubmitEntries = 256;
+// Room for every buffer's completion and the cancels besides; the kernel keeps
+// what overflows rather than dropping it.
+constexpr unsigned kCompletionEntries = 4096;
+constexpr unsigned short kGroup = 1;
+
+std::size_t RingBytes() { return UringReceiver::kBuffers * sizeof(io_uring_buf); }
+
+}  // namespace
+
+std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int& errorCode) {
+  io_uring ring{};
+  io_uring_params params{};
+  params.flags = IORING_SETUP_CQSIZE;
+  params.cq_entries = kCompletionEntries;
+  int rc = io_uring_queue_init_params(kSubmitEntries, &ring, &params);
+  if (rc < 0) {
+    errorCode = -rc;
+    return nullptr;
+  }
+  void* ringMem = ::mmap(nullptr, RingBytes(), PROT_READ | PROT_WRITE, MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
+  void* bufMem = ringMem == MAP_FAILED ? MAP_FAILED
+                                       : ::mmap(nullptr, std::size_t{kBuffers} * kBufferSize, PROT_READ | PROT_WRITE,
+                                                MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
+  if (ringMem == MAP_FAILED || bufMem == MAP_FAILED) {
+    errorCode = ENOMEM;
+    if (ringMem != MAP_FAILED) ::munmap(ringMem, RingBytes());
+    io_uring_queue_exit(&ring);
+    return nullptr;
+  }
+  auto* bufRing = static_cast<io_uring_buf_ring*>(ringMem);
+  io_uring_buf_ring_init(bufRing);
+  io_uring_buf_reg reg{};
+  reg.ring_addr = reinterpret_cast<std::uintptr_t>(bufRing);
+  reg.ring_entries = kBuffers;
+  reg.bgid = kGroup;
+  rc = io_uring_register_buf_ring(&ring, &reg, 0);
+  if (rc < 0) {
+    // Kernels before provided-buffer rings (5.19) have no multishot receive either.
+    errorCode = -rc;
+    ::munmap(bufMem, std::size_t{kBuffers} * kBufferSize);
+    ::munmap(ringMem, RingBytes());
+    io_uring_queue_exit(&ring);
+    return nullptr;
+  }
+  auto* buffers = static_cast<unsigned char*>(bufMem);
+  for (unsigned i = 0; i < kBuffers; ++i) {
+    io_uring_buf_ring_add(bufRing, buffers + std::size_t{i} * kBufferSize, kBufferSize, static_cast<unsigned short>(i),
+                          io_uring_buf_ring_mask(kBuffers), static_cast<int>(i));
+  }
+  io_uring_buf_ring_advance(bufRing, static_cast<int>(kBuffers));
+  std::unique_ptr<UringReceiver> receiver(new UringReceiver(loop, buffers, bufRing));
+  receiver->ring_ = ring;
+  asio::error_code ec;
+  receiver->ringFd_.assign(ring.ring_fd, ec);
+  if (ec) {
+    errorCode = ec.value() != 0 ? ec.value() : EIO;
+    return nullptr;
+  }
+  errorCode = 0;
+  return receiver;
+}
+
+UringReceiver::UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing)
+    : buffers_(buffers), bufRing_(bufRing), ringFd_(loop) {
+  ring_.ring_fd = -1;
+}
+
+UringReceiver::~UringReceiver() {
+  // The ring's exit closes its descriptor, not the reactor.
+  if (ringFd_.is_open()) ringFd_.release();
+  if (ring_.ring_fd >= 0) {
+    io_uring_unregister_buf_ring(&ring_, kGroup);
+    io_uring_queue_exit(&ring_);
+  }
+  ::munmap(buffers_, std::size_t{kBuffers} * kBufferSize);
+  ::munmap(bufRing_, RingBytes());
+}
+
+std::uint64_t UringReceiver::Arm(const std::shared_ptr<TcpConnection>& conn) {
+  const std::uint64_t token = nextToken_++;
+  armed_.emplace(token, conn);
+  PrepareReceive(conn->socket().native_handle(), token);
+  Submit();
+  WaitCompletions();
+  return token;
+}
+
+void UringReceiver::Cancel(std::uint64_t token) {
+  io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
+  if (sqe == nullptr) {
+    Submit();
+    sqe = io_uring_get_sqe(&ring_);
+    if (sqe == nullptr) return;  // the terminal completion still comes with the socket's end
+  }
+  io_uring_prep_cancel64(sqe, token, 0);
+  io_uring_sqe_set_data64(sqe, 0);
+  // At once: the socket's file stays open while the receive holds it, and the
+  // peer should see the close now.
+  Submit();
+}
+
+void UringReceiver::PrepareReceive(int fd, std::uint64_t token) {
+  io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
+  if (sqe == nullptr) {
+    Submit();
+    sqe = io_uring_get_sqe(&ring_);
+  }
+  if (sqe == nullptr) {
+    // Cannot happen with a submitted queue; close rather than stall silently.
+    if (auto it = armed_.find(token); it != armed_.end()) {
+      auto conn = it->second;
+      armed_.erase(it);
+      conn->OnReceiveEnded(EAGAIN);
+    }
+    return;
+  }
+  io_uring_prep_recv_multishot(sqe, fd, nullptr, 0, 0);
+  sqe->flags |= IOSQE_BUFFER_SELECT;
+  sqe->buf_group = kGroup;
+  io_uring_sqe_set_data64(sqe, token);
+}
+
+void UringReceiver::Submit() {
+  // Buffers go back before any receive can look for one.
+  if (returned_ > 0) {
+    io_uring_buf_ring_advance(bufRing_, returned_);
+    returned_ = 0;
+  }
+  if (io_uring_sq_ready(&ring_) == 0) return;
+  // EINTR/EBUSY leave the entries queued for the next pass.
+  io_uring_submit(&ring_);
+}
+
+void UringReceiver::WaitCompletions() {
+  // Only while something is armed: an empty ring leaves the loop free to run out
+  // of work, which is how Stop ends the thread.
+  if (waiting_ || armed_.empty()) return;
+  waiting_ = true;
+  ringFd_.async_wait(asio::posix::stream_descriptor::wait_read, [this](const asio::error_code& ec) {
+    waiting_ = false;
+    if (ec) return;
+    Reap();
+    Submit();
+    WaitCompletions();
+  });
+}
+
+void UringReceiver::Reap() {
+  // Completions posted while this pass runs make the descriptor readable again,
+  // since the next wait is armed before the loop looks at readiness again.
+  unsigned seen = 0;
+  io_uring_cqe* cqe = nullptr;
+  unsigned head = 0;
+  io_uring_for_each_cqe(&ring_, head, cqe) {
+    ++seen;
+    const std::uint64_t token = io_uring_cqe_get_data64(cqe);
+    const int res = cqe->res;
+    const unsigned flags = cqe->flags;
+    std::shared_ptr<TcpConnection> conn;
+    if (token != 0) {
+      if (auto it = armed_.find(token); it != armed_.end()) conn = it->second;
+    }
+    if ((flags & IORING_CQE_F_BUFFER) != 0) {
+      const auto bid = static_cast<unsigned short>(flags >> IORING_CQE_BUFFER_SHIFT);
+      unsigned char* buf = buffers_ + std::size_t{bid} * kBufferSize;
+      if (conn && res > 0) conn->OnReceived(buf, static_cast<std::size_t>(res));
+      io_uring_buf_ring_add(bufRing_, buf, kBufferSize, bid, io_uring_buf_ring_mask(kBuffers), returned_++);
+    }
+    if (!conn || (flags & IORING_CQE_F_MORE) != 0) continue;
+    // The request ended: out of buffers or a full completion queue end it with
+    // the socket still open, so it is armed again; anything else ends the stream.
+    if (!conn->closed() && (res > 0 || res == -ENOBUFS)) {
+      PrepareReceive(conn->socket().native_handle(), token);
+      continue;
+    }
+    armed_.erase(token);
+    if (!conn->closed()) conn->OnReceiveEnded(res == 0 ? 0 : -res);
+  }
+  io_uring_cq_advance(&ring_, seen);
+}
+
+bool UringUsable(int& errorCode) {
+  asio::io_context probe(1);
+  return UringReceiver::Create(probe, errorCode) != nullptr;
+}
+
+}  // namespace hpsock

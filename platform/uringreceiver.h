@@ -1,0 +1,66 @@
+// The completion-based receive path of one server I/O thread: an io_uring with
+// a multishot receive on each of the loop's connections, all drawing on one ring
+// of provided buffers. The loop's reactor watches the ring's descriptor, so the
+// completions are reaped in batches by the same thread that runs every other
+// handler of those connections (callbacks still never overlap), and a frame
+// costs no system call of its own.
+#pragma once
+
+#include <liburing.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include <asio.hpp>
+
+namespace hpsock {
+
+class TcpConnection;
+
+class UringReceiver {
+ public:
+  // Receive buffers per thread and their size: a batch of completions holds at
+  // most this many at once; a connection that finds none left is armed again.
+  static constexpr unsigned kBuffers = 1024;
+  static constexpr unsigned kBufferSize = 2048;
+
+  // Sets the ring up for loop; on failure returns null and errorCode holds the
+  // errno value (EPERM or ENOSYS where io_uring is forbidden or missing). Any
+  // thread; the object is used on loop's thread only from then on.
+  static std::unique_ptr<UringReceiver> Create(asio::io_context& loop, int& errorCode);
+  ~UringReceiver();
+  UringReceiver(const UringReceiver&) = delete;
+  UringReceiver& operator=(const UringReceiver&) = delete;
+
+  // Starts receiving on the connection; its data arrives as conn.OnReceived.
+  // Returns the token that Cancel takes. Loop only.
+  std::uint64_t Arm(const std::shared_ptr<TcpConnection>& conn);
+  // Ends the connection's receive. The ring holds the connection (and the
+  // socket's file) until the cancel completes, which it does within the loop's
+  // next pass. Loop only.
+  void Cancel(std::uint64_t token);
+
+ private:
+  UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing);
+  void Submit();
+  void WaitCompletions();
+  void Reap();
+  void PrepareReceive(int fd, std::uint64_t token);
+
+  io_uring ring_{};
+  unsigned char* buffers_;       // kBuffers * kBufferSize
+  io_uring_buf_ring* bufRing_;   // mmapped, registered with the ring
+  asio::posix::stream_descriptor ringFd_;
+  int returned_ = 0;              // buffers given back since the last Submit
+  bool waiting_ = false;         // a wait on the ring's descriptor is pending
+  std::uint64_t nextToken_ = 1;  // 0 is never a token
+  // Armed connections and those whose cancel has not completed yet.
+  std::unordered_map<std::uint64_t, std::shared_ptr<TcpConnection>> armed_;
+};
+
+// Whether this process may set up an io_uring with multishot receive and a
+// provided-buffer ring; errorCode tells why not. Any thread.
+bool UringUsable(int& errorCode);
+
+}  // namespace hpsock
