@@ -1,11 +1,15 @@
 // Load on the board server: N simulated boards each send pen frames at a fixed
-// rate for a fixed time over loopback; then the same load against a plain reader
-// that only reads and counts the bytes (the floor: one thread by default, one
-// read per readiness, as the server reads). The server and the floor each run in a child
-// process so their CPU time and memory are their own.
+// rate for a fixed time over loopback; then the same load against plain readers
+// that only read and count the bytes (the floors: one thread by default). The
+// epoll floor reads once per readiness, as the server's epoll path does; the
+// io_uring floor keeps a multishot receive on each connection into a ring of
+// provided buffers and reaps completions in batches, as the server's io_uring
+// path does. The server and each floor run in a child process so their CPU time
+// and memory are their own. The server takes its default receive path
+// (QZ_RECEIVE_PATH=epoll or =io_uring chooses).
 //
 //   board_load [--boards N] [--hz F] [--seconds S] [--threads T] [--batch K]
-//              [--io-threads I] [--floor-threads F]
+//              [--io-threads I] [--floor-threads F] [--floor epoll|io_uring|both]
 //
 // The senders spread the boards evenly over each period across T threads (by
 // default one per 100 boards, 2 to 16), so the offered rate holds on a busy
@@ -18,7 +22,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <liburing.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -61,6 +67,8 @@ struct Options {
   int batch = 1;       // frames per write: k frames every k periods, same frame rate
   int ioThreads = 0;   // the server's socket threads; 0: its default
   int floorThreads = 1;  // the plain reader's threads, each with its share of the connections
+  bool floorEpoll = true;
+  bool floorUring = true;
 };
 
 // What a child reports back through its pipe.
@@ -74,7 +82,8 @@ struct ChildReport {
   long rssQuarterKb = 0;        // once a quarter of the points were stored
   std::uint64_t pointsQuarter = 0;
   std::uint64_t points = 0;     // server: stored points; floor: bytes read
-  std::uint64_t reads = 0;      // floor: reads that returned data
+  std::uint64_t reads = 0;      // floor: reads (completions) that returned data
+  int receivePath = 0;          // server: HP_ReceivePath in use
 };
 
 long PeakRssKb() {
@@ -106,6 +115,7 @@ int RunServerChild(int toParent, int fromParent, int ioThreads) {
   ChildReport rep;
   rep.port = server.GetListenPort();
   rep.ioThreads = server.GetIoThreads();
+  rep.receivePath = static_cast<int>(server.GetReceivePath());
   rep.rssBeforeKb = RssKb();
   WriteAll(toParent, &rep, sizeof rep);
   // The boards connect and identify; what they cost is kept apart from the points.
@@ -268,6 +278,153 @@ int RunFloorChild(int toParent, int fromParent, int threads) {
   return 0;
 }
 
+// The io_uring floor: the parent says how many boards connect; once they are
+// accepted, each thread keeps a multishot receive on its share of them, into its
+// own ring of provided buffers, and counts what its completions carry.
+constexpr unsigned kFloorBuffers = 1024;
+constexpr unsigned kFloorBufferSize = 2048;
+
+void UringFloorThread(const std::vector<int>& fds, FloorCount& count, const std::atomic<bool>& over, bool& ok) {
+  io_uring ring{};
+  io_uring_params params{};
+  params.flags = IORING_SETUP_CQSIZE;
+  params.cq_entries = 4096;
+  if (io_uring_queue_init_params(256, &ring, &params) < 0) {
+    ok = false;
+    return;
+  }
+  const std::size_t ringBytes = kFloorBuffers * sizeof(io_uring_buf);
+  auto* br = static_cast<io_uring_buf_ring*>(
+      ::mmap(nullptr, ringBytes, PROT_READ | PROT_WRITE, MAP_ANONYMOUS | MAP_PRIVATE, -1, 0));
+  std::vector<unsigned char> bufs(std::size_t{kFloorBuffers} * kFloorBufferSize);
+  io_uring_buf_ring_init(br);
+  io_uring_buf_reg reg{};
+  reg.ring_addr = reinterpret_cast<std::uintptr_t>(br);
+  reg.ring_entries = kFloorBuffers;
+  reg.bgid = 1;
+  if (io_uring_register_buf_ring(&ring, &reg, 0) < 0) {
+    ok = false;
+    io_uring_queue_exit(&ring);
+    return;
+  }
+  const int mask = io_uring_buf_ring_mask(kFloorBuffers);
+  for (unsigned i = 0; i < kFloorBuffers; ++i) {
+    io_uring_buf_ring_add(br, bufs.data() + std::size_t{i} * kFloorBufferSize, kFloorBufferSize,
+                          static_cast<unsigned short>(i), mask, static_cast<int>(i));
+  }
+  io_uring_buf_ring_advance(br, static_cast<int>(kFloorBuffers));
+  auto arm = [&](std::size_t index) {
+    io_uring_sqe* sqe = io_uring_get_sqe(&ring);
+    if (sqe == nullptr) {
+      io_uring_submit(&ring);
+      sqe = io_uring_get_sqe(&ring);
+    }
+    io_uring_prep_recv_multishot(sqe, fds[index], nullptr, 0, 0);
+    sqe->flags |= IOSQE_BUFFER_SELECT;
+    sqe->buf_group = 1;
+    io_uring_sqe_set_data64(sqe, index);
+  };
+  for (std::size_t i = 0; i < fds.size(); ++i) arm(i);
+  std::uint64_t bytes = 0;
+  std::uint64_t reads = 0;
+  while (!over.load(std::memory_order_relaxed)) {
+    __kernel_timespec ts{0, 100 * 1000 * 1000};
+    io_uring_cqe* first = nullptr;
+    io_uring_submit_and_wait_timeout(&ring, &first, 1, &ts, nullptr);
+    unsigned head = 0;
+    unsigned seen = 0;
+    int returned = 0;
+    io_uring_cqe* cqe = nullptr;
+    io_uring_for_each_cqe(&ring, head, cqe) {
+      ++seen;
+      if ((cqe->flags & IORING_CQE_F_BUFFER) != 0) {
+        const auto bid = static_cast<unsigned short>(cqe->flags >> IORING_CQE_BUFFER_SHIFT);
+        if (cqe->res > 0) {
+          bytes += static_cast<std::uint64_t>(cqe->res);
+          ++reads;
+        }
+        io_uring_buf_ring_add(br, bufs.data() + std::size_t{bid} * kFloorBufferSize, kFloorBufferSize, bid, mask,
+                              returned++);
+      }
+      if ((cqe->flags & IORING_CQE_F_MORE) == 0 && (cqe->res > 0 || cqe->res == -ENOBUFS)) {
+        arm(static_cast<std::size_t>(io_uring_cqe_get_data64(cqe)));
+      }
+    }
+    io_uring_cq_advance(&ring, seen);
+    if (returned > 0) io_uring_buf_ring_advance(br, returned);
+    // Published once per batch, as the reaping is.
+    count.bytes.store(bytes, std::memory_order_relaxed);
+    count.reads.store(reads, std::memory_order_relaxed);
+  }
+  io_uring_queue_exit(&ring);
+  ::munmap(br, ringBytes);
+}
+
+int RunUringFloorChild(int toParent, int fromParent, int threads) {
+  const int ls = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int one = 1;
+  ::setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(ls, 4096) != 0) return 1;
+  socklen_t len = sizeof addr;
+  ::getsockname(ls, reinterpret_cast<sockaddr*>(&addr), &len);
+  ChildReport rep;
+  rep.port = ntohs(addr.sin_port);
+  rep.rssBeforeKb = RssKb();
+  WriteAll(toParent, &rep, sizeof rep);
+  std::uint64_t boards = 0;
+  if (!ReadAll(fromParent, &boards, sizeof boards)) return 1;
+  const double cpu0 = CpuSeconds();
+  std::vector<std::vector<int>> shares(static_cast<std::size_t>(threads));
+  for (std::uint64_t i = 0; i < boards; ++i) {
+    const int c = ::accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return 1;
+    shares[i % shares.size()].push_back(c);
+  }
+  std::vector<std::unique_ptr<FloorCount>> counts;
+  for (int t = 0; t < threads; ++t) counts.push_back(std::make_unique<FloorCount>());
+  std::atomic<bool> over{false};
+  std::vector<char> oks(static_cast<std::size_t>(threads), 1);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < threads; ++t) {
+    readers.emplace_back([&, t] {
+      bool ok = true;
+      UringFloorThread(shares[static_cast<std::size_t>(t)], *counts[static_cast<std::size_t>(t)], over, ok);
+      oks[static_cast<std::size_t>(t)] = ok ? 1 : 0;
+    });
+  }
+  const char ready = 1;
+  WriteAll(toParent, &ready, 1);
+  std::uint64_t expected = 0;
+  const bool haveExpected = ReadAll(fromParent, &expected, sizeof expected);
+  auto total = [&](auto field) {
+    std::uint64_t sum = 0;
+    for (const auto& c : counts) sum += ((*c).*field).load(std::memory_order_relaxed);
+    return sum;
+  };
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (haveExpected && total(&FloorCount::bytes) < expected && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  over.store(true);
+  for (auto& r : readers) r.join();
+  rep.points = total(&FloorCount::bytes);
+  rep.reads = total(&FloorCount::reads);
+  rep.cpuSeconds = CpuSeconds() - cpu0;
+  rep.peakRssKb = PeakRssKb();
+  for (const auto& share : shares) {
+    for (int c : share) ::close(c);
+  }
+  ::close(ls);
+  WriteAll(toParent, &rep, sizeof rep);
+  for (char ok : oks) {
+    if (ok == 0) return 1;
+  }
+  return haveExpected ? 0 : 1;
+}
+
 // ---- load -------------------------------------------------------------------------
 
 struct LoadResult {
@@ -400,7 +557,10 @@ struct Phase {
   bool ok = false;
 };
 
-Phase RunPhase(bool server, const Options& opt) {
+enum class Child { kServer, kEpollFloor, kUringFloor };
+
+Phase RunPhase(Child child, const Options& opt) {
+  const bool server = child == Child::kServer;
   int up[2];
   int down[2];
   if (::pipe(up) != 0 || ::pipe(down) != 0) return {};
@@ -409,7 +569,9 @@ Phase RunPhase(bool server, const Options& opt) {
   if (pid == 0) {
     ::close(up[0]);
     ::close(down[1]);
-    const int rc = server ? RunServerChild(up[1], down[0], opt.ioThreads) : RunFloorChild(up[1], down[0], opt.floorThreads);
+    const int rc = server                          ? RunServerChild(up[1], down[0], opt.ioThreads)
+                   : child == Child::kEpollFloor ? RunFloorChild(up[1], down[0], opt.floorThreads)
+                                                 : RunUringFloorChild(up[1], down[0], opt.floorThreads);
     std::fflush(nullptr);
     ::_exit(rc);
   }
@@ -418,10 +580,11 @@ Phase RunPhase(bool server, const Options& opt) {
   Phase ph;
   if (!ReadAll(up[0], &ph.rep, sizeof ph.rep)) return ph;
   auto connected = [&] {
-    if (!server) return true;
+    if (child == Child::kEpollFloor) return true;
     const auto boards = static_cast<std::uint64_t>(opt.boards);
-    const std::uint64_t planned = boards * static_cast<std::uint64_t>(opt.hz) * static_cast<std::uint64_t>(opt.seconds);
     char ready = 0;
+    if (child == Child::kUringFloor) return WriteAll(down[1], &boards, sizeof boards) && ReadAll(up[0], &ready, 1);
+    const std::uint64_t planned = boards * static_cast<std::uint64_t>(opt.hz) * static_cast<std::uint64_t>(opt.seconds);
     return WriteAll(down[1], &boards, sizeof boards) && WriteAll(down[1], &planned, sizeof planned) &&
            ReadAll(up[0], &ready, 1);
   };
@@ -442,9 +605,16 @@ Phase RunPhase(bool server, const Options& opt) {
 
 int main(int argc, char** argv) {
   Options opt;
+  bool badFloor = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const int v = std::atoi(argv[i + 1]);
+    if (a == "--floor") {
+      const std::string f = argv[i + 1];
+      opt.floorEpoll = f == "epoll" || f == "both";
+      opt.floorUring = f == "io_uring" || f == "both";
+      badFloor = !opt.floorEpoll && !opt.floorUring;
+    }
     if (a == "--boards") opt.boards = v;
     else if (a == "--hz") opt.hz = v;
     else if (a == "--seconds") opt.seconds = v;
@@ -456,20 +626,20 @@ int main(int argc, char** argv) {
   // Bounded: loopback only, at most 2000 boards for at most 60 s.
   if (opt.boards < 1 || opt.boards > 2000 || opt.hz < 1 || opt.hz > 1000 || opt.seconds < 1 || opt.seconds > 60 ||
       opt.threads < 0 || opt.threads > 16 || opt.batch < 1 || opt.batch > 100 || opt.ioThreads < 0 ||
-      opt.ioThreads > kMaxServerIoThreads || opt.floorThreads < 1 || opt.floorThreads > kMaxServerIoThreads) {
+      opt.ioThreads > kMaxServerIoThreads || opt.floorThreads < 1 || opt.floorThreads > kMaxServerIoThreads ||
+      badFloor) {
     std::fprintf(stderr,
                  "usage: board_load [--boards 1..2000] [--hz 1..1000] [--seconds 1..60] [--threads 0..16] "
-                 "[--batch 1..100] [--io-threads 0..%d] [--floor-threads 1..%d]\n",
+                 "[--batch 1..100] [--io-threads 0..%d] [--floor-threads 1..%d] [--floor epoll|io_uring|both]\n",
                  kMaxServerIoThreads, kMaxServerIoThreads);
     return 2;
   }
   RaiseFileLimit();
   std::printf("boards %d, %d frames/s each, %d s, %d frame(s) per write\n", opt.boards, opt.hz, opt.seconds, opt.batch);
 
-  const Phase srv = RunPhase(true, opt);
-  const Phase floor = RunPhase(false, opt);
-  if (!srv.ok || !floor.ok) {
-    std::fprintf(stderr, "a phase failed (server %d, floor %d)\n", srv.ok, floor.ok);
+  const Phase srv = RunPhase(Child::kServer, opt);
+  if (!srv.ok) {
+    std::fprintf(stderr, "the server phase failed\n");
     return 1;
   }
   const double secs = srv.load.seconds;
@@ -482,8 +652,9 @@ int main(int argc, char** argv) {
   std::printf("server: frames sent %llu, points stored %llu, lost %lld\n",
               static_cast<unsigned long long>(srv.load.frames), static_cast<unsigned long long>(srv.rep.points),
               static_cast<long long>(srv.load.frames) - static_cast<long long>(srv.rep.points));
-  std::printf("server: %d I/O threads, CPU %.2f s (%.1f%% of a core), %.2f us per frame; peak RSS %ld KiB\n",
-              srv.rep.ioThreads, srv.rep.cpuSeconds, 100.0 * srv.rep.cpuSeconds / secs,
+  std::printf("server: %s, %d I/O threads, CPU %.2f s (%.1f%% of a core), %.2f us per frame; peak RSS %ld KiB\n",
+              HP_ReceivePathName(static_cast<HP_ReceivePath>(srv.rep.receivePath)), srv.rep.ioThreads,
+              srv.rep.cpuSeconds, 100.0 * srv.rep.cpuSeconds / secs,
               points > 0 ? 1e6 * srv.rep.cpuSeconds / points : 0.0, srv.rep.peakRssKb);
   const double lateStretch = points - static_cast<double>(srv.rep.pointsQuarter);
   std::printf("server memory: %.1f KiB per connected board; %.1f bytes per stored point while streaming "
@@ -493,17 +664,35 @@ int main(int argc, char** argv) {
               srv.rep.pointsQuarter > 0 && lateStretch > 0
                   ? 1024.0 * static_cast<double>(srv.rep.peakRssKb - srv.rep.rssQuarterKb) / lateStretch
                   : 0.0);
-  std::printf("floor:  bytes %llu of %llu, CPU %.2f s (%.1f%% of a core), %.2f us per frame; peak RSS %ld KiB\n",
-              static_cast<unsigned long long>(floor.rep.points), static_cast<unsigned long long>(floor.load.bytes),
-              floor.rep.cpuSeconds, 100.0 * floor.rep.cpuSeconds / floor.load.seconds,
-              floor.load.frames > 0 ? 1e6 * floor.rep.cpuSeconds / static_cast<double>(floor.load.frames) : 0.0,
-              floor.rep.peakRssKb);
-  // How many frames a read carries shows how far behind the floor's one thread
-  // runs: a reader that keeps up reads each frame alone.
-  std::printf("floor:  %d thread(s), %llu reads, %.2f frames per read, %.2f us per read\n",
-              opt.floorThreads, static_cast<unsigned long long>(floor.rep.reads),
-              floor.rep.reads > 0 ? static_cast<double>(floor.load.frames) / static_cast<double>(floor.rep.reads) : 0.0,
-              floor.rep.reads > 0 ? 1e6 * floor.rep.cpuSeconds / static_cast<double>(floor.rep.reads) : 0.0);
-  std::printf("server/floor CPU ratio: %.2f\n", floor.rep.cpuSeconds > 0 ? srv.rep.cpuSeconds / floor.rep.cpuSeconds : 0.0);
-  return srv.rep.points == srv.load.frames ? 0 : 1;
+  bool floorsOk = true;
+  auto runFloor = [&](Child child, const char* name) {
+    const Phase floor = RunPhase(child, opt);
+    if (!floor.ok) {
+      std::fprintf(stderr, "the %s floor's phase failed\n", name);
+      floorsOk = false;
+      return;
+    }
+    std::printf("floor %s: bytes %llu of %llu, CPU %.2f s (%.1f%% of a core), %.2f us per frame; peak RSS %ld KiB\n",
+                name, static_cast<unsigned long long>(floor.rep.points),
+                static_cast<unsigned long long>(floor.load.bytes), floor.rep.cpuSeconds,
+                100.0 * floor.rep.cpuSeconds / floor.load.seconds,
+                floor.load.frames > 0 ? 1e6 * floor.rep.cpuSeconds / static_cast<double>(floor.load.frames) : 0.0,
+                floor.rep.peakRssKb);
+    // How many frames a read carries shows how far behind the floor's threads
+    // run: a reader that keeps up reads each frame alone.
+    std::printf("floor %s: %d thread(s), %llu reads, %.2f frames per read, %.2f us per read; senders' lateness "
+                "p99 %.2f ms\n",
+                name, opt.floorThreads, static_cast<unsigned long long>(floor.rep.reads),
+                floor.rep.reads > 0 ? static_cast<double>(floor.load.frames) / static_cast<double>(floor.rep.reads) : 0.0,
+                floor.rep.reads > 0 ? 1e6 * floor.rep.cpuSeconds / static_cast<double>(floor.rep.reads) : 0.0,
+                floor.load.lagP99Ms);
+    // Per frame, since the two phases' senders may not achieve the same count.
+    const double serverPerFrame = points > 0 ? srv.rep.cpuSeconds / points : 0.0;
+    const double floorPerFrame =
+        floor.load.frames > 0 ? floor.rep.cpuSeconds / static_cast<double>(floor.load.frames) : 0.0;
+    std::printf("server/floor %s CPU per frame: %.2f\n", name, floorPerFrame > 0 ? serverPerFrame / floorPerFrame : 0.0);
+  };
+  if (opt.floorEpoll) runFloor(Child::kEpollFloor, "epoll");
+  if (opt.floorUring) runFloor(Child::kUringFloor, "io_uring");
+  return srv.rep.points == srv.load.frames && floorsOk ? 0 : 1;
 }

@@ -74,6 +74,8 @@ int RunServerChild(int toParent, int fromParent, int ioThreads) {
   hub.SetWorkServer(&work);
   if (ioThreads > 0 && !boards.SetIoThreads(ioThreads)) return 1;
   if (!boards.Start(0) || !work.Start(0)) return 1;
+  std::printf("board server: %s, %d I/O threads\n", HP_ReceivePathName(boards.GetReceivePath()), boards.GetIoThreads());
+  std::fflush(stdout);
   Ports ports{boards.GetListenPort(), work.GetListenPort()};
   WriteAll(toParent, &ports, sizeof ports);
   char signal = 0;
