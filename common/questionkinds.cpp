@@ -73,8 +73,10 @@ struct Listen {
   static void Update(Info& i, const Msg& m) { i.m_vecAnswers = m.m_vecAnswers; }
 };
 
-// Handwriting and composition: a title, a second text and a number; an update
-// corrects the first text.
+// Handwriting, dictation and composition: a title, a second text and a number;
+// an update corrects the first text. Element 17 is always the description's
+// first text, so a card echoes its texts in the slots they came in and a
+// correction comes back where it was sent.
 template <class M, class I, std::unique_ptr<I> (CTMInfoManager::*Factory)(std::int32_t, const std::string&,
                                                                          const std::string&)>
 struct Written {
@@ -91,18 +93,8 @@ struct Written {
   static void Update(Info& i, const Msg& m) { i.m_strFirst = m.m_strFirst; }
 };
 using Write = Written<CQZTMWriteMsg, CTMWriteInfo, &CTMInfoManager::CreateWriteInfo>;
+using Memory = Written<CQZTMMemoryMsg, CTMMemoryInfo, &CTMInfoManager::CreateMemoryInfo>;
 using Comp = Written<CQZTMCompMsg, CTMCompInfo, &CTMInfoManager::CreateCompInfo>;
-
-// Dictation carries its texts the other way round on the way out and in its
-// updates: the message's first text is the description's second.
-struct Memory : Written<CQZTMMemoryMsg, CTMMemoryInfo, &CTMInfoManager::CreateMemoryInfo> {
-  static void Fill(Msg& m, const Info& i) {
-    m.m_strFirst = i.m_strSecond;
-    m.m_strSecond = i.m_strFirst;
-    m.m_nValue = i.m_nValue;
-  }
-  static void Update(Info& i, const Msg& m) { i.m_strSecond = m.m_strFirst; }
-};
 
 template <class K>
 constexpr QuestionKind Row() {

@@ -77,7 +77,5 @@ extern CTMInfoManager* g_pTMInfoManager;
 
 // The question message of a description (kinds 0 to 7) with the given message
 // id and action 4; null for an answer card or an unknown kind. A description made
-// from a message gives that message back, except that a dictation message
-// carries the description's second text first (where its updates put a
-// correction), as peers expect. Any thread.
+// from a message gives that message back, every kind alike. Any thread.
 std::unique_ptr<CQZTMMsg> TMInfoToMsg(const CTMBasicInfo& info, std::string msgId);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/hubui.h"
@@ -382,6 +383,63 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   EXPECT_EQ(commands(), (std::vector<std::string>{network, "FEFE540001000002"}));
   EXPECT_TRUE(PollUntil([&] { return TextFrames(board).size() >= 4; }));
   EXPECT_EQ(TextFrames(board), (std::vector<Shown>{{0, "教室2"}, {1, "【设置Wifi】按[确认]键切换"}, {0, ""}, {1, ""}}));
+}
+
+// The two texts of a handwriting, dictation or composition question.
+std::pair<std::string, std::string> TextsOf(const CQZTMMsg& q) {
+  if (auto* w = dynamic_cast<const CQZTMWriteMsg*>(&q)) return {w->m_strFirst, w->m_strSecond};
+  if (auto* m = dynamic_cast<const CQZTMMemoryMsg*>(&q)) return {m->m_strFirst, m->m_strSecond};
+  if (auto* c = dynamic_cast<const CQZTMCompMsg*>(&q)) return {c->m_strFirst, c->m_strSecond};
+  return {"not a text question", ""};
+}
+
+template <class M>
+std::unique_ptr<CQZTMMsg> TextQuestion(std::string first, std::string second) {
+  auto m = std::make_unique<M>("t");
+  m->m_strFirst = std::move(first);
+  m->m_strSecond = std::move(second);
+  return m;
+}
+
+// A meeting client's text questions come back in the slots it sent them in:
+// the started card echoes both texts where they were, and an end correcting the
+// first text returns the ended card with the correction there and the second
+// text as it was.
+TEST_F(QuestionLoopback, TextQuestionsComeBackInTheSlotsTheyWereSentIn) {
+  ASSERT_NO_FATAL_FAILURE(Classroom());
+  struct Case {
+    const char* what;
+    std::unique_ptr<CQZTMMsg> (*make)(std::string first, std::string second);
+  };
+  const Case cases[] = {
+      {"handwriting", &TextQuestion<CQZTMWriteMsg>},
+      {"dictation", &TextQuestion<CQZTMMemoryMsg>},
+      {"composition", &TextQuestion<CQZTMCompMsg>},
+  };
+  std::vector<std::unique_ptr<CQZTMMsg>> sent;
+  for (const Case& c : cases) sent.push_back(c.make(std::string(c.what) + " title", std::string(c.what) + " text"));
+  const auto started = SendCard(0, "", sent, 1);
+  ASSERT_NE(started, nullptr);
+  auto echoed = Echo(*started);
+  ASSERT_EQ(echoed.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(TextsOf(*echoed[i]), TextsOf(*sent[i])) << "the started card";
+    // The teacher corrects the first text in the slot it came in.
+    auto corrected = cases[i].make(std::string(cases[i].what) + " corrected", TextsOf(*echoed[i]).second);
+    corrected->m_strQuestionId = echoed[i]->m_strQuestionId;
+    echoed[i] = std::move(corrected);
+  }
+  const auto ended = SendCard(2, started->m_strQuestionId, echoed, 2);
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(ended->m_nStatus, 3);
+  const auto back = Echo(*ended);
+  ASSERT_EQ(back.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(TextsOf(*back[i]),
+              std::make_pair(std::string(cases[i].what) + " corrected", std::string(cases[i].what) + " text"));
+  }
 }
 
 // A resent end corrects a closed card's key, and an end of an older card closes

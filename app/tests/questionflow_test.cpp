@@ -296,18 +296,17 @@ TEST_F(QuestionFlow, UpdatesNamingAnotherKindOrTheCardAreSkipped) {
 }
 
 // The end message's first text is the teacher's correction of a text question:
-// it goes into the description's first text (the second for dictation), and
-// nothing else, the common texts included, changes.
+// it goes into the description's first text, for every text kind alike, and
+// nothing else, the second text and the common texts included, changes.
 TEST_F(QuestionFlow, EndTakesTheCorrectedTextOfTextQuestions) {
   struct Case {
     const char* what;
     std::unique_ptr<CQZTMMsg> (*make)(const std::string& first);
-    bool intoSecond;
   };
   const Case cases[] = {
-      {"handwriting", &TextQuestion<CQZTMWriteMsg>, false},
-      {"dictation", &TextQuestion<CQZTMMemoryMsg>, true},
-      {"composition", &TextQuestion<CQZTMCompMsg>, false},
+      {"handwriting", &TextQuestion<CQZTMWriteMsg>},
+      {"dictation", &TextQuestion<CQZTMMemoryMsg>},
+      {"composition", &TextQuestion<CQZTMCompMsg>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -315,6 +314,9 @@ TEST_F(QuestionFlow, EndTakesTheCorrectedTextOfTextQuestions) {
     CTMPaperInfo* card = RunningCard();
     ASSERT_NE(card, nullptr);
     const std::string id = card->m_vecQuestionIds.at(0);
+    const CTMBasicInfo* started = m_meeting->FindQuestion(id);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(Texts(*started), std::make_pair(std::string("first"), std::string("second")));
     auto corrected = c.make("fixed");
     corrected->m_strQuestionId = id;
     corrected->m_strText1 = "other common";
@@ -322,9 +324,7 @@ TEST_F(QuestionFlow, EndTakesTheCorrectedTextOfTextQuestions) {
     ASSERT_EQ(card->m_nStatus, 3);
     const CTMBasicInfo* info = m_meeting->FindQuestion(id);
     ASSERT_NE(info, nullptr);
-    const std::pair<std::string, std::string> expected =
-        c.intoSecond ? std::make_pair("first", "fixed") : std::make_pair("fixed", "second");
-    EXPECT_EQ(Texts(*info), expected);
+    EXPECT_EQ(Texts(*info), std::make_pair(std::string("fixed"), std::string("second")));
     EXPECT_EQ(info->m_strText1, "common");
     Drain();
   }

@@ -154,8 +154,6 @@ TEST(TMInfoManager, QuestionsRoundTripThroughDescriptions) {
     msg->m_nStartTime = out->m_nStartTime;
     msg->m_nUpdateTime = out->m_nUpdateTime;
     msg->m_nAction = out->m_nAction;
-    // Only a dictation message carries its two texts the other way round.
-    if (auto* m = dynamic_cast<CQZTMMemoryMsg*>(msg.get())) std::swap(m->m_strFirst, m->m_strSecond);
     EXPECT_EQ(EncodeMsgBody(*out), EncodeMsgBody(*msg));
   }
 
