@@ -66,6 +66,11 @@ void CRecognitionFlow::OnRemoteInitReply(std::uint32_t connId, const std::string
 
 // ---- Replies ---------------------------------------------------------------------
 
+// Masked before it is cut for the log, so that no cut leaves part of the sign.
+std::string CRecognitionFlow::MaskedSign(const std::string& text) const {
+  return MaskSignText(text, m_config.GetRecognitionSign());
+}
+
 // The service writes its output files wherever it likes: an output path is read
 // only when it is absolute and resolves (links followed) to an existing file; the
 // reader then insists on a small regular file.
@@ -86,20 +91,20 @@ void CRecognitionFlow::ProcessRemoteRecgReply(std::uint32_t connId, const tagRec
   if (!fs::exists(fs::path(reply.outputFile), ec)) return;
   std::string resolved;
   if (!IsAcceptedOutputPath(reply.outputFile, resolved)) {
-    QZLOG("Warning==>ProcessRemoteRecgReply Output Refused:" << Logged(reply.outputFile));
+    QZLOG("Warning==>ProcessRemoteRecgReply Output Refused:" << Logged(MaskedSign(reply.outputFile)));
     return;
   }
   std::string bytes;
   std::string reason;
   if (!ReadRecgOutputFile(resolved, bytes, reason)) {
-    QZLOG("Warning==>ProcessRemoteRecgReply Output Unread:" << Logged(reply.outputFile) << " " << reason);
+    QZLOG("Warning==>ProcessRemoteRecgReply Output Unread:" << Logged(MaskedSign(reply.outputFile)) << " " << reason);
     return;
   }
   // The file is UTF-8 JSON; only its "content" becomes GBK.
   std::string content;
   std::string errorAt;
   if (!ExtractOutputContent(bytes, content, errorAt)) {
-    QZLOG("ProcessRemoteRecgReply  Error:" << errorAt);
+    QZLOG("ProcessRemoteRecgReply  Error:" << MaskedSign(errorAt));
     return;
   }
   ApplyRecgResult(reply.id, reply.task, content);

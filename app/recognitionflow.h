@@ -93,6 +93,8 @@ class CRecognitionFlow {
  private:
   // Whether a reply's output file may be read, and its resolved path: see the .cpp.
   static bool IsAcceptedOutputPath(const std::string& path, std::string& resolved);
+  // A text from the service with the recognition sign masked, for the log.
+  std::string MaskedSign(const std::string& text) const;
 
   CRecognitionLink& m_link;
   const CServerConfig& m_config;

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <cjson/cJSON.h>
 
@@ -440,34 +443,185 @@ bool ParseScoreResult(std::string_view json, std::string& text, float& score) {
 
 // ---- Logging -------------------------------------------------------------------
 
-std::string MaskSignText(std::string_view text, std::string_view knownSign) {
-  std::string out(text);
-  constexpr std::string_view kKey = "\"sign\"";
-  constexpr std::string_view kMask = "***";
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t key = out.find(kKey, from);
-    if (key == std::string::npos) break;
-    std::size_t i = key + kKey.size();
-    while (i < out.size() && isBlank(out[i])) ++i;
-    if (i >= out.size() || out[i] != ':') {
-      from = key + kKey.size();
-      continue;
-    }
-    ++i;
-    while (i < out.size() && isBlank(out[i])) ++i;
-    if (i >= out.size() || out[i] != '"') {
-      from = i;
-      continue;
-    }
-    const std::size_t start = i + 1;
-    std::size_t end = start;
-    while (end < out.size() && out[end] != '"') end += (out[end] == '\\') ? 2 : 1;
-    end = std::min(end, out.size());  // an unterminated value is masked to the end
-    out.replace(start, end - start, kMask);
-    from = start + kMask.size();
+namespace {
+
+// A text as a JSON reader sees it: the contents of string literals with their
+// escapes decoded, every other byte as it stands. Each byte of the view keeps
+// the span of the text it came from, so that what is found in the view can be
+// masked in the text.
+struct JsonView {
+  struct Literal {
+    std::size_t open;   // the opening quote
+    std::size_t close;  // the closing quote, or the text's end when unterminated
+    std::string value;  // decoded
+  };
+  std::string bytes;
+  std::vector<std::pair<std::size_t, std::size_t>> from;  // [begin, end) in the text, per byte
+  std::vector<Literal> literals;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of "\uXXXX" at text[at], or -1.
+long UnitAt(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t k = at + 2; k < at + 6; ++k) {
+    const int d = HexDigit(text[k]);
+    if (d < 0) return -1;
+    unit = unit * 16 + d;
   }
-  if (!knownSign.empty()) ReplaceAll(out, knownSign, kMask);
+  return unit;
+}
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes the escape at text[at] (a backslash) into out; returns the length of
+// the escape in the text, 0 when it is not one JSON knows.
+std::size_t DecodeEscape(std::string_view text, std::size_t at, std::string& out) {
+  if (at + 1 >= text.size()) return 0;
+  switch (text[at + 1]) {
+    case '"': out += '"'; return 2;
+    case '\\': out += '\\'; return 2;
+    case '/': out += '/'; return 2;
+    case 'b': out += '\b'; return 2;
+    case 'f': out += '\f'; return 2;
+    case 'n': out += '\n'; return 2;
+    case 'r': out += '\r'; return 2;
+    case 't': out += '\t'; return 2;
+    case 'u': break;
+    default: return 0;
+  }
+  const long unit = UnitAt(text, at);
+  if (unit < 0) return 0;
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    const long low = UnitAt(text, at + 6);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
+                          (static_cast<unsigned long>(low) - 0xDC00));
+      return 12;
+    }
+  }
+  AppendUtf8(out, static_cast<unsigned long>(unit));
+  return 6;
+}
+
+JsonView ViewOf(std::string_view text) {
+  JsonView view;
+  view.bytes.reserve(text.size());
+  view.from.reserve(text.size());
+  auto keep = [&](std::size_t i) {
+    view.bytes += text[i];
+    view.from.emplace_back(i, i + 1);
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '"') {
+      keep(i++);
+      continue;
+    }
+    JsonView::Literal literal{i, text.size(), {}};
+    keep(i++);
+    while (i < text.size() && text[i] != '"') {
+      std::string decoded;
+      const std::size_t used = text[i] == '\\' ? DecodeEscape(text, i, decoded) : 0;
+      if (used == 0) {
+        // A plain byte, or an escape JSON does not know: the bytes as they stand.
+        const std::size_t n = text[i] == '\\' && i + 1 < text.size() ? 2 : 1;
+        for (std::size_t k = i; k < i + n; ++k) {
+          literal.value += text[k];
+          keep(k);
+        }
+        i += n;
+        continue;
+      }
+      for (char c : decoded) {
+        literal.value += c;
+        view.bytes += c;
+        view.from.emplace_back(i, i + used);
+      }
+      i += used;
+    }
+    if (i < text.size()) {
+      literal.close = i;
+      keep(i++);
+    }
+    view.literals.push_back(std::move(literal));
+  }
+  return view;
+}
+
+bool IsSignKey(std::string_view key) {
+  constexpr std::string_view kSign = "sign";
+  return key.size() == kSign.size() &&
+         std::equal(key.begin(), key.end(), kSign.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+}  // namespace
+
+std::string MaskSignText(std::string_view text, std::string_view knownSign) {
+  const JsonView view = ViewOf(text);
+  std::vector<std::pair<std::size_t, std::size_t>> masked;  // spans of the text, [begin, end)
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  // Every string value of a "sign" member, whatever the case and escapes of its name.
+  for (std::size_t k = 0; k + 1 < view.literals.size(); ++k) {
+    const JsonView::Literal& key = view.literals[k];
+    if (key.close >= text.size() || !IsSignKey(key.value)) continue;
+    std::size_t i = key.close + 1;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    if (i >= text.size() || text[i] != ':') continue;
+    ++i;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    const JsonView::Literal& value = view.literals[k + 1];
+    if (value.open != i) continue;
+    masked.emplace_back(value.open + 1, value.close);  // an unterminated value to the end
+  }
+  // The sign itself wherever it shows, as it stands or written with escapes,
+  // overlapping occurrences included; a short sign is no exception.
+  if (!knownSign.empty()) {
+    for (std::size_t at = text.find(knownSign); at != std::string_view::npos; at = text.find(knownSign, at + 1)) {
+      masked.emplace_back(at, at + knownSign.size());
+    }
+    const std::string_view bytes(view.bytes);
+    for (std::size_t at = bytes.find(knownSign); at != std::string_view::npos; at = bytes.find(knownSign, at + 1)) {
+      masked.emplace_back(view.from[at].first, view.from[at + knownSign.size() - 1].second);
+    }
+  }
+  std::sort(masked.begin(), masked.end());
+  constexpr std::string_view kMask = "***";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t done = 0;
+  for (std::size_t m = 0; m < masked.size();) {
+    const std::size_t begin = std::max(masked[m].first, done);
+    std::size_t end = std::max(masked[m].second, begin);
+    // Spans that overlap or touch become one mask.
+    for (++m; m < masked.size() && masked[m].first <= end; ++m) end = std::max(end, masked[m].second);
+    out.append(text.substr(done, begin - done)).append(kMask);
+    done = end;
+  }
+  out.append(text.substr(done));
   return out;
 }

@@ -144,6 +144,8 @@ bool CreatePointFile(const std::string& folder, const std::string& name, std::st
 bool ParseScoreResult(std::string_view json, std::string& text, float& score);
 
 // ---- Logging -------------------------------------------------------------------
-// The text with every "sign" string value, and every occurrence of knownSign when
-// it is not empty, replaced by "***": what may go into the log.
+// The text with every "sign" string value (the name in any case), and every
+// occurrence of knownSign when it is not empty, replaced by "***": what may go
+// into the log. The sign is found as it stands and inside string literals after
+// their JSON escapes are decoded ("\u0053IGN" is "SIGN"), whatever its length.
 std::string MaskSignText(std::string_view text, std::string_view knownSign = {});

@@ -30,12 +30,11 @@ std::size_t CRemoteUserClient::GetPendingSize() const {
 
 std::string CRemoteUserClient::Masked(std::string_view text) const {
   // Besides the "sign" member, the value itself wherever it shows (a service that
-  // echoes it); a very short value would only garble the log.
-  constexpr std::size_t kMinLiteral = 8;
+  // echoes it), however short: a garbled log line costs less than a leaked sign.
   std::string sign;
   {
     std::lock_guard lk(m_stateMutex);
-    if (m_strSign.size() >= kMinLiteral) sign = m_strSign;
+    sign = m_strSign;
   }
   return MaskSignText(text, sign);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tools/pollwait.h"
+#include "tools/recgstub.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -254,6 +256,63 @@ TEST_F(ProgramTest, SignalsEndTheProgramCleanlyAndFreeTheLock) {
     Instance next(m_root, name + "-next", true);
     StartAndWait(next);  // the lock went with the first process
     StopWith(next, signo);
+  }
+}
+
+// The recognition sign never reaches the log, however a service echoes it and
+// however short it is: each row runs the program against a stand-in service
+// that answers its init request with one reply. The init still carries the sign
+// as it stands.
+TEST_F(ProgramTest, RecognitionSignNeverReachesTheLog) {
+  struct Case {
+    const char* what;
+    std::string sign;
+    std::string reply;   // "{dir}": an existing folder whose name holds the sign
+    const char* logged;  // shows that the reply was handled
+  };
+  const Case cases[] = {
+      {"echoed with a JSON escape", "SIGN-7f3a9c2e1b4d6a80",
+       R"({"type":"echo","note":"\u0053IGN-7f3a9c2e1b4d6a80"})", R"("type":"echo")"},
+      {"a short sign echoed under Sign", "~k3", R"({"type":"echo","Sign":"~k3"})", R"("type":"echo")"},
+      {"a short sign in a note", "~k3", R"({"type":"echo","note":"signed with ~k3 today"})", R"("type":"echo")"},
+      {"a short sign in an output path", "~k3", R"({"type":"recg_reply","errorCode":0,"outputFile":"{dir}"})",
+       "Output Unread:"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "sign" + std::to_string(n++);
+    CRecgStub stub(m_root.string());
+    ASSERT_TRUE(stub.Start());
+    Instance a(m_root, name, true);
+    std::ofstream(a.BinDir() / "data" / "default.ini")
+        << "[SysInfo]\nLocalWFPort=0\nState=4\nRemoteIP=127.0.0.1\nRemotePort=" << stub.Port()
+        << "\n[Recognition]\nSign=" << c.sign << "\n";
+    const fs::path folder = m_root / (name + "-out" + c.sign);
+    fs::create_directory(folder);
+    std::string json = folder.string();
+    for (std::size_t at = json.find('/'); at != std::string::npos; at = json.find('/', at + 2)) json.insert(at, "\\");
+    std::string reply = c.reply;
+    if (const auto at = reply.find("{dir}"); at != std::string::npos) reply.replace(at, 5, json);
+
+    StartAndWait(a);
+    ASSERT_TRUE(stub.WaitForTexts(1, kDeadline)) << a.Log();
+    EXPECT_NE(stub.Texts()[0].find("\"sign\":\"" + c.sign + "\""), std::string::npos) << stub.Texts()[0];
+    ASSERT_TRUE(stub.SendRaw("###" + reply + "%%%"));
+    EXPECT_TRUE(a.WaitLogged(c.logged)) << a.Log();
+    StopWith(a, SIGTERM);
+    stub.Stop();
+
+    const std::string log = a.Log();
+    EXPECT_NE(log.find("***"), std::string::npos) << log;
+    // No piece of the sign long enough to give it away: 19 of 20 characters are
+    // as bad as all of them.
+    const std::size_t piece = std::min<std::size_t>(c.sign.size(), 8);
+    std::vector<std::string> leaked;
+    for (std::size_t at = 0; at + piece <= c.sign.size(); ++at) {
+      if (log.find(c.sign.substr(at, piece)) != std::string::npos) leaked.push_back(c.sign.substr(at, piece));
+    }
+    EXPECT_EQ(leaked, std::vector<std::string>{}) << log;
   }
 }
 

@@ -342,6 +342,23 @@ TEST(RecgMask, HidesTheSignValue) {
       {R"({"sign":"abc)", "", R"({"sign":"***)"},
       {R"(echo secret123 and "sign":"secret123")", "secret123", R"(echo *** and "sign":"***")"},
       {R"({"sign":"a"},{"sign":"b"})", "", R"({"sign":"***"},{"sign":"***"})"},
+      {R"({"sign":""})", "", R"({"sign":"***"})"},
+      // The member's name in another case or written with escapes.
+      {R"({"Sign":"v1","SIGN" : "v2"})", "", R"({"Sign":"***","SIGN" : "***"})"},
+      {R"({"\u0073ign":"v"})", "", R"({"\u0073ign":"***"})"},
+      // The sign written with escapes, wherever it stands.
+      {R"({"note":"\u0053IGN-0123456789abcdef"})", "SIGN-0123456789abcdef", R"({"note":"***"})"},
+      {R"({"n":"x\u006B3\u0079z"})", "k3y", R"({"n":"x***z"})"},
+      {R"({"outputFile":"\/tmp\/k3y\/out.json"})", "k3y", R"({"outputFile":"\/tmp\/***\/out.json"})"},
+      {R"({"n":"a\"b and a\u0022b"})", "a\"b", R"({"n":"*** and ***"})"},
+      {R"({"n":"\u5bc6\u94a5!"})", "\xE5\xAF\x86\xE9\x92\xA5", R"({"n":"***!"})"},
+      {R"({"n":"a\ud83d\ude00"})", "\xF0\x9F\x98\x80", R"({"n":"a***"})"},
+      // However short the sign, and where its occurrences overlap.
+      {R"({"type":"x","note":"uses k3 here"})", "k3", R"({"type":"x","note":"uses *** here"})"},
+      {R"({"a":"bab"})", "a", R"({"***":"b***b"})"},
+      {"xaaay", "aa", "x***y"},
+      // Escapes that JSON does not know are kept as they stand.
+      {R"({"n":"\q\u12"})", "", R"({"n":"\q\u12"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskSignText(c.text, c.known), c.want) << c.text;
 }
