@@ -1,5 +1,7 @@
 #include "net/boardcmd.h"
 
+#include <algorithm>
+
 namespace boardcmd {
 
 std::vector<std::uint8_t> MakeCmdFrame(int cmd, const std::uint8_t* payload, int length) {
@@ -55,6 +57,35 @@ std::vector<std::uint8_t> MakeKeyFrame(int sub, int hardKey, int softKey, int p)
 
 std::vector<std::uint8_t> MakeCounterFrame(std::uint32_t counter) {
   return MakePenFrame(kKindCounter, 0, 0, static_cast<int>(counter & 0xFFFF), static_cast<int>(counter >> 16));
+}
+
+std::string SendLogHex(const std::uint8_t* data, std::size_t length) {
+  if (data == nullptr) length = 0;
+  // FE FE, command, payload length, checksum field; the network payload puts the
+  // SSID and password lengths at 8 and 9, the SSID at 10 and the password after it.
+  constexpr std::size_t kHead = 7;
+  std::vector<bool> hidden(length, false);
+  // Every offset is tried, not only frame starts: a frame whose length field is
+  // wrong must not make the scan step over a password.
+  for (std::size_t i = 0; i + kHead + 10 <= length; ++i) {
+    if (data[i] != 0xFE || data[i + 1] != 0xFE || data[i + 2] != kCmdNetwork) continue;
+    const std::size_t payload = i + kHead;
+    const std::size_t from = payload + 10 + data[payload + 8];
+    const std::size_t to = std::min(from + data[payload + 9], length);
+    for (std::size_t k = from; k < to; ++k) hidden[k] = true;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (std::size_t k = 0; k < length; ++k) {
+    if (hidden[k]) {
+      out += "**";
+    } else {
+      out += kDigits[data[k] >> 4];
+      out += kDigits[data[k] & 0x0F];
+    }
+  }
+  return out;
 }
 
 }  // namespace boardcmd

@@ -4,6 +4,7 @@
 // composed before the board server turns it into bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ inline constexpr int kCmdReply = 0x0E;
 inline constexpr int kCmdStrength = 0x1E;
 inline constexpr int kCmdModeSize = 0x61;
 inline constexpr int kCmdLFlag = 0x65;
+// The network settings command the server sends: it carries a Wi-Fi password.
+inline constexpr int kCmdNetwork = 0x30;
 
 // A command frame's bytes.
 std::vector<std::uint8_t> MakeCmdFrame(int cmd, const std::uint8_t* payload, int length);
@@ -32,6 +35,11 @@ std::vector<std::uint8_t> MakeModeSizeFrame(int mode, int xRange, int yRange, in
 std::vector<std::uint8_t> MakePenFrame(int kind, int sub, int x, int y, int p, int bitsA = 0, int bitsB = 0);
 std::vector<std::uint8_t> MakeKeyFrame(int sub, int hardKey, int softKey, int p);
 std::vector<std::uint8_t> MakeCounterFrame(std::uint32_t counter);
+
+// Sent bytes for the data log: lower-case hexadecimal pairs, except that every
+// password byte of a network frame (command 0x30, found at any offset) is written
+// "**". The bytes themselves are not changed. Any thread.
+std::string SendLogHex(const std::uint8_t* data, std::size_t length);
 
 
 }  // namespace boardcmd

@@ -10,6 +10,7 @@
 #include "common/guidhelper.h"
 #include "common/helpers.h"
 #include "common/serverconfig.h"
+#include "net/boardcmd.h"
 #include "net/boardhub.h"
 #include "net/qzboardinfo.h"
 
@@ -19,7 +20,9 @@ CWFServer* g_pWFServer = nullptr;
 
 EnHandleResult CTcpWFServerListenerImp::OnSend(ITcpServer*, CONNID connID, const BYTE* data, int length) {
   if (m_server.GetDataLog()) {
-    QZLOG("WFServer Sender:" << connID << " " << BytesToHex(data, length > 0 ? static_cast<std::size_t>(length) : 0));
+    // A network frame's password stays out of the log.
+    QZLOG("WFServer Sender:" << connID << " "
+                             << boardcmd::SendLogHex(data, length > 0 ? static_cast<std::size_t>(length) : 0));
   }
   return HR_OK;
 }

@@ -3,6 +3,7 @@
 // answer with their keys; the hub runs its own loop on a thread of its own with
 // its board server, work server and send thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +26,7 @@
 #include "app/tests/hubloopback.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
+#include "common/log.h"
 #include "common/msgcodec.h"
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
@@ -383,6 +386,63 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   EXPECT_EQ(commands(), (std::vector<std::string>{network, "FEFE540001000002"}));
   EXPECT_TRUE(PollUntil([&] { return TextFrames(board).size() >= 4; }));
   EXPECT_EQ(TextFrames(board), (std::vector<Shown>{{0, "教室2"}, {1, "【设置Wifi】按[确认]键切换"}, {0, ""}, {1, ""}}));
+}
+
+// The data log on while a recognised preset name sends the board its network
+// frame: the board gets the frame as it is, the log shows every byte of it in
+// hex except the Wi-Fi password's.
+class DataLogLoopback : public QuestionLoopback {
+ protected:
+  void TearDown() override {
+    QuestionLoopback::TearDown();
+    ShutdownLog();  // every thread that logs has stopped
+    std::filesystem::remove_all(m_dir);
+  }
+  std::string Log() const {
+    std::ifstream in(m_dir / "main.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::filesystem::path m_dir =
+      std::filesystem::temp_directory_path() / ("qz_datalog_" + std::to_string(::getpid()));
+};
+
+TEST_F(DataLogLoopback, NetworkFrameIsLoggedWithoutItsPassword) {
+  std::filesystem::create_directories(m_dir);
+  const std::filesystem::path ini = m_dir / "default.ini";
+  std::ofstream(ini) << "[ClassPreset1]\nSSID=room1\nPassword=Zq9!x7\nServerIP=10.1.2.3\nServerPort=9000\n";
+  m_hub->Config().SetIniPath(ini.wstring());
+  m_hub->Config().ReadConfig();
+  InitLog((m_dir / "main.log").string(), false, false, 10000, "%m%n");
+  m_hub->SetDataLog(true);
+  ASSERT_NO_FATAL_FAILURE(Launch(false));
+
+  CBoardSimulator board;
+  ASSERT_TRUE(board.Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
+  ASSERT_TRUE(board.Identify("W1", 3));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
+  OnUi([&] {
+    m_hub->AddMeetingMembers(m_hub->AddMeeting("M9", "wifi", 0, 0), 1, {tagUserBoardInfo("M9", "u", "W1")});
+    m_hub->ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室1"));
+    m_hub->HandleModeKey("W1", 7);
+    return 0;
+  });
+
+  // Sequence 06, 01, 10.1.2.3, port 9000, SSID "room1" (5), password "Zq9!x7" (6).
+  const std::string head = "fefe30001500000601" "0a010203" "2328" "0506" "726f6f6d31";
+  const std::string password = "5a7139217837";
+  auto network = [&] {
+    for (const auto& f : board.Received()) {
+      if (f.size() > 2 && f[2] == 0x30) return BytesToHex(f.data(), f.size());
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(PollUntil([&] { return !network().empty(); }));
+  EXPECT_EQ(network(), head + password) << "the frame sent is the whole frame";
+  ASSERT_TRUE(PollUntil([&] { return Log().find(" " + head) != std::string::npos; })) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find(" " + head + std::string(password.size(), '*') + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(password), std::string::npos) << log;
+  EXPECT_NE(log.find("WFServer Sender:"), std::string::npos) << "other sends are logged as before";
 }
 
 // The two texts of a handwriting, dictation or composition question.
