@@ -4,6 +4,9 @@
 if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT EXISTS "${DST}")
     file(COPY_FILE "${SRC}" "${DST}")
+    # Readable by its owner only: the operator is told to put keys into it. The
+    # sample holds none yet, and an existing file keeps the mode it was given.
+    file(CHMOD "${DST}" PERMISSIONS OWNER_READ OWNER_WRITE)
   endif()
   return()
 endif()

@@ -270,7 +270,9 @@ std::string CServerConfig::ReadFileText(const std::string& path) {
 }
 
 bool CServerConfig::CreateEmptyFile(const std::wstring& path) {
-  const int fd = ::open(WideToUtf8(path).c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0644);
+  // Owner only: the operator is told to put keys and passwords into it. A file
+  // that is already there keeps the mode it has.
+  const int fd = ::open(WideToUtf8(path).c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
   return true;

@@ -140,7 +140,8 @@ class CServerConfig {
   // The whole file up to its first NUL byte; "" (and "Open file fail" on standard
   // output) when it cannot be opened. The path is a file-system path as it stands.
   static std::string ReadFileText(const std::string& path);
-  // Creates or truncates the file; false when that fails (e.g. missing folder).
+  // Creates (readable by its owner only) or truncates the file; false when that
+  // fails (e.g. missing folder).
   static bool CreateEmptyFile(const std::wstring& path);
   void Release() {}
 

@@ -181,13 +181,22 @@ struct SettingsCase {
   bool unreadable;      // the file exists but cannot be opened
   bool danglingLink;    // default.ini is a link to nowhere
   const char* logged;   // nullptr: no settings warning
+  // The mode the operator gave the existing file, and the file's mode afterwards
+  // (fs::perms::unknown: not looked at).
+  fs::perms operatorMode = fs::perms::unknown;
+  fs::perms mode = fs::perms::unknown;
 };
+
+constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms kGroupReads = kOwnerOnly | fs::perms::group_read;
 
 TEST_F(ProgramTest, SettingsFileIsCreatedEmptyOnlyWhereNothingIsThere) {
   const SettingsCase cases[] = {
-      {"a missing default.ini is created empty", true, nullptr, false, false, nullptr},
+      {"a missing default.ini is created empty, for its owner only", true, nullptr, false, false, nullptr,
+       fs::perms::unknown, kOwnerOnly},
       {"without a data folder none is made", false, nullptr, false, false, "default.ini could not be created"},
-      {"an existing file is left as it is", true, "[SysInfo]\nState=0\n", false, false, nullptr},
+      {"an existing file is left as it is, its mode too", true, "[SysInfo]\nState=0\n", false, false, nullptr,
+       kGroupReads, kGroupReads},
       {"an unreadable file is never truncated", true, "[SysInfo]\nState=2\n", true, false,
        "default.ini cannot be read"},
       {"a dangling link is not followed", true, nullptr, false, true, "default.ini cannot be read"},
@@ -201,6 +210,7 @@ TEST_F(ProgramTest, SettingsFileIsCreatedEmptyOnlyWhereNothingIsThere) {
     if (c.iniText) {
       std::ofstream(ini) << c.iniText;
       if (c.unreadable) fs::permissions(ini, fs::perms::owner_write);
+      if (c.operatorMode != fs::perms::unknown) fs::permissions(ini, c.operatorMode);
     }
     if (c.danglingLink) fs::create_symlink(a.BinDir() / "elsewhere.ini", ini);
     StartAndWait(a);
@@ -214,6 +224,9 @@ TEST_F(ProgramTest, SettingsFileIsCreatedEmptyOnlyWhereNothingIsThere) {
       ASSERT_TRUE(fs::exists(ini));
       if (c.unreadable) fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
       EXPECT_EQ(ReadFile(ini), c.iniText ? c.iniText : "") << "nothing is written into the file";
+      if (c.mode != fs::perms::unknown) {
+        EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, c.mode);
+      }
     }
     const std::string log = a.Log();
     if (c.logged) {
