@@ -12,6 +12,7 @@
 #include "common/questionkinds.h"
 #include "common/qztmmsg.h"
 #include "common/tminfomanager.h"
+#include "common/uiexecutor.h"
 #include "common/useranswerinfo.h"
 #include "net/meetinginfo.h"
 #include "net/meetingregistry.h"
@@ -50,8 +51,8 @@ bool OnOtherCard(const tagUserBoardInfo& member, const CTMPaperInfo& card) {
 }  // namespace
 
 CAnswerCards::CAnswerCards(CMeetingRegistry& meetings, CWorkServer& workServer, CTMInfoManager& questions,
-                           tagLinks links)
-    : m_meetings(meetings), m_workServer(workServer), m_questions(questions), m_links(std::move(links)) {}
+                           IUiExecutor& ui, tagLinks links)
+    : m_meetings(meetings), m_workServer(workServer), m_questions(questions), m_ui(ui), m_links(std::move(links)) {}
 
 // ---- Descriptions ---------------------------------------------------------------
 
@@ -72,6 +73,7 @@ CTMBasicInfo* CAnswerCards::UpdateQuestionInfo(CMeetingInfo& meeting, const CQZT
 // ---- The card message -----------------------------------------------------------
 
 void CAnswerCards::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg) {
+  m_ui.AssertCurrent();
   if (!meeting) return;
   const int action = msg.m_nAction;
 
@@ -429,6 +431,7 @@ void BrowseKey(tagUserBoardInfo& member, const CMeetingInfo& meeting, int key, t
 }  // namespace
 
 void CAnswerCards::HandleAnswerKey(const std::string& boardKey, int key) {
+  m_ui.AssertCurrent();
   tagKeyWork work;
   m_meetings.WithMember(boardKey, [&](tagUserBoardInfo& member, const CMeetingInfo* meeting,
                                       const std::shared_ptr<tagQZBoardInfo>& board) {
@@ -462,6 +465,7 @@ void CAnswerCards::HandleAnswerKey(const std::string& boardKey, int key) {
 
 void CAnswerCards::ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
                                          const std::string& questionId, const std::string& text) {
+  m_ui.AssertCurrent();
   if (!board) return;
   // Only the question the member is answering now, on the card that runs now,
   // with nothing submitted yet and the board waiting for it: a late result after

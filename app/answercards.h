@@ -36,6 +36,7 @@ class CTMBasicInfo;
 class CTMInfoManager;
 class CTMPaperInfo;
 class CWorkServer;
+class IUiExecutor;
 struct tagQZBoardInfo;
 struct tagUserAnswerInfo;
 struct tagUserBoardInfo;
@@ -55,9 +56,10 @@ class CAnswerCards {
     std::function<void(const std::shared_ptr<tagQZBoardInfo>& board)> sendBlankFrames;
   };
 
-  // The registry, the work server and the question manager must outlive the
-  // component. UI thread.
-  CAnswerCards(CMeetingRegistry& meetings, CWorkServer& workServer, CTMInfoManager& questions, tagLinks links);
+  // The registry, the work server, the question manager and the executor must
+  // outlive the component. UI thread.
+  CAnswerCards(CMeetingRegistry& meetings, CWorkServer& workServer, CTMInfoManager& questions, IUiExecutor& ui,
+               tagLinks links);
   CAnswerCards(const CAnswerCards&) = delete;
   CAnswerCards& operator=(const CAnswerCards&) = delete;
 
@@ -101,5 +103,6 @@ class CAnswerCards {
   CMeetingRegistry& m_meetings;
   CWorkServer& m_workServer;
   CTMInfoManager& m_questions;
+  IUiExecutor& m_ui;
   const tagLinks m_links;
 };

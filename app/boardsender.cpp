@@ -14,7 +14,8 @@ constexpr auto kStressTestGap = 20ms;  // between boards of the stress test
 }  // namespace
 
 void CBoardSender::Start() {
-  m_thread.Start([this] { return SendNext() ? CWorkerThread::Millis(0) : CWorkerThread::Millis(kSendIdleWait); });
+  m_ui.AssertCurrent();
+  m_thread.Start([this] { return SendNext() ? CPeriodicWorker::Millis(0) : CPeriodicWorker::Millis(kSendIdleWait); });
 }
 
 bool CBoardSender::SendNext() {
@@ -28,6 +29,7 @@ bool CBoardSender::SendNext() {
 // ---- Greeting -------------------------------------------------------------------
 
 void CBoardSender::Greet(std::uint32_t connId, std::vector<std::string> cmds) {
+  m_ui.AssertCurrent();
   // Every command goes to the connection that came online; should the board
   // reconnect meanwhile, its new connection gets a greeting of its own.
   if (cmds.empty()) return;
@@ -39,7 +41,7 @@ void CBoardSender::GreetStep(std::uint32_t connId, std::vector<std::string> cmds
   // greetings go on while this board waits.
   m_links.sendCmd(connId, cmds[next]);
   if (++next == cmds.size()) return;
-  m_links.runAfter(kGreetingGap, [this, connId, cmds = std::move(cmds), next]() mutable {
+  m_ui.RunAfter(kGreetingGap, [this, connId, cmds = std::move(cmds), next]() mutable {
     GreetStep(connId, std::move(cmds), next);
   });
 }
@@ -53,6 +55,7 @@ void CBoardSender::SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, con
 }
 
 void CBoardSender::StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, const std::string& cmd) {
+  m_ui.AssertCurrent();
   if (boards.empty()) return;
   auto job = std::make_unique<tagSendTestJob>(cmd);
   job->m_vecBoards = std::move(boards);
@@ -70,6 +73,7 @@ void CBoardSender::SendTestThread(tagSendTestJob& job, const CSendTestJobs::Slee
 }
 
 void CBoardSender::RunSendTest(const std::string& cmd) {
+  m_ui.AssertCurrent();
   std::vector<std::shared_ptr<tagQZBoardInfo>> boards = m_links.boards();
   if (boards.empty()) return;
   // On the UI thread, board after board, spaced by the loop's timers rather
@@ -85,16 +89,17 @@ void CBoardSender::StressStep(std::string cmd, std::vector<std::shared_ptr<tagQZ
     if (!board || board->m_nState.load() != kBoardOnline) continue;
     SendTestCmd(board, cmd);
     if (next < boards.size()) {
-      m_links.runAfter(kStressTestGap,
-                       [this, cmd = std::move(cmd), boards = std::move(boards), next, generation]() mutable {
-                         StressStep(std::move(cmd), std::move(boards), next, generation);
-                       });
+      m_ui.RunAfter(kStressTestGap,
+                    [this, cmd = std::move(cmd), boards = std::move(boards), next, generation]() mutable {
+                      StressStep(std::move(cmd), std::move(boards), next, generation);
+                    });
     }
     return;
   }
 }
 
 void CBoardSender::StopSendTest() {
+  m_ui.AssertCurrent();
   // Stopping also ends the tests still walking their boards, so that no board
   // is put back into test mode after this.
   ++m_nStressGeneration;

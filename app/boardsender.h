@@ -20,7 +20,8 @@
 
 #include "app/boardsends.h"
 #include "app/sendring.h"
-#include "app/workerthread.h"
+#include "common/periodicworker.h"
+#include "common/uiexecutor.h"
 
 struct tagQZBoardInfo;
 
@@ -29,19 +30,19 @@ class CBoardSender {
   // Sends one queued item (its connection and its command as hexadecimal text).
   using SendFn = std::function<void(const tagSendItem& item)>;
 
-  // What the greeting and the send tests reach besides the ring.
+  // What the greeting and the send tests reach besides the ring and the UI
+  // thread's timers.
   struct tagLinks {
     // Sends a command to a connection at once. Any thread.
     std::function<void(std::uint32_t connId, const std::string& cmd)> sendCmd;
-    // Runs the task on the UI thread after the delay, on its timers.
-    std::function<void(std::chrono::milliseconds delay, std::function<void()> task)> runAfter;
     // The board registry's records. Any thread.
     std::function<std::vector<std::shared_ptr<tagQZBoardInfo>>()> boards;
   };
 
-  // send and the links must stay callable until Stop and StopSendTest returned
-  // (the destructor stops the send tests). UI thread.
-  explicit CBoardSender(SendFn send, tagLinks links = {}) : m_send(std::move(send)), m_links(std::move(links)) {}
+  // send, the UI thread's executor and the links must stay usable until Stop
+  // and StopSendTest returned (the destructor stops the send tests). UI thread.
+  CBoardSender(SendFn send, IUiExecutor& ui, tagLinks links = {})
+      : m_send(std::move(send)), m_ui(ui), m_links(std::move(links)) {}
   CBoardSender(const CBoardSender&) = delete;
   CBoardSender& operator=(const CBoardSender&) = delete;
 
@@ -85,10 +86,11 @@ class CBoardSender {
                   int generation);
 
   const SendFn m_send;
+  IUiExecutor& m_ui;
   const tagLinks m_links;
   CSendRing m_ring;
   std::atomic<int> m_nStressGeneration{0};  // a stop makes pending stress steps stale
   CSendTestJobs m_sendTests;                // joined before the links they use go
   // Last: joined before the ring it drains goes.
-  CWorkerThread m_thread{"SendThread"};
+  CPeriodicWorker m_thread{"SendThread"};
 };

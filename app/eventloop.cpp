@@ -1,6 +1,5 @@
 #include "app/eventloop.h"
 
-#include <cassert>
 #include <exception>
 #include <vector>
 
@@ -72,15 +71,9 @@ bool CEventLoop::IsInLoopThread() const {
   return m_loopThread == std::this_thread::get_id();
 }
 
-void CEventLoop::AssertInLoopThread() const {
-#ifndef NDEBUG
-  std::thread::id loop;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    loop = m_loopThread;
-  }
-  assert((loop == std::thread::id() || loop == std::this_thread::get_id()) && "UI-thread handler off the UI thread");
-#endif
+bool CEventLoop::IsCurrent() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_loopThread == std::thread::id() || m_loopThread == std::this_thread::get_id();
 }
 
 void CEventLoop::Wake() {

@@ -11,62 +11,32 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <type_traits>
 #include <utility>
 
-// A move-only callable: lets a task own move-only payloads (events, messages).
-class LoopTask {
+#include "common/uiexecutor.h"
+
+class CEventLoop final : public IUiExecutor {
  public:
-  LoopTask() = default;
-  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, LoopTask> &&
-                                              std::is_invocable_v<std::decay_t<F>&>>>
-  LoopTask(F&& f)  // NOLINT: implicit on purpose, so lambdas pass as tasks
-      : m_impl(std::make_unique<Impl<std::decay_t<F>>>(std::forward<F>(f))) {}
-  LoopTask(LoopTask&&) noexcept = default;
-  LoopTask& operator=(LoopTask&&) noexcept = default;
-
-  void operator()() { m_impl->Call(); }
-  explicit operator bool() const { return m_impl != nullptr; }
-
- private:
-  struct Base {
-    virtual ~Base() = default;
-    virtual void Call() = 0;
-  };
-  template <class F>
-  struct Impl final : Base {
-    template <class G>
-    explicit Impl(G&& g) : f(std::forward<G>(g)) {}
-    void Call() override { f(); }
-    F f;
-  };
-  std::unique_ptr<Base> m_impl;
-};
-
-class CEventLoop {
- public:
-  using Clock = std::chrono::steady_clock;
-  using TimerId = std::uint64_t;
-
   CEventLoop() = default;
   // Destroys whatever is still queued. Not while another thread runs the loop.
-  ~CEventLoop();
+  ~CEventLoop() override;
   CEventLoop(const CEventLoop&) = delete;
   CEventLoop& operator=(const CEventLoop&) = delete;
 
   // Queues a task. Thread safe. Returns false after Quit: the task is then
   // destroyed before this returns, on the calling thread.
-  bool PostTask(LoopTask task);
+  bool PostTask(LoopTask task) override;
 
   // Runs the task on the loop at (or soon after) the given time; timers due at
   // the same time run in the order they were set. Thread safe. Returns 0 after
   // Quit (the task is destroyed), else an id for CancelTimer.
   TimerId RunAt(Clock::time_point when, LoopTask task);
-  TimerId RunAfter(Clock::duration delay, LoopTask task) { return RunAt(Clock::now() + delay, std::move(task)); }
+  TimerId RunAfter(Clock::duration delay, LoopTask task) override {
+    return RunAt(Clock::now() + delay, std::move(task));
+  }
   // Drops a timer that has not run yet; true when it was dropped. Thread safe.
   bool CancelTimer(TimerId id);
 
@@ -90,11 +60,8 @@ class CEventLoop {
 
   // True on the thread that runs (or last ran) the loop. Thread safe.
   bool IsInLoopThread() const;
-  // What UI-thread handlers call first: in debug and sanitizer builds it stops
-  // the program when another thread than the loop's calls. Before any thread ran
-  // the loop the caller counts as the loop's (start-up, and tests that drive the
-  // hub without a loop). Thread safe; nothing in release builds.
-  void AssertInLoopThread() const;
+  // The loop's thread, or any thread before one ran the loop. Thread safe.
+  bool IsCurrent() const override;
 
  private:
   struct Item {

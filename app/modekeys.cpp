@@ -8,6 +8,7 @@
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/serverconfig.h"
+#include "common/uiexecutor.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
 
@@ -17,7 +18,8 @@ constexpr auto kStartModeDelay = std::chrono::milliseconds(1000);
 
 }  // namespace
 
-CModeKeys::CModeKeys(CMeetingRegistry& meetings, tagLinks links) : m_meetings(meetings), m_links(std::move(links)) {}
+CModeKeys::CModeKeys(CMeetingRegistry& meetings, IUiExecutor& ui, tagLinks links)
+    : m_meetings(meetings), m_ui(ui), m_links(std::move(links)) {}
 
 void CModeKeys::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
                             const std::string& second) {
@@ -25,23 +27,28 @@ void CModeKeys::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const 
 }
 
 void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
-  int inputMode = 0;
-  if (!m_meetings.ReadMember(boardKey, [&inputMode](const tagUserBoardInfo& m) { inputMode = m.m_nInputMode; })) {
-    return;
-  }
-  const answerkeys::ModeKeyAction action = answerkeys::DecideModeKey(inputMode, key);
-  if (action == answerkeys::ModeKeyAction::kNone) return;
-  auto board = m_meetings.FindOnlineBoard(boardKey);
+  m_ui.AssertCurrent();
+  // The member, its mode and its board in one taking of the registry's lock.
+  answerkeys::ModeKeyAction action = answerkeys::ModeKeyAction::kNone;
+  std::shared_ptr<tagQZBoardInfo> board;
+  std::string name;
+  m_meetings.WithMember(boardKey, [&](tagUserBoardInfo& member, const CMeetingInfo*,
+                                      const std::shared_ptr<tagQZBoardInfo>& live) {
+    action = answerkeys::DecideModeKey(member.m_nInputMode, key);
+    if (action == answerkeys::ModeKeyAction::kNone || !live || live->m_nState.load() != kBoardOnline) return;
+    board = live;
+    if (action == answerkeys::ModeKeyAction::kEnterSetup) {
+      member.m_nInputMode = 1;
+      return;
+    }
+    name = member.m_strRecgText;
+    member.ClearInput();
+  });
   if (!board) return;
   if (action == answerkeys::ModeKeyAction::kEnterSetup) {
-    EnterWifiSetup(board, boardKey);
+    QueueSetupFrames(board);
     return;
   }
-  std::string name;
-  m_meetings.UpdateMember(boardKey, [&name](tagUserBoardInfo& m) {
-    name = m.m_strRecgText;
-    m.ClearInput();
-  });
   m_links.sendBlankFrames(board);
   const int preset = answerkeys::PresetIndexOfName(name);
   if (preset < 0) return;
@@ -59,7 +66,7 @@ void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
   // The board needs a moment to take the network settings before the switch to
   // Wi-Fi; the UI thread does not sleep for it.
   const std::uint32_t connId = board->m_dwConnID.load();
-  m_links.runAfter(kStartModeDelay, [this, board, connId] {
+  m_ui.RunAfter(kStartModeDelay, [this, board, connId] {
     if (board->m_dwConnID.load() == connId && board->m_nState.load() == kBoardOnline) {
       m_links.sendCmd(board, answerkeys::kWifiStartModeFrame);
     }
@@ -67,14 +74,20 @@ void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
 }
 
 void CModeKeys::EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
+  m_ui.AssertCurrent();
   if (!board) return;
   if (!m_meetings.UpdateMember(boardKey, [](tagUserBoardInfo& m) { m.m_nInputMode = 1; })) return;
+  QueueSetupFrames(board);
+}
+
+void CModeKeys::QueueSetupFrames(const std::shared_ptr<tagQZBoardInfo>& board) {
   QueueFrames(board, textframe::BuildPlainFrame(0, Utf8ToAnsi(" 请手写输入Wifi名称")),
               textframe::BuildPlainFrame(1, Utf8ToAnsi("【设置Wifi】按[确认]键识别")));
 }
 
 void CModeKeys::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
                                        int number, const std::string& text) {
+  m_ui.AssertCurrent();
   if (!board || number != 1) return;
   const bool found = m_meetings.UpdateMember(boardKey, [&text](tagUserBoardInfo& m) {
     m.m_nInputMode = 2;
@@ -86,6 +99,7 @@ void CModeKeys::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& bo
 }
 
 void CModeKeys::ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey) {
+  m_ui.AssertCurrent();
   if (!board) return;
   if (!m_meetings.UpdateMember(boardKey, [](tagUserBoardInfo& m) { m.m_nInputMode = 3; })) return;
   const char* const subjects[] = {"数学", "英语", "语文", "科学", "历史", "政治"};

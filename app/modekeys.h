@@ -14,12 +14,14 @@
 #include <string>
 
 class CMeetingRegistry;
+class IUiExecutor;
 struct tagClassPreset;
 struct tagQZBoardInfo;
 
 class CModeKeys {
  public:
-  // What the keys reach besides the registry. UI thread.
+  // What the keys reach besides the registry and the UI thread's timers. UI
+  // thread.
   struct tagLinks {
     // Queues a frame to a board's connection (never blocks).
     std::function<void(std::uint32_t connId, const std::string& frame)> queueFrame;
@@ -27,18 +29,18 @@ class CModeKeys {
     std::function<void(const std::shared_ptr<tagQZBoardInfo>& board)> sendBlankFrames;
     // Sends a command text (UTF-8) to the board at once.
     std::function<void(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd)> sendCmd;
-    // Runs the task on the UI thread after the delay, on its timers.
-    std::function<void(std::chrono::milliseconds delay, std::function<void()> task)> runAfter;
     // The classroom preset of that number (from 1).
     std::function<tagClassPreset(int number)> classPreset;
   };
 
-  // The registry must outlive the component. UI thread.
-  CModeKeys(CMeetingRegistry& meetings, tagLinks links);
+  // The registry and the executor must outlive the component. UI thread.
+  CModeKeys(CMeetingRegistry& meetings, IUiExecutor& ui, tagLinks links);
   CModeKeys(const CModeKeys&) = delete;
   CModeKeys& operator=(const CModeKeys&) = delete;
 
-  // A hard key of the board key's member in input mode 1 or more.
+  // A hard key of the board key's member in input mode 1 or more: the member,
+  // its mode and its board are read and changed in one taking of the
+  // registry's lock, frames sent after.
   void HandleModeKey(const std::string& boardKey, int key);
   // The dialogue's steps and the subject list (which nothing opens). Nothing for
   // a null board or a key without a member.
@@ -49,8 +51,11 @@ class CModeKeys {
 
  private:
   void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
+  // The two frames that open the Wi-Fi naming dialogue.
+  void QueueSetupFrames(const std::shared_ptr<tagQZBoardInfo>& board);
 
   CMeetingRegistry& m_meetings;
+  IUiExecutor& m_ui;
   const tagLinks m_links;
   bool m_bPresetWarned[2] = {false, false};  // an unset preset is logged once
 };

@@ -170,7 +170,7 @@ void CQZLocalServerDlg::Post(HubEvent ev) {
 }
 
 void CQZLocalServerDlg::OnWorkerEvent(HubEvent ev) {
-  m_loop.AssertInLoopThread();
+  m_loop.AssertCurrent();
   DispatchHubEvent(std::move(ev), *this);
 }
 

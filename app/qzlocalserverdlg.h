@@ -40,10 +40,10 @@
 #include "app/recognitionflow.h"
 #include "app/recognitionlink.h"
 #include "app/sendring.h"
-#include "app/workerthread.h"
 #include "common/helpers.h"
 #include "common/hubevents.h"
 #include "common/jwmsg.h"
+#include "common/periodicworker.h"
 #include "common/serverconfig.h"
 #include "common/tminfomanager.h"
 #include "net/boardhub.h"
@@ -311,8 +311,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                                const std::string& content);
   const tagQZRemoteRecgRequestProcStruct* FindBatchRecgRequest(const std::string& uuid) const;
   // Reconnect thread timing (tests shorten it). UI thread, before the thread starts.
-  void SetRemoteReconnectPeriods(CWorkerThread::Millis first, CWorkerThread::Millis idle,
-                                 CWorkerThread::Millis retry) {
+  void SetRemoteReconnectPeriods(CPeriodicWorker::Millis first, CPeriodicWorker::Millis idle,
+                                 CPeriodicWorker::Millis retry) {
     m_recgLink.SetReconnectPeriods({first, idle, retry});
   }
 
@@ -417,7 +417,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   CRecognitionLink m_recgLink{*this};
   // The answer cards: the card flow and the keys on cards, over the registry
   // and the work server; frames go through the send ring. UI thread.
-  CAnswerCards m_cards{m_meetings, m_workServer, m_tmInfoManager,
+  CAnswerCards m_cards{m_meetings, m_workServer, m_tmInfoManager, m_loop,
                        CAnswerCards::tagLinks{
                            [this](std::uint32_t connId, const std::string& frame) {
                              SendToBoard(connId, static_cast<int>(frame.size()), frame);
@@ -432,7 +432,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // The keys of boards in input mode 1 or more: the Wi-Fi naming dialogue and
   // the subject list, over the registry; frames go through the send ring. UI
   // thread.
-  CModeKeys m_modeKeys{m_meetings, CModeKeys::tagLinks{
+  CModeKeys m_modeKeys{m_meetings, m_loop, CModeKeys::tagLinks{
                                        [this](std::uint32_t connId, const std::string& frame) {
                                          SendToBoard(connId, static_cast<int>(frame.size()), frame);
                                        },
@@ -442,15 +442,12 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                                        [this](const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd) {
                                          SendCStringCmdToBoard(board, Utf8ToWide(cmd));
                                        },
-                                       [this](std::chrono::milliseconds delay, std::function<void()> task) {
-                                         RunAfter(delay, std::move(task));
-                                       },
                                        [this](int number) { return m_config.GetClassPreset(number); }}};
   // The recognition flow: init requests, replies, routing by task, point files
   // and the batch requests it owns; over the link and the settings, the rest
   // through its host. UI thread.
   CRecgFlowHost m_recgFlowHost{*this};
-  CRecognitionFlow m_recgFlow{m_recgLink, m_config, m_recgFlowHost};
+  CRecognitionFlow m_recgFlow{m_recgLink, m_config, m_recgFlowHost, m_loop};
 
   std::string m_strRecgLanguage = "zh_CN";
   std::string m_strRecgParam;
@@ -467,15 +464,13 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // the greetings and the send tests; stopped (send tests joined) before the
   // board server goes.
   CBoardSender m_boardSender{
-      [this](const tagSendItem& item) { SendQueuedFrame(&item); },
-      CBoardSender::tagLinks{
-          [this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
-          [this](std::chrono::milliseconds delay, std::function<void()> task) { RunAfter(delay, std::move(task)); },
-          [this] { return GetBoards(); }}};
+      [this](const tagSendItem& item) { SendQueuedFrame(&item); }, m_loop,
+      CBoardSender::tagLinks{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
+                             [this] { return GetBoards(); }}};
 
   // Declared last so that they are joined before anything they use goes.
-  CWorkerThread m_boardSweepThread{"BoardSweep"};
-  CWorkerThread m_meetingSweepThread{"MeetingSweep"};
+  CPeriodicWorker m_boardSweepThread{"BoardSweep"};
+  CPeriodicWorker m_meetingSweepThread{"MeetingSweep"};
 };
 
 // The one hub; set by its constructor. Threads, listeners and dialogs reach

@@ -76,14 +76,14 @@ void CQZLocalServerDlg::StopBoardServer() { m_wfServer.Stop(); }
 // ---- Board events (UI thread) ----------------------------------------------------
 
 void CQZLocalServerDlg::OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) {
-  m_loop.AssertInLoopThread();
+  m_loop.AssertCurrent();
   if (!board) return;
   if (online) GreetBoard(board);
   ReportBoardState(board, online);
 }
 
 void CQZLocalServerDlg::OnBoardKeyEvent(std::unique_ptr<PenEvent> event) {
-  m_loop.AssertInLoopThread();
+  m_loop.AssertCurrent();
   // Key events other than status 6 carry no action.
   if (!event || event->m_nStatus != 6) return;
   const std::string boardId = event->m_strBoardId;

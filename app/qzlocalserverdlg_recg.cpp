@@ -24,12 +24,12 @@ void CQZLocalServerDlg::InstallRecognitionKeys() {
 }
 
 void CQZLocalServerDlg::OnRemoteLinkEvent(std::uint32_t connId, bool connected) {
-  m_loop.AssertInLoopThread();
+  m_loop.AssertCurrent();
   m_recgFlow.OnLinkEvent(connId, connected);
 }
 
 void CQZLocalServerDlg::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
-  m_loop.AssertInLoopThread();
+  m_loop.AssertCurrent();
   m_recgFlow.OnRemoteMsg(std::move(event));
 }
 

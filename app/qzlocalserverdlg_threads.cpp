@@ -13,13 +13,13 @@ constexpr auto kMeetingSweepPeriod = 90000ms;
 void CQZLocalServerDlg::StartBoardSweepThread() {
   m_boardSweepThread.Start([this] {
     SweepBoards();
-    return CWorkerThread::Millis(kBoardSweepPeriod);
+    return CPeriodicWorker::Millis(kBoardSweepPeriod);
   });
 }
 
 void CQZLocalServerDlg::StartMeetingSweepThread() {
   m_meetingSweepThread.Start([this] {
-    return CWorkerThread::Millis(SweepMeetings() ? kMeetingSweepOrphanPeriod : kMeetingSweepPeriod);
+    return CPeriodicWorker::Millis(SweepMeetings() ? kMeetingSweepOrphanPeriod : kMeetingSweepPeriod);
   });
 }
 

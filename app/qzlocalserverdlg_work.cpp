@@ -33,7 +33,7 @@ const T* As(const CQZComMsg& msg) {
 }  // namespace
 
 void CQZLocalServerDlg::OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) {
-  m_loop.AssertInLoopThread();
+  m_loop.AssertCurrent();
   if (!event || !event->m_pMsg) {
     FreeMsgEvent(std::move(event));
     return;

@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "common/qzcommsg.h"
 #include "common/serverconfig.h"
+#include "common/uiexecutor.h"
 #include "net/qzboardinfo.h"
 #include "net/recgtext.h"
 
@@ -32,12 +33,14 @@ std::string Logged(const std::string& text) {
 
 }  // namespace
 
-CRecognitionFlow::CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host)
-    : m_link(link), m_config(config), m_host(host) {}
+CRecognitionFlow::CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host,
+                                   IUiExecutor& ui)
+    : m_link(link), m_config(config), m_host(host), m_ui(ui) {}
 
 // ---- Link ------------------------------------------------------------------------
 
 void CRecognitionFlow::OnLinkEvent(std::uint32_t connId, bool connected) {
+  m_ui.AssertCurrent();
   (void)connId;
   if (!connected || !m_link.IsOn()) return;
   // Every connection, reconnections included, begins with the init request. The
@@ -46,6 +49,7 @@ void CRecognitionFlow::OnLinkEvent(std::uint32_t connId, bool connected) {
 }
 
 void CRecognitionFlow::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
+  m_ui.AssertCurrent();
   if (!event) return;
   const auto* msg = dynamic_cast<const CPVServerMsg*>(event->m_pMsg.get());
   tagRecgReply reply;
@@ -60,6 +64,7 @@ void CRecognitionFlow::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
 }
 
 void CRecognitionFlow::OnRemoteInitReply(std::uint32_t connId, const std::string& uuid) {
+  m_ui.AssertCurrent();
   (void)connId;
   (void)uuid;
 }
@@ -85,6 +90,7 @@ bool CRecognitionFlow::IsAcceptedOutputPath(const std::string& path, std::string
 }
 
 void CRecognitionFlow::ProcessRemoteRecgReply(std::uint32_t connId, const tagRecgReply& reply) {
+  m_ui.AssertCurrent();
   (void)connId;
   if (reply.outputFile.empty()) return;
   std::error_code ec;
@@ -112,6 +118,7 @@ void CRecognitionFlow::ProcessRemoteRecgReply(std::uint32_t connId, const tagRec
 
 void CRecognitionFlow::ApplyRecgResult(const std::string& boardId, const std::string& task,
                                        const std::string& content) {
+  m_ui.AssertCurrent();
   auto board = m_host.FindOnlineBoard(boardId);
   if (!board) return;
   std::string text = content;
@@ -143,6 +150,7 @@ void CRecognitionFlow::ApplyRecgResult(const std::string& boardId, const std::st
 
 bool CRecognitionFlow::SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
                                             const std::string& subject, const std::string& task) {
+  m_ui.AssertCurrent();
   if (!board) return false;
   const tagStrokeLists strokes = board->GetStrokeLists();
   bool sent = false;
@@ -173,6 +181,7 @@ bool CRecognitionFlow::SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo
 }
 
 void CRecognitionFlow::HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg) {
+  m_ui.AssertCurrent();
   (void)connId;
   (void)msg;
 }
@@ -181,6 +190,7 @@ void CRecognitionFlow::HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& 
 
 bool CRecognitionFlow::BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardInfo>& board, int subject,
                                              const std::string& extend) {
+  m_ui.AssertCurrent();
   if (!board) return false;
   const int first = board->GetStrokeFirstIndex();
   const int end = std::min(board->GetStrokeEndIndex(), board->GetPointCount() - 1);
@@ -217,6 +227,7 @@ bool CRecognitionFlow::BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardInf
 }
 
 bool CRecognitionFlow::SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgRequestProcStruct> request) {
+  m_ui.AssertCurrent();
   if (!request || request->m_vecItems.empty()) return false;
   // A request that was not sent is not kept: nothing would ever finish it.
   if (!m_link.Client().SendRecgRequest(request.get())) return false;
@@ -226,6 +237,7 @@ bool CRecognitionFlow::SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgReq
 }
 
 void CRecognitionFlow::ApplyBatchRecgResults(std::uint32_t connId, const tagRecgBatchResults& results) {
+  m_ui.AssertCurrent();
   (void)connId;
   auto it = m_mapBatchRequests.find(results.uuid);
   if (it == m_mapBatchRequests.end()) return;
@@ -246,6 +258,7 @@ void CRecognitionFlow::ApplyBatchRecgResults(std::uint32_t connId, const tagRecg
 }
 
 void CRecognitionFlow::UpdateBatchRecgState(std::uint32_t connId, const std::string& uuid, int state) {
+  m_ui.AssertCurrent();
   (void)connId;
   auto it = m_mapBatchRequests.find(uuid);
   if (it == m_mapBatchRequests.end()) return;
@@ -265,11 +278,13 @@ void CRecognitionFlow::UpdateBatchRecgState(std::uint32_t connId, const std::str
 
 void CRecognitionFlow::BatchRecgResultCallback(int index, const std::string& userId, const std::string& task,
                                                const std::string& content) {
+  m_ui.AssertCurrent();
   (void)index;
   ApplyRecgResult(userId, task, content);
 }
 
 const tagQZRemoteRecgRequestProcStruct* CRecognitionFlow::FindBatchRecgRequest(const std::string& uuid) const {
+  m_ui.AssertCurrent();
   auto it = m_mapBatchRequests.find(uuid);
   return it == m_mapBatchRequests.end() ? nullptr : it->second.get();
 }

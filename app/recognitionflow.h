@@ -20,6 +20,7 @@
 class CJWRecgReqMsg;
 class CRecognitionLink;
 class CServerConfig;
+class IUiExecutor;
 struct tagMsgEvent;
 struct tagQZBoardInfo;
 struct tagRecgReply;
@@ -53,8 +54,9 @@ class CRecognitionFlow {
     std::vector<std::string> userIds, tasks, contents;
   };
 
-  // The link, the settings and the host must outlive the flow. UI thread.
-  CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host);
+  // The link, the settings, the host and the executor must outlive the flow.
+  // UI thread.
+  CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host, IUiExecutor& ui);
   CRecognitionFlow(const CRecognitionFlow&) = delete;
   CRecognitionFlow& operator=(const CRecognitionFlow&) = delete;
 
@@ -99,6 +101,7 @@ class CRecognitionFlow {
   CRecognitionLink& m_link;
   const CServerConfig& m_config;
   IHost& m_host;
+  IUiExecutor& m_ui;
   // The batch requests sent, by uuid; the map owns them.
   std::map<std::string, std::unique_ptr<tagQZRemoteRecgRequestProcStruct>> m_mapBatchRequests;
 };

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/workerthread.h"
+#include "common/periodicworker.h"
 #include "net/remoteuserclient.h"
 
 class IEventSink;
@@ -19,7 +19,7 @@ class IEventSink;
 class CRecognitionLink {
  public:
   struct Periods {
-    CWorkerThread::Millis first{3000}, idle{10000}, retry{1000};
+    CPeriodicWorker::Millis first{3000}, idle{10000}, retry{1000};
   };
 
   // The sink must outlive the link. UI thread.
@@ -55,5 +55,5 @@ class CRecognitionLink {
   std::wstring m_strAddress;  // under m_targetMutex
   int m_nPort = 0;            // under m_targetMutex
   // Last: joined before the client it checks goes.
-  CWorkerThread m_reconnect{"RemoteReconnect"};
+  CPeriodicWorker m_reconnect{"RemoteReconnect"};
 };

@@ -1,5 +1,6 @@
 #include "net/idlereaper.h"
 
+#include <algorithm>
 #include <vector>
 
 CIdleReaper::CIdleReaper(CloseFn close) : m_close(std::move(close)) {}
@@ -7,38 +8,39 @@ CIdleReaper::CIdleReaper(CloseFn close) : m_close(std::move(close)) {}
 CIdleReaper::~CIdleReaper() { Stop(); }
 
 void CIdleReaper::Start(std::chrono::milliseconds timeout) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_bRunning) {
-    return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bRunning) {
+      return;
+    }
+    m_bRunning = true;
+    m_timeout = timeout;
   }
-  m_bRunning = true;
-  m_timeout = timeout;
-  m_thread = std::thread([this] { Run(); });
+  m_worker.Start([this] { return Pass(); });
 }
 
 void CIdleReaper::Stop() {
-  std::thread thread;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bRunning = false;
     m_deadlines.clear();
-    thread = std::move(m_thread);
   }
-  m_wake.notify_all();
-  if (thread.joinable()) {
-    thread.join();
-  }
+  m_worker.Stop();
 }
 
 void CIdleReaper::Watch(std::uint32_t connId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_bRunning) {
-    return;
+  bool wasEmpty = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bRunning) {
+      return;
+    }
+    wasEmpty = m_deadlines.empty();
+    m_deadlines[connId] = Clock::now() + m_timeout;
   }
-  const bool wasEmpty = m_deadlines.empty();
-  m_deadlines[connId] = Clock::now() + m_timeout;
+  // An empty reaper waits until woken; a later deadline never comes first.
   if (wasEmpty) {
-    m_wake.notify_all();
+    m_worker.Wake();
   }
 }
 
@@ -52,18 +54,15 @@ std::size_t CIdleReaper::Watched() const {
   return m_deadlines.size();
 }
 
-void CIdleReaper::Run() {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  while (m_bRunning) {
-    if (m_deadlines.empty()) {
-      m_wake.wait(lock, [this] { return !m_bRunning || !m_deadlines.empty(); });
-      continue;
-    }
+CPeriodicWorker::Millis CIdleReaper::Pass() {
+  std::vector<std::uint32_t> due;
+  Clock::time_point next = Clock::time_point::max();
+  Clock::time_point now;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
     // A full pass: cheap next to the connections it bounds, and it needs no
     // order among the deadlines.
-    Clock::time_point next = Clock::time_point::max();
-    const Clock::time_point now = Clock::now();
-    std::vector<std::uint32_t> due;
+    now = Clock::now();
     for (auto it = m_deadlines.begin(); it != m_deadlines.end();) {
       if (it->second <= now) {
         due.push_back(it->first);
@@ -73,14 +72,16 @@ void CIdleReaper::Run() {
         ++it;
       }
     }
-    if (!due.empty()) {
-      lock.unlock();
-      for (std::uint32_t connId : due) {
-        m_close(connId);
-      }
-      lock.lock();
-      continue;
-    }
-    m_wake.wait_until(lock, next);
   }
+  if (!due.empty()) {
+    for (std::uint32_t connId : due) {
+      m_close(connId);
+    }
+    return CPeriodicWorker::Millis(0);
+  }
+  if (next == Clock::time_point::max()) {
+    return CPeriodicWorker::kUntilWoken;
+  }
+  // Rounded up, so that the next pass finds the deadline passed.
+  return std::chrono::ceil<CPeriodicWorker::Millis>(next - now);
 }

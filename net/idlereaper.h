@@ -5,17 +5,17 @@
 // handed to the close callback, once, on the reaper's own thread.
 //
 // Threads: Watch and Forget from any thread; Start and Stop from the owner's
-// thread. The close callback runs on the reaper thread with no lock held and may
-// call Watch or Forget.
+// thread. The close callback runs on the reaper's worker thread with no lock
+// held and may call Watch or Forget.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
+
+#include "common/periodicworker.h"
 
 class CIdleReaper {
  public:
@@ -42,13 +42,14 @@ class CIdleReaper {
   std::size_t Watched() const;
 
  private:
-  void Run();
+  // One pass: closes what is due; returns the wait until the next deadline.
+  CPeriodicWorker::Millis Pass();
 
   const CloseFn m_close;
   mutable std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_bRunning = false;
-  std::chrono::milliseconds m_timeout{0};
+  bool m_bRunning = false;                                 // under m_mutex
+  std::chrono::milliseconds m_timeout{0};                  // under m_mutex
   std::map<std::uint32_t, Clock::time_point> m_deadlines;  // under m_mutex
-  std::thread m_thread;
+  // Last: stopped before the state its passes read goes.
+  CPeriodicWorker m_worker{"IdleReaper"};
 };

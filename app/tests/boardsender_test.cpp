@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/qzboardinfo.h"
+#include "tools/manualexecutor.h"
 #include "tools/pollwait.h"
 
 namespace {
@@ -30,10 +31,12 @@ class BoardSenderTest : public ::testing::Test {
 
   std::mutex m_mutex;
   std::vector<Sent> m_sent;
+  CManualExecutor m_ui;
   CBoardSender m_sender{[this](const tagSendItem& item) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_sent.push_back({item.m_dwConnID, item.m_strFrame, std::this_thread::get_id()});
-  }};
+                          std::lock_guard<std::mutex> lock(m_mutex);
+                          m_sent.push_back({item.m_dwConnID, item.m_strFrame, std::this_thread::get_id()});
+                        },
+                        m_ui};
 };
 
 // Frames queued before and while the thread runs go out in queue order, from
@@ -84,24 +87,14 @@ class BoardSenderStepsTest : public ::testing::Test {
     return board;
   }
   // Runs the timer tasks due so far, oldest first; false when none was due.
-  bool RunTimers() {
-    std::vector<std::function<void()>> due;
-    due.swap(m_timers);
-    for (auto& task : due) task();
-    return !due.empty();
-  }
+  bool RunTimers() { return m_ui.RunDue(); }
 
   std::vector<std::pair<std::uint32_t, std::string>> m_sent;
-  std::vector<std::function<void()>> m_timers;
-  std::vector<std::chrono::milliseconds> m_delays;
   std::vector<std::shared_ptr<tagQZBoardInfo>> m_boards;
-  CBoardSender m_sender{[](const tagSendItem&) {},
+  CManualExecutor m_ui;
+  CBoardSender m_sender{[](const tagSendItem&) {}, m_ui,
                         CBoardSender::tagLinks{
                             [this](std::uint32_t connId, const std::string& cmd) { m_sent.emplace_back(connId, cmd); },
-                            [this](std::chrono::milliseconds delay, std::function<void()> task) {
-                              m_delays.push_back(delay);
-                              m_timers.push_back(std::move(task));
-                            },
                             [this] { return m_boards; }}};
 };
 
@@ -112,8 +105,8 @@ TEST_F(BoardSenderStepsTest, AGreetingSendsOneCommandPerTimerStepToItsConnection
   EXPECT_TRUE(RunTimers());
   EXPECT_FALSE(RunTimers()) << "nothing after the last command";
   EXPECT_EQ(m_sent, (std::vector<std::pair<std::uint32_t, std::string>>{{7, "A1"}, {7, "B2"}, {7, "C3"}}));
-  EXPECT_EQ(m_delays, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(100),
-                                                              std::chrono::milliseconds(100)}));
+  EXPECT_EQ(m_ui.Delays(), (std::vector<IUiExecutor::Clock::duration>{std::chrono::milliseconds(100),
+                                                                      std::chrono::milliseconds(100)}));
   m_sender.Greet(8, {});
   EXPECT_EQ(m_sent.size(), 3u) << "an empty greeting sends nothing";
 }

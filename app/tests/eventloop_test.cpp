@@ -172,17 +172,17 @@ TEST(EventLoop, OutsideDriverRunsWhatIsDueAndLearnsTheNextTimer) {
   EXPECT_EQ(ran, 3);
 }
 
-// UI-thread handlers call AssertInLoopThread first: before a loop ran anyone
+// UI-thread methods call AssertCurrent first: before a loop ran anyone
 // may drive the hub, on the loop's thread always, from another thread once it
 // ran never (debug and sanitizer builds stop there).
 TEST(EventLoopDeathTest, HandlersOffTheLoopThreadStopTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   CEventLoop loop;
-  loop.AssertInLoopThread();  // no loop thread yet: the caller is the UI thread
+  loop.AssertCurrent();  // no loop thread yet: the caller is the UI thread
   bool onLoop = false;
   std::thread runner([&] {
     loop.PostTask([&] {
-      loop.AssertInLoopThread();
+      loop.AssertCurrent();
       onLoop = true;
     });
     loop.Quit();
@@ -191,9 +191,9 @@ TEST(EventLoopDeathTest, HandlersOffTheLoopThreadStopTheProgram) {
   runner.join();
   EXPECT_TRUE(onLoop);
 #ifndef NDEBUG
-  EXPECT_DEATH(loop.AssertInLoopThread(), "UI-thread handler off the UI thread");
+  EXPECT_DEATH(loop.AssertCurrent(), "UI-thread method off the UI thread");
 #else
-  loop.AssertInLoopThread();  // release builds check nothing
+  loop.AssertCurrent();  // release builds check nothing
 #endif
 }
 

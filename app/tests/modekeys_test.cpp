@@ -15,6 +15,7 @@
 #include "net/boardregistry.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
+#include "tools/manualexecutor.h"
 
 namespace {
 
@@ -27,26 +28,19 @@ class ModeKeysTest : public ::testing::Test {
     m_meetings.EnterMembers(m_meetings.AddMeeting("M1", "lesson", 0, 0), 1, {tagUserBoardInfo("M1", "u", "W1")});
   }
   int InputMode() { return m_meetings.CopyMember("W1").value().m_nInputMode; }
-  void RunTimers() {
-    std::vector<std::function<void()>> due;
-    due.swap(m_timers);
-    for (auto& task : due) task();
-  }
+  void RunTimers() { m_ui.RunDue(); }
 
   CMeetingRegistry m_meetings{CServerSettings{}, [] { return std::int64_t{0}; }};
   std::shared_ptr<tagQZBoardInfo> m_board;
   std::vector<std::uint32_t> m_queuedTo;
   int m_blanks = 0;
   std::vector<std::string> m_cmds;
-  std::vector<std::function<void()>> m_timers;
-  CModeKeys m_keys{m_meetings, CModeKeys::tagLinks{
+  CManualExecutor m_ui;
+  CModeKeys m_keys{m_meetings, m_ui, CModeKeys::tagLinks{
                                    [this](std::uint32_t connId, const std::string&) { m_queuedTo.push_back(connId); },
                                    [this](const std::shared_ptr<tagQZBoardInfo>&) { ++m_blanks; },
                                    [this](const std::shared_ptr<tagQZBoardInfo>&, const std::string& cmd) {
                                      m_cmds.push_back(cmd);
-                                   },
-                                   [this](std::chrono::milliseconds, std::function<void()> task) {
-                                     m_timers.push_back(std::move(task));
                                    },
                                    [](int number) {
                                      tagClassPreset preset;
@@ -77,7 +71,7 @@ TEST_F(ModeKeysTest, ConfirmingANameSendsItsNetworkThenTheStartModeToTheSameConn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_cmds.clear();
-    m_timers.clear();
+    m_ui.Drop();
     m_blanks = 0;
     m_board->m_dwConnID.store(5);
     m_keys.ShowRecognizedWifiName(m_board, "W1", 1, Utf8ToAnsi(c.name));

@@ -23,6 +23,7 @@
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
 #include "net/recgtext.h"
+#include "tools/manualexecutor.h"
 #include "tools/pollwait.h"
 #include "tools/recgstub.h"
 
@@ -146,7 +147,8 @@ class RecognitionFlowTest : public ::testing::Test {
   CRecognitionLink m_link{m_sink};
   CServerConfig m_config;
   FakeHost m_host;
-  CRecognitionFlow m_flow{m_link, m_config, m_host};
+  CManualExecutor m_ui;
+  CRecognitionFlow m_flow{m_link, m_config, m_host, m_ui};
 };
 
 // Each task reaches exactly one target, with the board, its key, the number or

@@ -34,7 +34,7 @@ class RecognitionLinkTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(m_out);
     ASSERT_TRUE(m_stub.Start(0));
-    m_link.SetReconnectPeriods({CWorkerThread::Millis(1), CWorkerThread::Millis(20), CWorkerThread::Millis(20)});
+    m_link.SetReconnectPeriods({CPeriodicWorker::Millis(1), CPeriodicWorker::Millis(20), CPeriodicWorker::Millis(20)});
   }
   void TearDown() override {
     m_link.StopReconnect();

@@ -446,4 +446,46 @@ TEST_F(MeetingRegistryTest, BoardReportsGoToTheMembersMeeting) {
   for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
+// A key's one look: the member with its own meeting (even when another one is
+// current) and its board while live; a change made there is the member's.
+TEST_F(MeetingRegistryTest, WithMemberSeesTheMemberItsMeetingAndItsLiveBoard) {
+  auto m1 = Open("m1");
+  auto current = Open("current");
+  meetings.EnterMembers(m1, 7, {Announced("ON"), Announced("OFF"), Announced("NEVER")});
+  meetings.MakeCurrent(current, 9);
+  auto on = meetings.BoardOnline(1, "ON", 3, false);
+  auto off = meetings.BoardOnline(2, "OFF", 3, false);
+  meetings.BoardOffline(2, "OFF");
+  struct Case {
+    const char* key;
+    bool found;
+    const char* meetingId;  // "" when the lambda did not run
+    std::shared_ptr<tagQZBoardInfo> board;
+  };
+  const Case cases[] = {
+      {"ON", true, "m1", on},
+      {"OFF", true, "m1", off},  // offline is still live
+      {"NEVER", true, "m1", nullptr},
+      {"NOBODY", false, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string meetingId;
+    std::shared_ptr<tagQZBoardInfo> board;
+    const bool found = meetings.WithMember(c.key, [&](tagUserBoardInfo& member, const CMeetingInfo* meeting,
+                                                      const std::shared_ptr<tagQZBoardInfo>& live) {
+      meetingId = meeting != nullptr ? meeting->m_strMeetingId : "<none>";
+      board = live;
+      member.m_nInputMode = 4;
+    });
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(meetingId, c.meetingId);
+    EXPECT_EQ(board, c.board);
+    if (c.found) {
+      EXPECT_EQ(meetings.CopyMember(c.key)->m_nInputMode, 4) << "the change is the member's";
+    }
+  }
+  for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/workerthread.h"
+#include "common/periodicworker.h"
 
 #include <gtest/gtest.h>
 
@@ -39,23 +39,23 @@ class PassCounter {
 
 // Stops on another thread so that a stop that fails to interrupt a wait shows
 // as a failure, not as a hung test.
-bool StopsPromptly(CWorkerThread& worker) {
+bool StopsPromptly(CPeriodicWorker& worker) {
   auto done = std::async(std::launch::async, [&] { worker.Stop(); });
   return done.wait_for(kDeadline) == std::future_status::ready;
 }
 
-TEST(WorkerThread, StartsAtMostOnceWhileRunning) {
-  CWorkerThread worker("test");
+TEST(PeriodicWorker, StartsAtMostOnceWhileRunning) {
+  CPeriodicWorker worker("test");
   PassCounter counter;
   EXPECT_FALSE(worker.IsRunning());
   ASSERT_TRUE(worker.Start([&] {
     counter.Pass();
-    return CWorkerThread::Millis(1h);
+    return CPeriodicWorker::Millis(1h);
   }));
   EXPECT_TRUE(worker.IsRunning());
   EXPECT_FALSE(worker.Start([&] {
     counter.Pass();
-    return CWorkerThread::Millis(1h);
+    return CPeriodicWorker::Millis(1h);
   })) << "a second start while the flag is set does nothing";
   ASSERT_TRUE(counter.WaitFor(1));
   ASSERT_TRUE(StopsPromptly(worker)) << "stop interrupts the hour-long wait";
@@ -63,27 +63,27 @@ TEST(WorkerThread, StartsAtMostOnceWhileRunning) {
   EXPECT_EQ(counter.Passes(), 1);
 }
 
-TEST(WorkerThread, StopInterruptsTheFirstDelay) {
-  CWorkerThread worker("test");
+TEST(PeriodicWorker, StopInterruptsTheFirstDelay) {
+  CPeriodicWorker worker("test");
   std::atomic<int> passes{0};
   ASSERT_TRUE(worker.Start(
       [&] {
         ++passes;
-        return CWorkerThread::Millis(0);
+        return CPeriodicWorker::Millis(0);
       },
       1h));
   ASSERT_TRUE(StopsPromptly(worker));
   EXPECT_EQ(passes.load(), 0);
 }
 
-TEST(WorkerThread, StopWhenNotRunningReturnsAndRestartWorks) {
-  CWorkerThread worker("test");
+TEST(PeriodicWorker, StopWhenNotRunningReturnsAndRestartWorks) {
+  CPeriodicWorker worker("test");
   worker.Stop();  // never started
   PassCounter counter;
   for (int round = 1; round <= 3; ++round) {
     ASSERT_TRUE(worker.Start([&] {
       counter.Pass();
-      return CWorkerThread::Millis(1h);
+      return CPeriodicWorker::Millis(1h);
     })) << "round " << round;
     ASSERT_TRUE(counter.WaitFor(round));
     ASSERT_TRUE(StopsPromptly(worker));
@@ -92,43 +92,66 @@ TEST(WorkerThread, StopWhenNotRunningReturnsAndRestartWorks) {
   EXPECT_EQ(counter.Passes(), 3) << "each start ran a new loop";
 }
 
-TEST(WorkerThread, ZeroWaitRunsBackToBack) {
-  CWorkerThread worker("test");
+TEST(PeriodicWorker, ZeroWaitRunsBackToBack) {
+  CPeriodicWorker worker("test");
   PassCounter counter;
   ASSERT_TRUE(worker.Start([&] {
     counter.Pass();
-    return CWorkerThread::Millis(0);
+    return CPeriodicWorker::Millis(0);
   }));
   EXPECT_TRUE(counter.WaitFor(1000));
   ASSERT_TRUE(StopsPromptly(worker));
 }
 
-TEST(WorkerThread, StepMayStopItsOwnThread) {
-  CWorkerThread worker("test");
+TEST(PeriodicWorker, StepMayStopItsOwnThread) {
+  CPeriodicWorker worker("test");
   PassCounter counter;
   ASSERT_TRUE(worker.Start([&] {
     worker.Stop();  // must not join itself
     counter.Pass();
-    return CWorkerThread::Millis(0);
+    return CPeriodicWorker::Millis(0);
   }));
   ASSERT_TRUE(counter.WaitFor(1));
   EXPECT_FALSE(worker.IsRunning());
   ASSERT_TRUE(worker.Start([&] {
     counter.Pass();
-    return CWorkerThread::Millis(1h);
+    return CPeriodicWorker::Millis(1h);
   })) << "the ended thread is joined and a new one starts";
   ASSERT_TRUE(counter.WaitFor(2));
   ASSERT_TRUE(StopsPromptly(worker));
   EXPECT_EQ(counter.Passes(), 2);
 }
 
-TEST(WorkerThread, DestructorStopsAndJoins) {
+// A wake runs the step again at once, whether it arrives while the worker
+// waits or while the step still runs (as a new deadline does for the reaper).
+TEST(PeriodicWorker, AWakeIsNeverLost) {
+  struct Case {
+    const char* what;
+    bool wakeInsideStep;
+  };
+  for (const Case& c : {Case{"woken while waiting until woken", false}, Case{"woken while the step runs", true}}) {
+    SCOPED_TRACE(c.what);
+    CPeriodicWorker worker("test");
+    PassCounter counter;
+    ASSERT_TRUE(worker.Start([&] {
+      if (c.wakeInsideStep && counter.Passes() == 0) worker.Wake();
+      counter.Pass();
+      return CPeriodicWorker::kUntilWoken;
+    }));
+    ASSERT_TRUE(counter.WaitFor(1));
+    if (!c.wakeInsideStep) worker.Wake();
+    EXPECT_TRUE(counter.WaitFor(2)) << "the second pass ran";
+    ASSERT_TRUE(StopsPromptly(worker)) << "stop ends a wait without a deadline";
+  }
+}
+
+TEST(PeriodicWorker, DestructorStopsAndJoins) {
   PassCounter counter;
   {
-    CWorkerThread worker("test");
+    CPeriodicWorker worker("test");
     ASSERT_TRUE(worker.Start([&] {
       counter.Pass();
-      return CWorkerThread::Millis(1h);
+      return CPeriodicWorker::Millis(1h);
     }));
     ASSERT_TRUE(counter.WaitFor(1));
   }
