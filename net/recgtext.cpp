@@ -18,8 +18,6 @@
 #include "common/globals.h"
 #include "common/helpers.h"
 
-void RecgJsonDeleter::operator()(cJSON* item) const { cJSON_Delete(item); }
-
 namespace {
 
 // cJSON's printer gives a malloc'd text; an allocation failure prints as "".
@@ -32,9 +30,9 @@ std::string PrintJson(const cJSON* item) {
   return text;
 }
 
-RecgJsonPtr ParseJson(std::string_view text, const char** stoppedAt = nullptr) {
+JsonPtr ParseJson(std::string_view text, const char** stoppedAt = nullptr) {
   const char* end = nullptr;
-  RecgJsonPtr root(cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, false));
+  JsonPtr root(cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, false));
   if (stoppedAt != nullptr) *stoppedAt = end;
   return root;
 }
@@ -130,7 +128,7 @@ std::vector<std::string> CRecgFrameSplitter::Feed(std::string_view text) {
 // ---- Requests ------------------------------------------------------------------
 
 std::string BuildInitJson(const std::string& uuid, int pid, std::int64_t time, const std::string& sign) {
-  RecgJsonPtr root(cJSON_CreateObject());
+  JsonPtr root(cJSON_CreateObject());
   cJSON_AddStringToObject(root.get(), "type", "init");
   cJSON_AddStringToObject(root.get(), "uuid", uuid.c_str());
   cJSON_AddNumberToObject(root.get(), "pid", pid);
@@ -142,7 +140,7 @@ std::string BuildInitJson(const std::string& uuid, int pid, std::int64_t time, c
 std::string BuildRecgJson(const std::string& uuid, int mode, const std::string& lang,
                           const std::string& subject, const std::string& extend,
                           const std::string& task, const std::string& id, const std::string& inputFile) {
-  RecgJsonPtr root(cJSON_CreateObject());
+  JsonPtr root(cJSON_CreateObject());
   cJSON_AddStringToObject(root.get(), "type", "recg");
   cJSON_AddStringToObject(root.get(), "uuid", uuid.c_str());
   cJSON_AddStringToObject(root.get(), "extend", extend.c_str());
@@ -168,10 +166,10 @@ std::string BuildBatchStrokeText(const RecgStrokeLine& stroke, const tagRecgPage
   return text;
 }
 
-RecgJsonPtr BuildItemJson(int recgMode, const std::string& userId, const std::string& extend,
+JsonPtr BuildItemJson(int recgMode, const std::string& userId, const std::string& extend,
                           const std::string& content, const std::vector<RecgStrokeLine>& strokes,
                           const tagRecgPageRect& page) {
-  RecgJsonPtr item(cJSON_CreateObject());
+  JsonPtr item(cJSON_CreateObject());
   cJSON_AddStringToObject(item.get(), "userid", userId.c_str());
   cJSON_AddStringToObject(item.get(), "extend", extend.c_str());
   if (recgMode >= 0) cJSON_AddNumberToObject(item.get(), "recgmode", recgMode);
@@ -186,8 +184,8 @@ RecgJsonPtr BuildItemJson(int recgMode, const std::string& userId, const std::st
 
 std::string BuildRequestJson(int type, const std::string& uuid, int mode, int subject,
                              const std::string& problem, int category, const std::string& answer,
-                             std::vector<RecgJsonPtr> items) {
-  RecgJsonPtr root(cJSON_CreateObject());
+                             std::vector<JsonPtr> items) {
+  JsonPtr root(cJSON_CreateObject());
   cJSON_AddNumberToObject(root.get(), "type", type);
   cJSON_AddStringToObject(root.get(), "uuid", uuid.c_str());
   cJSON_AddNumberToObject(root.get(), "mode", mode);
@@ -196,7 +194,7 @@ std::string BuildRequestJson(int type, const std::string& uuid, int mode, int su
   cJSON_AddNumberToObject(root.get(), "category", category);
   cJSON_AddStringToObject(root.get(), "answer", answer.c_str());
   cJSON* inputs = cJSON_AddArrayToObject(root.get(), "inputs");
-  for (RecgJsonPtr& item : items) {
+  for (JsonPtr& item : items) {
     if (item) cJSON_AddItemToArray(inputs, item.release());
   }
   return PrintJson(root.get());
@@ -206,7 +204,7 @@ std::string BuildRequestJson(int type, const std::string& uuid, int mode, int su
 
 bool ParseRecgReply(std::string_view text, tagRecgReply& reply) {
   reply = tagRecgReply{};
-  const RecgJsonPtr root = ParseJson(text);
+  const JsonPtr root = ParseJson(text);
   if (!cJSON_IsObject(root.get())) return false;
   for (const cJSON* m = root->child; m != nullptr; m = m->next) {
     if (m->string == nullptr) continue;
@@ -276,7 +274,7 @@ bool ExtractOutputContent(std::string_view fileText, std::string& contentGbk, st
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (fileText.substr(0, kBom.size()) == kBom) fileText.remove_prefix(kBom.size());
   const char* stopped = nullptr;
-  const RecgJsonPtr root = ParseJson(fileText, &stopped);
+  const JsonPtr root = ParseJson(fileText, &stopped);
   if (!root) {
     errorAt = ErrorAt(fileText, stopped);
     return false;
@@ -390,7 +388,7 @@ std::string GbkOf(const cJSON* item) { return Utf8ToAnsi(StringOf(item)); }
 
 bool ParseScoreResult(std::string_view json, std::string& text, float& score) {
   const char* stopped = nullptr;
-  const RecgJsonPtr root = ParseJson(json, &stopped);
+  const JsonPtr root = ParseJson(json, &stopped);
   if (!root) {
     std::fprintf(stderr, "Error before: [%s]\n", ErrorAt(json, stopped).c_str());
     return false;

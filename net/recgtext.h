@@ -13,13 +13,7 @@
 #include <string_view>
 #include <vector>
 
-struct cJSON;
-
-// ---- JSON ownership ------------------------------------------------------------
-struct RecgJsonDeleter {
-  void operator()(cJSON* item) const;
-};
-using RecgJsonPtr = std::unique_ptr<cJSON, RecgJsonDeleter>;
+#include "common/jsonptr.h"
 
 // ---- Framing -------------------------------------------------------------------
 // A pending text that never completes a reply is cut back once it passes this.
@@ -79,13 +73,13 @@ using RecgStrokeLine = std::vector<tagRecgNormPoint>;
 std::string BuildBatchStrokeText(const RecgStrokeLine& stroke, const tagRecgPageRect& page);
 // One batch item object; "recgmode" is left out when negative, strokes without
 // points add no element.
-RecgJsonPtr BuildItemJson(int recgMode, const std::string& userId, const std::string& extend,
+JsonPtr BuildItemJson(int recgMode, const std::string& userId, const std::string& extend,
                           const std::string& content, const std::vector<RecgStrokeLine>& strokes,
                           const tagRecgPageRect& page);
 // The batch request; takes the items over.
 std::string BuildRequestJson(int type, const std::string& uuid, int mode, int subject,
                              const std::string& problem, int category, const std::string& answer,
-                             std::vector<RecgJsonPtr> items);
+                             std::vector<JsonPtr> items);
 
 // ---- Replies -------------------------------------------------------------------
 // The members of one reply text that the hub reads. Later members of the same name

@@ -16,7 +16,7 @@ void tagQZRemoteRecgRequestProcStruct::ReleaseItems() {
 
 std::string BuildBatchRequestJson(const tagQZRemoteRecgRequestProcStruct& request, const std::string& uuid) {
   const tagRecgPageRect page{0, 0, 1984, 2808};
-  std::vector<RecgJsonPtr> items;
+  std::vector<JsonPtr> items;
   items.reserve(request.m_vecItems.size());
   for (const auto& item : request.m_vecItems) {
     items.push_back(BuildItemJson(item->m_nRecgMode, item->m_strUserId, item->m_strExtend, item->m_strContent,

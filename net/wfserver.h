@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/boardframescanner.h"
 #include "net/connectionserver.h"
 #include "net/serversettings.h"
 #include "platform/hpsocket.h"
@@ -58,7 +59,7 @@ class CWFServer {
  public:
   static constexpr int kChunk = 1024;           // bytes handed to a parser at once
   static constexpr int kIdentifyTailMax = 100;  // a tail this long is dropped before identification
-  static constexpr int kBoardTailMax = 1020;    // and after it
+  static constexpr int kBoardTailMax = boardframes::kBoardTailMax;  // and after it
 
   // hub and events must outlive the server; settings: the configuration the
   // parsers read and write (the defaults when left out). Publishes g_pWFServer.

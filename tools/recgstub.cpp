@@ -5,6 +5,8 @@
 
 #include <cjson/cJSON.h>
 
+#include "common/jsonptr.h"
+
 namespace {
 
 constexpr std::string_view kHead = "###";
@@ -12,11 +14,6 @@ constexpr std::string_view kTail = "%%%";
 // A client that never closes a text cannot grow the stub without bound either.
 constexpr std::size_t kMaxPending = 8 * 1024 * 1024;
 constexpr std::size_t kMaxPointFile = 16 * 1024 * 1024;
-
-struct JsonDeleter {
-  void operator()(cJSON* item) const { cJSON_Delete(item); }
-};
-using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
 
 std::string Str(const cJSON* object, const char* name) {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
