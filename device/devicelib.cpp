@@ -13,9 +13,11 @@
 #include <cstring>
 #include <memory>
 
+#include "common/boardpenrules.h"
 #include "common/helpers.h"
 #include "common/inifile.h"
 #include "common/log.h"
+#include "common/serverconfig.h"
 #include "net/boardcmd.h"
 #include "net/boardframescanner.h"
 
@@ -26,7 +28,6 @@ constexpr int kDefaultPressureRange = 8192;
 constexpr int kWriteWaitMs = 1000;
 
 int Le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-int Be16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 float Fraction(int value, int range) {
   if (range <= 0) {
@@ -405,10 +406,10 @@ void CDeviceLib::OnPenFrame(const std::uint8_t* f) {
     }
     m_penDown = false;
     event = 3;
-    if (x < 1 || y < 1) {
-      x = m_lastX;
-      y = m_lastY;
-    }
+  }
+  if (boardrules::LacksPosition(x, y)) {
+    x = m_lastX;
+    y = m_lastY;
   }
 
   QZPenRecord rec;
@@ -455,20 +456,24 @@ void CDeviceLib::OnCmdFrame(int cmd, const std::uint8_t* payload, int length) {
       return;
     }
     case boardcmd::kCmdModeSize:
-      if (length == 13) {
-        const int xr = Be16(payload + 1);
-        const int yr = Be16(payload + 3);
-        const int pr = Be16(payload + 5);
+      if (length == boardrules::kModeSizeLen) {
+        const boardrules::tagModeSize m = boardrules::ReadModeSize(payload);
         std::lock_guard<std::mutex> lock(m_stateMutex);
         // A zero range would divide by zero: keep what we had.
-        if (xr > 0 && yr > 0 && pr > 0) {
-          m_xRange = xr;
-          m_yRange = yr;
-          m_pressureRange = pr;
+        if (m.Applies() && m.xRange > 0 && m.yRange > 0 && m.pressureRange > 0) {
+          m_xRange = m.xRange;
+          m_yRange = m.yRange;
+          m_pressureRange = m.pressureRange;
         }
       }
       return;
-    case boardcmd::kCmdReply:
+    case boardcmd::kCmdReply: {
+      // The board's heartbeat: answered as the board server answers it, or the
+      // board takes its link for lost.
+      static const std::vector<std::uint8_t> kAnswer = HexToBytes(CServerConfig::kCmd0EReply);
+      SetCommand(kAnswer.data(), static_cast<int>(kAnswer.size()));
+      return;
+    }
     case boardcmd::kCmdStrength:
     case boardcmd::kCmdLFlag:
       return;

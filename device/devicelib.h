@@ -7,8 +7,11 @@
 // - from the board: 0x61 mode and size (ranges for the fractions), 0x03 its
 //   serial number (device event 4), pen frames (position sub-codes give down,
 //   move and up; key frames give the hard and soft keys), and any other command
-//   frame as a command reply whose code is the command byte. 0x0E, 0x1E and
-//   0x65 are link chatter of the network side and are consumed silently.
+//   frame as a command reply whose code is the command byte. 0x0E, the
+//   board's heartbeat, is answered with 0x0F as the board server answers it;
+//   0x1E and 0x65 are link chatter of the network side, consumed silently.
+//   Mode-and-size frames and positions without coordinates follow the board
+//   server's rules (common/boardpenrules.h).
 // - end of file or an I/O error on the device is an unplug: device event 1.
 //
 // Users (the board set-up dialog, the bench) take the process's device,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/boardpenrules.h"
 #include "common/hubevents.h"
 #include "common/log.h"
 #include "net/boardcmd.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int kPenFrameLen = 10;
 constexpr int kCmdHeadLen = 7;
 constexpr int kJumpMax = 1500;
-constexpr int kModeSizeLen = 13;
+constexpr int kModeSizeLen = boardrules::kModeSizeLen;
 
 int Le16(const BYTE* p) { return p[0] | (p[1] << 8); }
 int Be16(const BYTE* p) { return (p[0] << 8) | p[1]; }
@@ -48,17 +49,13 @@ int PayloadTextLength(const BYTE* payload, int length) {
 
 // A mode-and-size frame (0x61) as the identification parser reads it.
 void ApplyModeSize(WFClientStruct& client, const BYTE* payload, const CServerSettings& settings) {
-  const int mode = payload[0];
-  const int xRange = Be16(payload + 1);
-  const int yRange = Be16(payload + 3);
-  const int pRange = Be16(payload + 5);
-  const int nextSeq = Be16(payload + 7);
-  if (payload[11] <= 1) {
-    if (mode >= 3 && mode <= 5) {
-      client.m_nMode = mode;
-      client.m_nSeq = nextSeq - 1;
+  const boardrules::tagModeSize m = boardrules::ReadModeSize(payload);
+  if (m.Applies()) {
+    if (m.mode >= 3 && m.mode <= 5) {
+      client.m_nMode = m.mode;
+      client.m_nSeq = m.nextSeq - 1;
     }
-    settings.SetRanges(xRange, yRange, pRange);
+    settings.SetRanges(m.xRange, m.yRange, m.pressureRange);
   }
 }
 }  // namespace
@@ -325,7 +322,8 @@ int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offse
   // Published with the point count below: no fence of its own.
   pt->m_bySoftKey.store(static_cast<std::uint8_t>(softKey), std::memory_order_relaxed);
   if ((status == kPenMove || status == kPenUp) &&
-      (std::abs(x - board.m_nLastX) > kJumpMax || std::abs(y - board.m_nLastY) > kJumpMax || x < 1 || y < 1)) {
+      (std::abs(x - board.m_nLastX) > kJumpMax || std::abs(y - board.m_nLastY) > kJumpMax ||
+       boardrules::LacksPosition(x, y))) {
     QZLOG("Error QZPenStatus:" << status << ":" << board.m_nLastX << ":" << board.m_nLastY << ":" << x << ":" << y);
     x = board.m_nLastX;
     y = board.m_nLastY;

@@ -127,6 +127,8 @@ TEST_F(DeviceLibTest, PenSubCodesGiveDownMoveUpWithFractionsOfTheArea) {
       {"a touch without a position starts no stroke", 1, 0, 100, 500, 0, 0, 0, 0, 0, 0},
       {"the first touch puts the pen down", 1, 250, 100, 500, 1, 0.25f, 0.2f, 0.5f, 350, 150},
       {"touching again is a move", 1, 500, 250, 1000, 2, 0.5f, 0.5f, 1.0f, 600, 300},
+      {"a move without a position stays where the pen was", 1, 0, 0, 700, 2, 0.5f, 0.5f, 0.7f, 600, 300},
+      {"a move with only x stays where the pen was", 1, 900, 0, 700, 2, 0.5f, 0.5f, 0.7f, 600, 300},
       {"a position past the range is held at the edge", 1, 1500, 500, 0, 2, 1.0f, 1.0f, 0.0f, 1100, 550},
       {"in range lifts the pen", 2, 750, 400, 0, 3, 0.75f, 0.8f, 0.0f, 850, 450},
       {"out of range with the pen up gives nothing", 0, 750, 400, 0, 0, 0, 0, 0, 0, 0},
@@ -187,6 +189,50 @@ TEST_F(DeviceLibTest, KeysRepliesAndChatterAreSortedToTheirCallbacks) {
   EXPECT_EQ(rec.replies[0].code, 50);
   ASSERT_EQ(rec.replies[0].length, static_cast<int>(body.size()));
   EXPECT_EQ(std::vector<std::uint8_t>(rec.replies[0].body, rec.replies[0].body + body.size()), body);
+}
+
+TEST_F(DeviceLibTest, ModeAndSizeFramesChangeTheRangesOnlyWhenTheyAskToApply) {
+  OpenIdentified();  // ranges 1000 x 500, pressure 1000
+  struct Case {
+    const char* what;
+    int apply;
+    float fracX, fracY, pressure;  // of a pen-down at (250, 100) with p 500 afterwards
+  };
+  const Case cases[] = {
+      {"apply byte 0 takes the new ranges", 0, 0.125f, 0.1f, 0.25f},
+      {"apply byte 1 takes them too", 1, 0.125f, 0.1f, 0.25f},
+      {"apply byte 2 leaves the ranges alone", 2, 0.25f, 0.2f, 0.5f},
+      {"apply byte 255 leaves them alone", 255, 0.25f, 0.2f, 0.5f},
+  };
+  std::size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(sim.SendRaw(boardcmd::MakeModeSizeFrame(3, 1000, 500, 1000, 1, 0)));
+    ASSERT_TRUE(sim.SendRaw(boardcmd::MakeModeSizeFrame(3, 2000, 1000, 2000, 1, c.apply)));
+    ASSERT_TRUE(sim.PenDown(250, 100, 500));
+    ASSERT_TRUE(sim.PenUp(250, 100));
+    seen += 2;
+    ASSERT_TRUE(rec.Wait([&] { return rec.pens.size() >= seen; }));
+    std::lock_guard<std::mutex> lock(rec.mutex);
+    const QZPenRecord& down = rec.pens[seen - 2];
+    ASSERT_EQ(down.event, 1);
+    EXPECT_FLOAT_EQ(down.fracX, c.fracX);
+    EXPECT_FLOAT_EQ(down.fracY, c.fracY);
+    EXPECT_FLOAT_EQ(down.pressure, c.pressure);
+  }
+}
+
+TEST_F(DeviceLibTest, TheBoardsHeartbeatIsAnsweredAsTheBoardServerAnswersIt) {
+  OpenIdentified();
+  const std::size_t before = sim.Commands().size();
+  ASSERT_TRUE(sim.SendRaw(boardcmd::MakeCmdFrame(boardcmd::kCmdReply, std::string("x"))));
+  ASSERT_TRUE(sim.WaitForCommands(before + 1, kDeadline));
+  const auto cmds = sim.Commands();
+  ASSERT_EQ(cmds.size(), before + 1);
+  EXPECT_EQ(cmds.back().cmd, 0x0F);
+  EXPECT_TRUE(cmds.back().payload.empty());
+  std::lock_guard<std::mutex> lock(rec.mutex);
+  EXPECT_TRUE(rec.replies.empty()) << "the heartbeat is no command reply";
 }
 
 TEST_F(DeviceLibTest, CommandsReachTheBoardByteForByte) {
