@@ -16,6 +16,23 @@ std::wstring AnsiToWide(std::string_view ansi) { return pf::GbkToWide(ansi); }
 std::string WideToAnsi(std::wstring_view wide) { return pf::WideToGbk(wide); }
 std::wstring Utf8ToWide(std::string_view utf8) { return pf::Utf8ToWide(utf8); }
 
+std::u16string WideToUtf16(std::wstring_view wide) {
+  std::u16string units;
+  units.reserve(wide.size());
+  for (const wchar_t c : wide) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code > 0xFFFF && code <= 0x10FFFF) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else if (code > 0x10FFFF) {
+      units.push_back(u'\uFFFD');  // no such character
+    } else {
+      units.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return units;
+}
+
 namespace {
 constexpr char kLowerDigits[] = "0123456789abcdef";
 constexpr char kUpperDigits[] = "0123456789ABCDEF";

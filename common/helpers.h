@@ -22,6 +22,9 @@ std::string WideToUtf8(std::wstring_view wide);
 std::wstring AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::wstring_view wide);
 std::wstring Utf8ToWide(std::string_view utf8);
+// The UTF-16 code units of a wide text: a character above U+FFFF becomes its
+// surrogate pair. Operator texts are counted and sent to boards in these units.
+std::u16string WideToUtf16(std::wstring_view wide);
 
 // ---- Hexadecimal text --------------------------------------------------------
 // Two lower-case digits per byte; length 0 gives "".

@@ -6,21 +6,21 @@
 #include <array>
 #include <string>
 
+#include "dialogs/wificfgcheck.h"
+
 namespace cfgone {
 
 inline constexpr const char* kMsgNoStartMode = "请选择启动模式!";
-inline constexpr const char* kMsgEmptySsid = "SSID不能为空!";
-inline constexpr const char* kMsgShortPassword = "密码长度不能小于8!";
-inline constexpr const char* kMsgEmptyIp = "IP不能为空!";
-inline constexpr const char* kMsgBadIp = "IP格式错误!";
-inline constexpr const char* kMsgEmptyPort = "端口不能为空!";
-// The frame carries one length byte each; the boards hold 32 and 64.
-inline constexpr const char* kMsgLongSsid = "SSID长度不能超过32!";
-inline constexpr const char* kMsgLongPassword = "密码长度不能超过64!";
-inline constexpr const char* kMsgBadPort = "端口格式错误!";
-
-inline constexpr int kMaxSsid = 32;
-inline constexpr int kMaxPassword = 64;
+// The Wi-Fi entries are checked as the board Wi-Fi dialog checks them, with its
+// messages and the board's limits, lengths in UTF-16 units.
+inline constexpr const char* kMsgEmptySsid = CWifiCfgCheck::kSsidEmpty;
+inline constexpr const char* kMsgShortPassword = CWifiCfgCheck::kPasswordShort;
+inline constexpr const char* kMsgEmptyIp = CWifiCfgCheck::kIpEmpty;
+inline constexpr const char* kMsgBadIp = CWifiCfgCheck::kIpForm;
+inline constexpr const char* kMsgEmptyPort = CWifiCfgCheck::kPortEmpty;
+inline constexpr const char* kMsgLongSsid = CWifiCfgCheck::kSsidLong;
+inline constexpr const char* kMsgLongPassword = CWifiCfgCheck::kPasswordLong;
+inline constexpr const char* kMsgBadPort = CWifiCfgCheck::kPortRange;
 
 struct tagCfgOneInput {
   bool startChecked = false;  // radio "启动"

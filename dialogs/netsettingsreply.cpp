@@ -8,7 +8,6 @@
 
 namespace {
 constexpr int kHeaderLen = 10;  // two unused bytes, IP, port, the two lengths
-constexpr int kTextMax = 63;    // the fields are 64-byte zero-filled buffers
 }  // namespace
 
 std::optional<CNetSettingsReply> CNetSettingsReply::Parse(int code, const std::uint8_t* body, int length,
@@ -28,7 +27,7 @@ std::optional<CNetSettingsReply> CNetSettingsReply::Parse(int code, const std::u
   }
   const int s = body[8];
   const int w = body[9];
-  if (s > kTextMax || w > kTextMax) {
+  if (s > kFieldMax || w > kFieldMax) {
     return refuse("text longer than its field");
   }
   if (kHeaderLen + s + w > length) {

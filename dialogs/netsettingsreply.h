@@ -8,6 +8,10 @@
 #include <string>
 
 struct CNetSettingsReply {
+  // The board keeps the SSID and the password each in a 64-byte zero-filled
+  // field: this many bytes at most, one a character.
+  static constexpr int kFieldMax = 63;
+
   std::string ssid;      // UTF-8, read from the board's ANSI text
   std::string password;  // UTF-8
   std::string ipText;    // "%d.%d.%d.%d"

@@ -61,7 +61,10 @@ tagFrameResult BuildTextFrame(const tagTextFrameInput& input) {
   const int count = countText.empty() ? 0 : ParseInt(countText);
   // The count goes out as one byte: a negative one or one over 255 is refused
   // like a count the text cannot carry.
-  if (count < 0 || count > 255 || static_cast<std::size_t>(count) >= text.size()) return {{}, kMsgTooManyColours};
+  // Counted in UTF-16 units, as the operator's text is measured.
+  if (count < 0 || count > 255 || static_cast<std::size_t>(count) >= WideToUtf16(text).size()) {
+    return {{}, kMsgTooManyColours};
+  }
   const std::wstring entries = TrimW(input.colourEntries);
   if (count > 0 && (entries.size() % 2 != 0 || !IsHexText(entries))) return {{}, kMsgBadColours};
 
@@ -103,8 +106,11 @@ tagColourEntryResult AddColourEntry(const std::wstring& position, const std::wst
 
 std::string BuildNetFrame(const std::wstring& ssid, const std::wstring& password, const std::array<int, 4>& ip,
                           int port) {
-  const int s = static_cast<int>(ssid.size());
-  const int w = static_cast<int>(password.size());
+  // One byte a UTF-16 unit, as the board counts them.
+  const std::u16string ssidUnits = WideToUtf16(ssid);
+  const std::u16string passwordUnits = WideToUtf16(password);
+  const int s = static_cast<int>(ssidUnits.size());
+  const int w = static_cast<int>(passwordUnits.size());
   std::string frame = "FEFE30";
   frame += WordToHex(static_cast<std::uint16_t>(s + w + 10));
   frame += "0000";
@@ -114,8 +120,8 @@ std::string BuildNetFrame(const std::wstring& ssid, const std::wstring& password
   frame += WordToHex(static_cast<std::uint16_t>(port));
   frame += Hex2(s);
   frame += Hex2(w);
-  for (wchar_t ch : ssid) frame += Hex2(static_cast<int>(ch));
-  for (wchar_t ch : password) frame += Hex2(static_cast<int>(ch));
+  for (char16_t unit : ssidUnits) frame += Hex2(static_cast<int>(unit));
+  for (char16_t unit : passwordUnits) frame += Hex2(static_cast<int>(unit));
   return frame;
 }
 

@@ -53,7 +53,8 @@ tagColourEntryResult AddColourEntry(const std::wstring& position, const std::wst
                                     const std::wstring& entries, const std::wstring& count);
 
 // Wi-Fi frame (command 0x30): server address and port, SSID and password, each
-// character as the low 8 bits of its code. The port is sent as its low 16 bits.
+// UTF-16 unit as its low 8 bits (a character above U+FFFF is two). The port is
+// sent as its low 16 bits.
 std::string BuildNetFrame(const std::wstring& ssid, const std::wstring& password, const std::array<int, 4>& ip,
                           int port);
 // Start-mode frame (command 0x54) from the configuration dialog's start mode

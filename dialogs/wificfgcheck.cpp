@@ -61,14 +61,16 @@ bool CWifiCfgCheck::SplitIp(const std::u16string& ip, std::array<int, 4>& octets
   std::u16string rest = ip;
   for (int i = 0; i < 3; ++i) {
     const std::size_t dot = rest.find(u'.');
-    if (dot != std::u16string::npos && dot > 0) {
-      octets[static_cast<std::size_t>(i)] = static_cast<int>(LeadingInt(rest.substr(0, dot)));
-      rest = rest.substr(dot + 1);
+    if (dot == std::u16string::npos || dot == 0) {
+      return false;  // the octet stays -1
     }
-    const int v = octets[static_cast<std::size_t>(i)];
+    // Checked before it is narrowed: 4294967306 must not pass as 10.
+    const long long v = LeadingInt(rest.substr(0, dot));
     if (v < (i == 0 ? 1 : 0) || v > 255) {
       return false;
     }
+    octets[static_cast<std::size_t>(i)] = static_cast<int>(v);
+    rest = rest.substr(dot + 1);
   }
   const long long last = LeadingInt(rest);
   if (last < 1 || last > 255) {

@@ -21,6 +21,23 @@ TEST(Helpers, AnsiIsGbkWhateverTheLocale) {
   EXPECT_EQ(AnsiToUtf8(""), "");
 }
 
+TEST(Helpers, WideToUtf16GivesSurrogatePairsAboveSixteenBits) {
+  struct Case {
+    const char* what;
+    std::wstring wide;
+    std::u16string units;
+  } cases[] = {
+      {"empty", L"", u""},
+      {"ASCII and CJK are one unit each", L"a\u4E2D", u"a\u4E2D"},
+      {"a character above U+FFFF is a pair", L"a\U0001F600", u"a\xD83D\xDE00"},
+      {"the last character", L"\U0010FFFF", u"\xDBFF\xDFFF"},
+      {"a value past Unicode is no character", std::wstring(1, static_cast<wchar_t>(0x110000)), u"\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WideToUtf16(c.wide), c.units) << c.what;
+  }
+}
+
 TEST(Helpers, HexOut) {
   const std::uint8_t bytes[] = {0x0A, 0xFF, 0x00};
   EXPECT_EQ(BytesToHex(bytes, 2), "0aff");

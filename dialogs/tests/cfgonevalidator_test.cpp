@@ -15,6 +15,12 @@ tagCfgOneInput Wifi(const wchar_t* ssid, const wchar_t* password, const wchar_t*
   return in;
 }
 
+std::wstring Repeat(const wchar_t* text, int n) {
+  std::wstring out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 TEST(CfgOneValidator, WifiChecksInOrder) {
   struct Case {
     const char* what;
@@ -37,6 +43,22 @@ TEST(CfgOneValidator, WifiChecksInOrder) {
       {"three parts", Wifi(L"s", L"12345678", L"1.2.3", L"1"), kMsgBadIp, {}, 0},
       {"leading dot", Wifi(L"s", L"12345678", L".1.2.3", L"1"), kMsgBadIp, {}, 0},
       {"octet 256", Wifi(L"s", L"12345678", L"1.256.3.4", L"1"), kMsgBadIp, {}, 0},
+      {"an octet of 2^32 does not wrap to 0", Wifi(L"s", L"12345678", L"1.4294967296.2.3", L"1"), kMsgBadIp, {}, 0},
+      {"a first octet of 2^32 + 10 does not wrap to 10", Wifi(L"s", L"12345678", L"4294967306.1.2.3", L"1"),
+       kMsgBadIp, {}, 0},
+      {"blanks around the address are trimmed", Wifi(L"s", L"12345678", L" \t1.2.3.4 ", L"1"), "", {1, 2, 3, 4}, 1},
+      {"password of 63 fits the board's field", Wifi(L"s", std::wstring(63, L'p').c_str(), L"1.2.3.4", L"1"), "",
+       {1, 2, 3, 4}, 1},
+      {"password of 64 does not", Wifi(L"s", std::wstring(64, L'p').c_str(), L"1.2.3.4", L"1"), kMsgLongPassword,
+       {}, 0},
+      {"an SSID of 17 characters above U+FFFF is 34 units",
+       Wifi(Repeat(L"\U0001F600", 17).c_str(), L"12345678", L"1.2.3.4", L"1"), kMsgLongSsid, {}, 0},
+      {"an SSID of 16 such characters is 32 units", Wifi(Repeat(L"\U0001F600", 16).c_str(), L"12345678", L"1.2.3.4",
+                                                       L"1"), "", {1, 2, 3, 4}, 1},
+      {"a password of 32 characters above U+FFFF is 64 units",
+       Wifi(L"s", Repeat(L"\U0001F600", 32).c_str(), L"1.2.3.4", L"1"), kMsgLongPassword, {}, 0},
+      {"a password of 4 such characters is 8 units", Wifi(L"s", Repeat(L"\U0001F600", 4).c_str(), L"1.2.3.4", L"1"),
+       "", {1, 2, 3, 4}, 1},
       {"port 0", Wifi(L"s", L"12345678", L"1.2.3.4", L"0"), kMsgEmptyPort, {}, 0},
       {"port without digits", Wifi(L"s", L"12345678", L"1.2.3.4", L"abc"), kMsgEmptyPort, {}, 0},
       {"port above 16 bits", Wifi(L"s", L"12345678", L"1.2.3.4", L"65536"), kMsgBadPort, {}, 0},

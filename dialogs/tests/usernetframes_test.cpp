@@ -32,6 +32,10 @@ TEST(UserNetFrames, TextFrame) {
       {"text over 255 GBK bytes", {std::wstring(128, L'\u4f60'), L"", L"", true, 0}, "", usernet::kMsgTextTooLong},
       {"odd-length entries", {L"ABC", L"1", L"01F80", true, 0}, "", usernet::kMsgBadColours},
       {"entries that are not hexadecimal", {L"ABC", L"1", L"01F8ZZ", true, 0}, "", usernet::kMsgBadColours},
+      {"a character above U+FFFF counts two units against the colour count",
+       {L"a\U0001F600", L"2", L"01F80002F800", true, 0}, "FEFE57000b0000" "0202" "80" "613f" "01F80002F800", ""},
+      {"and the count still stays below the units", {L"a\U0001F600", L"3", L"01F80002F80003F800", true, 0}, "",
+       usernet::kMsgTooManyColours},
       {"bad entries ignored without a count", {L"ABC", L"", L"xyz", true, 0}, "FEFE5700060000" "0300" "80" "414243",
        ""},
   };
@@ -100,6 +104,25 @@ TEST(UserNetFrames, NetworkStartModeAndLockFrames) {
   wifi.ip = {192, 168, 1, 20};
   wifi.port = 8899;
   EXPECT_EQ(usernet::BuildConfigFrame(wifi), usernet::BuildNetFrame(L"ab", L"12345678", {192, 168, 1, 20}, 8899));
+}
+
+TEST(UserNetFrames, NetworkFrameSendsEachUtf16UnitAsOneByte) {
+  struct Case {
+    const char* what;
+    const wchar_t* ssid;
+    const char* lengthField;  // s + w + 10
+    const char* lengthsAndSsid;
+  } cases[] = {
+      {"ASCII", L"ab", "0014", "02" "08" "6162"},
+      {"CJK keeps the low byte of its unit", L"\u4E2D", "0013", "01" "08" "2d"},
+      {"a character above U+FFFF goes out as its two units", L"a\U0001F600", "0015", "03" "08" "613d00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(usernet::BuildNetFrame(c.ssid, L"12345678", {192, 168, 1, 20}, 8899),
+              std::string("FEFE30") + c.lengthField + "0000" "06" "01" "c0a80114" "22c3" + c.lengthsAndSsid +
+                  "3132333435363738")
+        << c.what;
+  }
 }
 
 TEST(UserNetFrames, ParseIntReadsTheLeadingNumber) {

@@ -36,6 +36,11 @@ TEST(WifiCfgCheck, SerialNumbers) {
 TEST(WifiCfgCheck, NetworkSettingsInTheDialogsOrder) {
   const std::u16string ssid33(33, u's');
   const std::u16string pass65(65, u'p');
+  const std::u16string pass64(64, u'p');
+  std::u16string emoji16;  // 16 characters above U+FFFF: 32 units
+  for (int i = 0; i < 16; ++i) {
+    emoji16 += u"\U0001F600";
+  }
   struct Case {
     const char* what;
     std::u16string ssid, password, ip, port;
@@ -48,7 +53,16 @@ TEST(WifiCfgCheck, NetworkSettingsInTheDialogsOrder) {
       {"a password of seven", u"net", u" 1234567 ", u"10.1.2.30", u"8899", CWifiCfgCheck::kPasswordShort},
       {"a password of eight blanks", u"net", u"        ", u"10.1.2.30", u"8899", CWifiCfgCheck::kPasswordShort},
       {"a password of 65", u"net", pass65, u"10.1.2.30", u"8899", CWifiCfgCheck::kPasswordLong},
+      {"a password of 64 does not fit the board's field", u"net", pass64, u"10.1.2.30", u"8899",
+       CWifiCfgCheck::kPasswordLong},
+      {"an SSID of 33 units", emoji16 + u"s", u"12345678", u"10.1.2.30", u"8899", CWifiCfgCheck::kSsidLong},
       {"no IP", u"net", u"12345678", u"  ", u"8899", CWifiCfgCheck::kIpEmpty},
+      {"an octet of 2^32 does not wrap to 0", u"net", u"12345678", u"1.4294967296.2.3", u"8899",
+       CWifiCfgCheck::kIpForm},
+      {"a first octet of 2^32 + 10 does not wrap to 10", u"net", u"12345678", u"4294967306.1.2.3", u"8899",
+       CWifiCfgCheck::kIpForm},
+      {"a third octet of many digits", u"net", u"12345678", u"1.2.99999999999999999999.4", u"8899",
+       CWifiCfgCheck::kIpForm},
       {"first octet 0", u"net", u"12345678", u"0.1.2.3", u"8899", CWifiCfgCheck::kIpForm},
       {"last octet 0", u"net", u"12345678", u"1.2.3.0", u"8899", CWifiCfgCheck::kIpForm},
       {"three parts", u"net", u"12345678", u"1.2.3", u"8899", CWifiCfgCheck::kIpForm},
@@ -74,6 +88,17 @@ TEST(WifiCfgCheck, NetworkSettingsInTheDialogsOrder) {
     EXPECT_EQ(wifi.octets, (std::array<int, 4>{10, 1, 2, 30}));
     EXPECT_EQ(wifi.port, 8899);
   }
+}
+
+TEST(WifiCfgCheck, LimitsAreReachedExactly) {
+  std::u16string emoji16;
+  for (int i = 0; i < 16; ++i) {
+    emoji16 += u"\U0001F600";
+  }
+  const auto result = CWifiCfgCheck::CheckWifi(emoji16, std::u16string(63, u'p'), u" 10.1.2.30 ", u"8899");
+  ASSERT_TRUE(std::holds_alternative<CWifiCfgCheck::Wifi>(result));
+  EXPECT_EQ(std::get<CWifiCfgCheck::Wifi>(result).ssid.size(), 32u);
+  EXPECT_EQ(std::get<CWifiCfgCheck::Wifi>(result).password.size(), 63u);
 }
 
 TEST(WifiCfgCheck, TheFourthOctetIsTheRestsLeadingNumber) {
