@@ -132,6 +132,11 @@ void CBoardSetDlg::SetPacing(std::chrono::milliseconds wifiPause, std::chrono::m
 }
 
 void CBoardSetDlg::OnBnClickedConnect() {
+  if (m_pacedRunning) {
+    // Opening asks the board for its identity, closing cuts the sequence off.
+    m_box.Show(kBusyText);
+    return;
+  }
   if (m_device.GetConnectState() >= 1) {
     m_device.CloseDevice();
   } else if (m_device.OpenDevice(4) == 1) {
@@ -183,8 +188,16 @@ void CBoardSetDlg::SendBoardCommand(const std::string& text) {
     return;
   }
   if (!bytes.empty()) {
-    m_device.SetCommand(bytes.data(), static_cast<int>(bytes.size()));
+    SendWhenFree([this, bytes] { m_device.SetCommand(bytes.data(), static_cast<int>(bytes.size())); });
   }
+}
+
+void CBoardSetDlg::SendWhenFree(std::function<void()> send) {
+  if (m_pacedRunning) {
+    m_waitingSends.push_back(std::move(send));
+    return;
+  }
+  send();
 }
 
 void CBoardSetDlg::ReadBoardNetConfig(int n) {
@@ -194,7 +207,9 @@ void CBoardSetDlg::ReadBoardNetConfig(int n) {
   }
 }
 
-void CBoardSetDlg::ReadCommand(int n) { m_device.ReadCommand(n); }
+void CBoardSetDlg::ReadCommand(int n) {
+  SendWhenFree([this, n] { m_device.ReadCommand(n); });
+}
 
 std::vector<CCmdSequencer::Step> CBoardSetDlg::Steps(const std::vector<CBoardSetCommands::PacedText>& plan) {
   std::vector<CCmdSequencer::Step> steps;
@@ -217,6 +232,10 @@ void CBoardSetDlg::SetBoardWifi(const std::u16string& ssid, const std::u16string
 }
 
 void CBoardSetDlg::RunPaced(std::vector<CCmdSequencer::Step> steps) {
+  if (m_pacedRunning) {
+    m_box.Show(kBusyText);  // the child's send buttons are off meanwhile
+    return;
+  }
   const bool started = m_sequencer.Run(std::move(steps), [this] {
     m_uiCalls.Post([this] {
       if (m_cursorSet) {
@@ -224,11 +243,19 @@ void CBoardSetDlg::RunPaced(std::vector<CCmdSequencer::Step> steps) {
         m_cursorSet = false;
       }
       m_wifiDlg->SetBusy(false);
+      m_pacedRunning = false;
+      std::vector<std::function<void()>> waiting;
+      waiting.swap(m_waitingSends);
+      for (const auto& send : waiting) {
+        send();  // in the order they were asked for
+      }
     });
   });
   if (!started) {
-    return;  // the child's send buttons are off meanwhile; nothing else starts one
+    m_box.Show(kBusyText);
+    return;
   }
+  m_pacedRunning = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_cursorSet = true;
   m_wifiDlg->SetBusy(true);

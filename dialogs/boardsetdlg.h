@@ -9,12 +9,16 @@
 // destructor unregisters the callbacks first (a running one is waited for), and
 // queued calls die with the dialog, so the device never reaches a freed dialog.
 // Paced sends (the network settings take 3 x 3000 ms) run on a sequencer
-// thread with a busy cursor; the dialog stays responsive. UI thread only.
+// thread with a busy cursor; the dialog stays responsive. Nothing else reaches
+// the board between their frames: a read asked for meanwhile waits for their
+// end, connecting or disconnecting is refused with kBusyText. UI thread only.
 #pragma once
 
 #include <QDialog>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "device/kmtdapplib.h"
 #include "dialogs/boardsetcommands.h"
@@ -36,6 +40,7 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
  public:
   static constexpr const char* kOpenText = "设备已打开";
   static constexpr const char* kClosedText = "设备已关闭";
+  static constexpr const char* kBusyText = "正在向板子发送配置,请稍候!";
 
   // Resets the device and registers the callbacks. `device` must outlive the
   // dialog; `box` too when given (else the toolkit's boxes are used).
@@ -45,11 +50,13 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
 
   // The pauses of the paced sends (3000 ms and 200 ms); tests shorten them.
   void SetPacing(std::chrono::milliseconds wifiPause, std::chrono::milliseconds serialPause);
+  // Tests hold paced sends after a step's pause (see CCmdSequencer).
+  void SetPauseGate(std::function<void(std::size_t step)> gate) { m_sequencer.SetPauseGate(std::move(gate)); }
   // True while paced sends run.
   bool SendsRunning() const { return m_sequencer.Busy(); }
 
-  // The command text to bytes and out through the device; an odd length shows
-  // "命令长度错误!" and sends nothing.
+  // The command text to bytes and out through the device, after paced sends
+  // that run; an odd length shows "命令长度错误!" and sends nothing.
   void SendBoardCommand(const std::string& text);
 
   CWifiCfgDlg* WifiDlg() const { return m_wifiDlg; }
@@ -96,6 +103,8 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
   // Each text as a step that sends its bytes, with its pause.
   std::vector<CCmdSequencer::Step> Steps(const std::vector<CBoardSetCommands::PacedText>& plan);
   void Unregister();
+  // Runs the send now, or keeps it for the end of the paced sends that run.
+  void SendWhenFree(std::function<void()> send);
 
   CDeviceLib& m_device;
   std::unique_ptr<IMessageBox> m_ownBox;
@@ -108,6 +117,9 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
   std::chrono::milliseconds m_wifiPause = CBoardSetCommands::kWifiPause;
   std::chrono::milliseconds m_serialPause = CBoardSetCommands::kSerialPause;
   bool m_cursorSet = false;
+  // From the start of paced sends until their completion reached this thread.
+  bool m_pacedRunning = false;
+  std::vector<std::function<void()>> m_waitingSends;
 
   QPushButton* m_connect = nullptr;
   QPushButton* m_clear = nullptr;

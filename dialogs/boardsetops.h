@@ -8,7 +8,8 @@
 class IBoardSetOps {
  public:
   virtual ~IBoardSetOps() = default;
-  // The network settings query for item n (1..5; otherwise nothing). UI thread.
+  // The network settings query for item n (1..5; otherwise nothing); while
+  // paced sends run it waits for their end. UI thread.
   virtual void ReadBoardNetConfig(int n) = 0;
   // Sends the serial number, waits the board's 200 ms, then asks for the
   // device information (the serial returns through it). Runs off the UI
@@ -19,6 +20,7 @@ class IBoardSetOps {
   // returns at once. UI thread.
   virtual void SetBoardWifi(const std::u16string& ssid, const std::u16string& password,
                             const std::array<int, 4>& octets, int port) = 0;
-  // Asks the device for what n names (2: its information). UI thread.
+  // Asks the device for what n names (2: its information); while paced sends
+  // run it waits for their end. UI thread.
   virtual void ReadCommand(int n) = 0;
 };

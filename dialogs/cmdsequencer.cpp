@@ -13,16 +13,22 @@ bool CCmdSequencer::Run(std::vector<Step> steps, std::function<void()> done) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_busy = true;
   m_cancel = false;
-  m_thread = std::thread([this, steps = std::move(steps), done = std::move(done)] {
-    for (const Step& step : steps) {
+  m_thread = std::thread([this, steps = std::move(steps), done = std::move(done), gate = m_gate] {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const Step& step = steps[i];
       if (step.action) {
         step.action();
       }
-      std::unique_lock<std::mutex> pause(m_mutex);
-      // The pause is a minimum the board needs; only a cancel cuts it short.
-      if (m_cv.wait_for(pause, step.pauseAfter, [this] { return m_cancel; })) {
-        m_busy = false;
-        return;
+      {
+        std::unique_lock<std::mutex> pause(m_mutex);
+        // The pause is a minimum the board needs; only a cancel cuts it short.
+        if (m_cv.wait_for(pause, step.pauseAfter, [this] { return m_cancel; })) {
+          m_busy = false;
+          return;
+        }
+      }
+      if (gate) {
+        gate(i);
       }
     }
     if (done) {
@@ -52,4 +58,9 @@ void CCmdSequencer::Join() {
   if (m_thread.joinable()) {
     m_thread.join();
   }
+}
+
+void CCmdSequencer::SetPauseGate(std::function<void(std::size_t step)> gate) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_gate = std::move(gate);
 }

@@ -34,6 +34,10 @@ class CCmdSequencer {
   // Stops after the current step: no further steps, no completion. Joins.
   // Owner's thread.
   void Cancel();
+  // Lets tests hold a sequence at a pause: the gate runs on the sequencer's
+  // thread after each step's pause with the step's index (from 0), and the
+  // next step waits for it. Owner's thread, while no sequence runs.
+  void SetPauseGate(std::function<void(std::size_t step)> gate);
 
  private:
   void Join();
@@ -42,5 +46,6 @@ class CCmdSequencer {
   std::condition_variable m_cv;
   bool m_cancel = false;
   bool m_busy = false;
+  std::function<void(std::size_t)> m_gate;  // each sequence takes a copy at Run
   std::thread m_thread;
 };

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/eventloop.h"
@@ -163,6 +166,138 @@ TEST_F(BoardSetDlgTest, WifiSettingsGoOutThreeTimesPacedThenAreReadBack) {
   EXPECT_EQ(query.back().payload, std::vector<std::uint8_t>{1});
   EXPECT_LT(wifi[2].at, query.back().at) << "read back after the third send";
   EXPECT_TRUE(child->grab().save(QString::fromStdString(qtestapp::ScreenshotPath("wificfgdlg.png").string())));
+}
+
+// Holds the paced sends after the first step's pause until the test opens it.
+class FirstPauseGate {
+ public:
+  void operator()(std::size_t step) {
+    if (step != 0) {
+      return;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_held = true;
+    m_cv.notify_all();
+    m_cv.wait(lock, [&] { return m_open; });
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [&] { return m_held; });
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_open = true;
+    }
+    m_cv.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_held = false;
+  bool m_open = false;
+};
+
+TEST_F(BoardSetDlgTest, NothingReachesTheBoardBetweenTheNetworkSettingsFrames) {
+  Connect();
+  OpenChild();
+  auto gate = std::make_shared<FirstPauseGate>();
+  dlg->SetPauseGate([gate](std::size_t step) { (*gate)(step); });
+  // Opens the gate however the test ends, so the dialog's sequencer can stop.
+  struct Opener {
+    std::shared_ptr<FirstPauseGate> gate;
+    ~Opener() { gate->Open(); }
+  } opener{gate};
+  CWifiCfgDlg* child = dlg->WifiDlg();
+  child->SsidEdit()->setText(QStringLiteral("abcd"));
+  child->PasswordEdit()->setText(QStringLiteral("12345678"));
+  child->IpEdit()->setText(QStringLiteral("192.168.1.10"));
+  child->PortEdit()->setText(QStringLiteral("8899"));
+  const std::size_t before = sim.Commands().size();
+  QTest::mouseClick(child->SetWifiButton(), Qt::LeftButton);
+  ASSERT_TRUE(gate->WaitHeld());
+
+  // During the first pause: a read, a refresh (hiding and showing the child)
+  // and a disconnect.
+  QTest::mouseClick(child->ReadButton(), Qt::LeftButton);
+  QTest::mouseClick(dlg->ConfigButton(), Qt::LeftButton);
+  QTest::mouseClick(dlg->ConfigButton(), Qt::LeftButton);
+  ASSERT_TRUE(child->isVisible());
+  QTest::mouseClick(dlg->ConnectButton(), Qt::LeftButton);
+  EXPECT_EQ(box.shown, std::vector<std::string>{CBoardSetDlg::kBusyText});
+  ASSERT_EQ(device.GetConnectState(), 1) << "the disconnect went through";
+  EXPECT_EQ(dlg->StateEdit()->text(), QStringLiteral("设备已打开"));
+  // The board's heartbeat is answered at once: whatever the presses sent
+  // would have reached the board before that answer.
+  ASSERT_TRUE(sim.SendRaw(boardcmd::MakeCmdFrame(boardcmd::kCmdReply, std::string("x"))));
+  ASSERT_TRUE(sim.WaitForCommands(before + 2, std::chrono::milliseconds(kDeadlineMs)));
+  auto since = [&] {
+    std::vector<int> cmds;
+    const auto all = sim.Commands();
+    for (std::size_t i = before; i < all.size(); ++i) {
+      cmds.push_back(all[i].cmd);
+    }
+    return cmds;
+  };
+  EXPECT_EQ(since(), (std::vector<int>{0x30, 0x0F}));
+
+  gate->Open();
+  // Then the rest of the sequence with its read-back, and after it what waited.
+  const std::vector<int> expected{0x30, 0x0F, 0x30, 0x30, 0x31, 0x31, CDeviceLib::kInfoRequestCmd};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return since().size() >= expected.size(); }, kDeadlineMs));
+  EXPECT_EQ(since(), expected);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->SendsRunning() && child->SetWifiButton()->isEnabled(); },
+                              kDeadlineMs));
+  // Free again: a disconnect now goes through.
+  QTest::mouseClick(dlg->ConnectButton(), Qt::LeftButton);
+  EXPECT_EQ(device.GetConnectState(), 0);
+  EXPECT_EQ(box.shown.size(), 1u);
+}
+
+TEST_F(BoardSetDlgTest, NetworkEntriesTheBoardCannotHoldAreRefusedAtTheForm) {
+  Connect();
+  OpenChild();
+  CWifiCfgDlg* child = dlg->WifiDlg();
+  struct Case {
+    const char* what;
+    QString ssid, password, ip;
+    const char* message;  // nullptr: sent and read back into the fields
+  };
+  const Case cases[] = {
+      {"an octet of 2^32", QStringLiteral("abcd"), QStringLiteral("12345678"), QStringLiteral("1.4294967296.2.3"),
+       CWifiCfgCheck::kIpForm},
+      {"a first octet of 2^32 + 10", QStringLiteral("abcd"), QStringLiteral("12345678"),
+       QStringLiteral("4294967306.1.2.3"), CWifiCfgCheck::kIpForm},
+      {"a password of 64", QStringLiteral("abcd"), QString(64, QLatin1Char('p')), QStringLiteral("10.1.2.3"),
+       CWifiCfgCheck::kPasswordLong},
+      {"a password of 63 goes out and comes back", QStringLiteral("abcd"), QString(63, QLatin1Char('p')),
+       QStringLiteral("10.1.2.3"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box.shown.clear();
+    const std::size_t wifiBefore = CommandsOf(0x30).size();
+    child->SsidEdit()->setText(c.ssid);
+    child->PasswordEdit()->setText(c.password);
+    child->IpEdit()->setText(c.ip);
+    child->PortEdit()->setText(QStringLiteral("8899"));
+    QTest::mouseClick(child->SetWifiButton(), Qt::LeftButton);
+    if (c.message != nullptr) {
+      EXPECT_EQ(box.shown, std::vector<std::string>{c.message});
+      EXPECT_FALSE(dlg->SendsRunning());
+      EXPECT_EQ(CommandsOf(0x30).size(), wifiBefore);
+      EXPECT_EQ(child->PasswordEdit()->text(), c.password) << "entries stay after a refusal";
+      continue;
+    }
+    EXPECT_TRUE(box.shown.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child->PasswordEdit()->text() == c.password; }, kDeadlineMs));
+    EXPECT_EQ(child->SsidEdit()->text(), c.ssid);
+    EXPECT_EQ(child->IpEdit()->text(), c.ip);
+    EXPECT_EQ(CommandsOf(0x30).size(), wifiBefore + 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->SendsRunning() && child->SetWifiButton()->isEnabled(); },
+                                kDeadlineMs));
+  }
 }
 
 TEST_F(BoardSetDlgTest, EntriesThatFailTheChecksSendNothing) {

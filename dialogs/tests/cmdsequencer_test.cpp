@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 using namespace std::chrono_literals;
@@ -33,6 +35,25 @@ TEST(CmdSequencer, StepsRunInOrderWithAtLeastTheirPausesThenTheCompletion) {
   EXPECT_EQ(log[3].first, "done");
   EXPECT_GE(log[1].second - log[0].second, 60ms);
   EXPECT_GE(log[2].second - log[1].second, 60ms);
+}
+
+TEST(CmdSequencer, APauseGateRunsAfterEachPauseBeforeTheNextStep) {
+  CCmdSequencer seq;
+  std::mutex m;
+  std::vector<std::string> log;
+  auto mark = [&](std::string what) {
+    std::lock_guard<std::mutex> lock(m);
+    log.push_back(std::move(what));
+  };
+  seq.SetPauseGate([&](std::size_t step) { mark("gate " + std::to_string(step)); });
+  std::promise<void> finished;
+  ASSERT_TRUE(seq.Run({{[&] { mark("1"); }, 1ms}, {[&] { mark("2"); }, 0ms}}, [&] {
+    mark("done");
+    finished.set_value();
+  }));
+  ASSERT_EQ(finished.get_future().wait_for(10s), std::future_status::ready);
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_EQ(log, (std::vector<std::string>{"1", "gate 0", "2", "gate 1", "done"}));
 }
 
 TEST(CmdSequencer, CancelStopsTheRestAndTheCompletion) {
