@@ -1,6 +1,8 @@
 #include "bench/strokeanalysis.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <numbers>
 
@@ -231,4 +233,41 @@ void AnalyseStroke(tagHWStrokeStruct* stroke) {
   calStrokeKeyPoints(stroke);
   calStrokeNodes(stroke);
   calStrokeJoints(stroke);
+}
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+}  // namespace
+
+std::vector<std::string> StrokeTraceLines(const tagHWStrokeStruct& stroke) {
+  std::vector<std::string> lines{"Nodes==>"};
+  const auto& keys = stroke.m_vecKeyPoints;
+  for (const auto& node : stroke.m_vecNodes) {
+    const tagQZHWStrokeNodeStruct& n = *node;
+    const bool named = n.m_nIndex >= 0 && n.m_nIndex < static_cast<int>(keys.size());
+    const CTimedPoint* k = named ? keys[static_cast<size_t>(n.m_nIndex)] : nullptr;
+    lines.push_back(Format("Node  %d[%03d,%03d]: %s  Angle %.2f:  %.2f:  DetA: 【%.2f】  Dist %.2f:  %.2f", n.m_nIndex,
+                           k ? k->m_x : 0, k ? k->m_y : 0, n.m_strClassName.c_str(), double(n.m_fDirection),
+                           double(n.m_fCumTurn), double(n.m_fTurn), double(n.m_fLength), double(n.m_fCumLength)));
+  }
+  lines.push_back(Format("Joints==>Angle: 【%.2f】 %.2f  Dist: %.2f", double(stroke.m_fEffectiveTurn),
+                         double(stroke.m_fTotalTurn), double(stroke.m_fTotalLength)));
+  for (const auto& joint : stroke.m_vecJoints) {
+    const tagQZHWStrokeJointStruct& j = *joint;
+    lines.push_back(Format("Node [%03d,%03d]: Angle 【%.2f:  %.2f】  %.2f:  DetA: 【%.2f】  Dist 【%.2f:  %.2f】  %.2f",
+                           j.m_nIndex, j.m_nNodePosition, double(j.m_fTurnIn), double(j.m_fTurnOut),
+                           double(j.m_fCumTurn), double(j.m_fTurn), double(j.m_fLengthIn), double(j.m_fLengthOut),
+                           double(j.m_fCumLength)));
+  }
+  return lines;
 }

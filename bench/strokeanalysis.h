@@ -6,6 +6,9 @@
 // Threads: plain functions on a stroke the caller owns; no shared state.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct tagHWStrokeStruct;
 
 // Thresholds of the passes, in page pixels and degrees.
@@ -34,3 +37,9 @@ void calStrokeJoints(tagHWStrokeStruct* stroke);
 // The three passes in order, after a reset: what the bench runs on a stroke it
 // (re)analyses.
 void AnalyseStroke(tagHWStrokeStruct* stroke);
+
+// The bench's trace of an analysed stroke, line by line: "Nodes==>", a line per
+// node named by its index field and the key point it ends at, the stroke's
+// turns and length, then a line per joint named by its key-point index and its
+// node position.
+std::vector<std::string> StrokeTraceLines(const tagHWStrokeStruct& stroke);

@@ -141,3 +141,35 @@ TEST(StrokeAnalysis, NodesCarryDirectionsTurnsAndTheKeyPointBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "测试" trace names a node by its index field and the key point it ends at,
+// and a joint by its key-point index and node position.
+TEST(StrokeAnalysis, TraceNamesNodesByIndexAndJointsByIndexAndPosition) {
+  const struct {
+    const char* sentence;
+    PointList points;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"two points: one node, ending at the stop point",
+       {{0, 0}, {50, 0}},
+       {"Nodes==>", "Node  1[050,000]: QZSTOP_POINT  Angle 0.00:  0.00:  DetA: 【0.00】  Dist 50.00:  50.00",
+        "Joints==>Angle: 【0.00】 0.00  Dist: 50.00"}},
+      {"a right angle: five nodes and the joint at the corner",
+       RightAngle(),
+       {"Nodes==>", "Node  1[050,000]: QZSPACE_POINT  Angle 0.00:  0.00:  DetA: 【0.00】  Dist 50.00:  50.00",
+        "Node  2[075,000]: QZSTATION_POINT  Angle 0.00:  0.00:  DetA: 【0.00】  Dist 25.00:  75.00",
+        "Node  3[100,000]: QZCORNER_POINT  Angle 0.00:  0.00:  DetA: 【0.00】  Dist 25.00:  100.00",
+        "Node  4[100,050]: QZSPACE_POINT  Angle 90.00:  90.00:  DetA: 【90.00】  Dist 50.00:  150.00",
+        "Node  5[100,100]: QZSTOP_POINT  Angle 90.00:  90.00:  DetA: 【0.00】  Dist 50.00:  200.00",
+        "Joints==>Angle: 【90.00】 90.00  Dist: 200.00",
+        "Node [003,002]: Angle 【0.00:  0.00】  0.00:  DetA: 【90.00】  Dist 【100.00:  100.00】  100.00"}},
+  };
+  for (const auto& c : cases) {
+    auto stroke = MakeAnalysedStroke(0, c.points);
+    EXPECT_EQ(StrokeTraceLines(*stroke), c.lines) << c.sentence;
+  }
+}
+
+}  // namespace

@@ -36,16 +36,6 @@ constexpr int kStrokeWait = 300;   // ms between an item's strokes
 
 QString Gbk(const std::string& text) { return QString::fromStdWString(AnsiToWide(text)); }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
 }  // namespace
 
 CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, int pageWidth, int pageHeight, QWidget* parent)
@@ -414,27 +404,7 @@ void CRecgTestDlg::DrawStrokeNodes(const tagHWStrokeStruct& stroke, int dx, int 
       default: break;
     }
   }
-  Trace("Nodes==>");
-  for (size_t i = 0; i < stroke.m_vecNodes.size(); ++i) {
-    const tagQZHWStrokeNodeStruct& n = *stroke.m_vecNodes[i];
-    const CTimedPoint* k = n.m_nIndex < static_cast<int>(stroke.m_vecKeyPoints.size())
-                               ? stroke.m_vecKeyPoints[static_cast<size_t>(n.m_nIndex)]
-                               : nullptr;
-    Trace(Format("Node  %d[%03d,%03d]: %s  Angle %.2f:  %.2f:  DetA: 【%.2f】  Dist %.2f:  %.2f", static_cast<int>(i),
-                 k ? k->m_x : 0, k ? k->m_y : 0, n.m_strClassName.c_str(), double(n.m_fDirection),
-                 double(n.m_fCumTurn), double(n.m_fTurn), double(n.m_fLength), double(n.m_fCumLength)));
-  }
-  Trace(Format("Joints==>Angle: 【%.2f】 %.2f  Dist: %.2f", double(stroke.m_fEffectiveTurn),
-               double(stroke.m_fTotalTurn), double(stroke.m_fTotalLength)));
-  for (const auto& j : stroke.m_vecJoints) {
-    const CTimedPoint* k = j->m_nIndex < static_cast<int>(stroke.m_vecKeyPoints.size())
-                               ? stroke.m_vecKeyPoints[static_cast<size_t>(j->m_nIndex)]
-                               : nullptr;
-    Trace(Format("Node [%03d,%03d]: Angle 【%.2f:  %.2f】  %.2f:  DetA: 【%.2f】  Dist 【%.2f:  %.2f】  %.2f",
-                 k ? k->m_x : 0, k ? k->m_y : 0, double(j->m_fTurnIn), double(j->m_fTurnOut),
-                 double(j->m_fCumTurn), double(j->m_fTurn), double(j->m_fLengthIn), double(j->m_fLengthOut),
-                 double(j->m_fCumLength)));
-  }
+  for (const std::string& line : StrokeTraceLines(stroke)) Trace(line);
 }
 
 void CRecgTestDlg::TestStroke() {
