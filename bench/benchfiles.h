@@ -14,8 +14,13 @@ namespace qz::bench {
 // The whole file as bytes up to its first zero byte; "" (and "Open file fail" on
 // the standard output) when it cannot be opened.
 std::string ReadFileToString(const std::string& path);
-// Creates or truncates the file; false when it cannot be written completely.
-bool WriteFileBytes(const std::string& path, std::string_view bytes);
+// Replaces the file whole: the bytes go to a new file beside it, which is
+// flushed to the disk and then renamed over it. On any failure the old file is
+// left as it was, nothing else stays behind, false is returned and, when asked
+// for, the reason (the system's text).
+bool WriteFileBytes(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
+// What the bench shows when a file could not be saved (UTF-8): names the file.
+std::string SaveFailedText(const std::string& path, const std::string& reason);
 
 // "recg/test.in" beside the executable: what the save dialog offers.
 std::string DefaultRequestPath();
@@ -23,7 +28,7 @@ std::string DefaultRequestPath();
 std::string ResultPathFor(const std::string& requestPath);
 
 // A request document (UTF-8 JSON) written as GBK.
-bool SaveRequestFile(const std::string& path, std::string_view requestUtf8);
+bool SaveRequestFile(const std::string& path, std::string_view requestUtf8, std::string* reason = nullptr);
 // A request file back as UTF-8 JSON, its line ends dropped (lines joined as the
 // bench's raw-data reader does). "" when missing or empty.
 std::string ReadRequestText(const std::string& path);
@@ -36,7 +41,7 @@ std::string ReadRequestBody(const std::string& path);
 std::string AnswerToGbk(int conversionFlag, std::string answer);
 // A GBK answer written as the result file beside the request; false when it cannot
 // be written.
-bool SaveResultFile(const std::string& requestPath, std::string_view answerGbk);
+bool SaveResultFile(const std::string& requestPath, std::string_view answerGbk, std::string* reason = nullptr);
 // A result file back as UTF-8 JSON. "" when missing or empty.
 std::string ReadResultText(const std::string& path);
 

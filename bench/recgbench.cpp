@@ -12,9 +12,15 @@
 
 std::string RecognizeFailedText(const std::string& error) { return "识别失败:" + error; }
 
-bool CRecgBench::SaveRequestFile(const std::string& path, bool rawTrajectory) {
+bool CRecgBench::SaveRequestFile(const std::string& path, bool rawTrajectory, std::string* failure) {
   for (const auto& s : m_data.m_vecStrokes) calStrokeKeyPoints(s.get());
-  return qz::bench::SaveRequestFile(path, buildRecgRequestJson(m_data.m_vecStrokes, {}, false, rawTrajectory, false));
+  std::string reason;
+  if (qz::bench::SaveRequestFile(path, buildRecgRequestJson(m_data.m_vecStrokes, {}, false, rawTrajectory, false),
+                                 &reason)) {
+    return true;
+  }
+  if (failure != nullptr) *failure = qz::bench::SaveFailedText(path, reason);
+  return false;
 }
 
 int CRecgBench::ReadRequestFile(const std::string& path) {
@@ -42,7 +48,10 @@ std::string CRecgBench::BeginRecognize(const std::string& requestPath) {
 
 std::string CRecgBench::FinishRecognize(const std::string& requestPath, const tagBatchOutcome& outcome) {
   if (!outcome.m_bOk) return RecognizeFailedText(outcome.m_strAnswer);
-  if (!qz::bench::SaveResultFile(requestPath, outcome.m_strAnswer)) return {};
+  std::string reason;
+  if (!qz::bench::SaveResultFile(requestPath, outcome.m_strAnswer, &reason)) {
+    return qz::bench::SaveFailedText(qz::bench::ResultPathFor(requestPath), reason);
+  }
   CJiixReader(m_data).parseRecgResultData(AnsiToUtf8(outcome.m_strAnswer));
   return {};
 }

@@ -22,8 +22,10 @@ class CRecgBench {
   CBenchData& Data() { return m_data; }
   const CBenchData& Data() const { return m_data; }
 
-  // Key points for every stroke, then the request written as GBK.
-  bool SaveRequestFile(const std::string& path, bool rawTrajectory);
+  // Key points for every stroke, then the request written as GBK, replacing the
+  // file whole. On failure the old file stays and, when asked for, the message
+  // to show (it names the file).
+  bool SaveRequestFile(const std::string& path, bool rawTrajectory, std::string* failure = nullptr);
   // The strokes replaced by those of a request file, analysed; an empty or missing
   // file changes nothing. Returns the number of strokes read.
   int ReadRequestFile(const std::string& path);
@@ -35,7 +37,8 @@ class CRecgBench {
   // which sends nothing).
   std::string BeginRecognize(const std::string& requestPath);
   // The batch answer for it: on success written beside the request as ".out" and,
-  // only when that worked, parsed. Returns "" or the message to show.
+  // only when that worked, parsed. Returns "" or the message to show (a ".out"
+  // that could not be written is named in it).
   std::string FinishRecognize(const std::string& requestPath, const tagBatchOutcome& outcome);
 
   // Working copies sorted by type, then laid out with the marks applied.

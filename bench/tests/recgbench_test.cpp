@@ -70,11 +70,13 @@ TEST_F(RecgBenchTest, ABatchAnswerIsKeptBesideTheRequestAndRead) {
   EXPECT_EQ(qz::bench::ReadFileToString(Path("page.out")), answer);
   EXPECT_EQ(m_bench.Data().m_vecElements.size(), 2u);
 
-  // A failed call says so and writes nothing; an unwritable result file stops the parse.
+  // A failed call says so and writes nothing; an unwritable result file stops the
+  // parse and is named in the message.
   EXPECT_EQ(m_bench.FinishRecognize(Path("other.in"), {false, "7"}), "识别失败:7");
   EXPECT_FALSE(std::filesystem::exists(Path("other.out")));
   m_bench.Data().clearElements();
-  EXPECT_EQ(m_bench.FinishRecognize(Path("missing/page.in"), {true, answer}), "");
+  const std::string message = m_bench.FinishRecognize(Path("missing/page.in"), {true, answer});
+  EXPECT_EQ(message.rfind("保存失败:" + Path("missing/page.out"), 0), 0u) << message;
   EXPECT_TRUE(m_bench.Data().m_vecElements.empty());
 }
 

@@ -248,7 +248,12 @@ void CRecgTestDlg::OnSaveData() {
   if (!path.isEmpty()) SaveData(path.toStdString());
 }
 
-bool CRecgTestDlg::SaveData(const std::string& path) { return m_bench.SaveRequestFile(path, m_rawTrajectory->isChecked()); }
+bool CRecgTestDlg::SaveData(const std::string& path) {
+  std::string failure;
+  const bool saved = m_bench.SaveRequestFile(path, m_rawTrajectory->isChecked(), &failure);
+  ShowFailure(failure);
+  return saved;
+}
 
 void CRecgTestDlg::OnRecognize() {
   const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),

@@ -112,6 +112,20 @@ TEST_F(RecgTestDlgTest, ARecordedPageIsDrawnAndSavedBackUnchanged) {
   EXPECT_EQ(qz::bench::ReadFileToString(Path("saved.in")), qz::bench::ReadFileToString(kFixtures + "strike.in"));
 }
 
+// A save that cannot replace the file keeps what stood there and tells the
+// operator which file it was.
+TEST_F(RecgTestDlgTest, AFailedSaveNamesTheFile) {
+  m_dlg->ReadRawData(kFixtures + "strike.in");
+  const std::string target = Path("busy.in");
+  std::filesystem::create_directories(std::filesystem::path(target) / "inside");
+  EXPECT_FALSE(m_dlg->SaveData(target));
+  ASSERT_EQ(m_box.shown.size(), 1u);
+  EXPECT_EQ(m_box.shown[0].rfind("保存失败:" + target + " (", 0), 0u) << m_box.shown[0];
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(target) / "inside"));
+  EXPECT_TRUE(m_dlg->SaveData(Path("page.in")));
+  EXPECT_EQ(m_box.shown.size(), 1u);
+}
+
 TEST_F(RecgTestDlgTest, AResultFileFillsTheGrid) {
   m_dlg->ReadRawData(kFixtures + "strike.in");
   m_dlg->ReadResult(kFixtures + "strike.out");
