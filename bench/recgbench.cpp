@@ -23,15 +23,50 @@ bool CRecgBench::SaveRequestFile(const std::string& path, bool rawTrajectory, st
   return false;
 }
 
+bool CRecgBench::IsEnabled(BenchControl) const {
+  // Every listed control either starts a call or replaces what an answer reads.
+  return m_pending == BenchCall::kNone;
+}
+
+std::string CRecgBench::StatusText() const {
+  switch (m_pending) {
+    case BenchCall::kRecognize: return kRecognizingText;
+    case BenchCall::kPostprocess: return kPostprocessingText;
+    case BenchCall::kNone: break;
+  }
+  return {};
+}
+
+void CRecgBench::PageChanged() {
+  if (m_pending != BenchCall::kNone) m_bPageChanged = true;
+}
+
+bool CRecgBench::EndCall() {
+  const bool drop = AnswerIsStale();
+  m_pending = BenchCall::kNone;
+  m_bPageChanged = false;
+  return drop;
+}
+
+void CRecgBench::Clear() {
+  PageChanged();
+  m_data.clearStrokes();
+  m_data.clearElements();
+  m_data.clearSortedElements();
+  m_data.clearBlocks();
+}
+
 int CRecgBench::ReadRequestFile(const std::string& path) {
   const std::string text = qz::bench::ReadRequestText(path);
   if (text.empty()) return 0;
+  PageChanged();
   m_data.clearStrokes();
   return parseRecgRequestFile(text, m_data.m_vecStrokes, [this](std::string_view t) { m_view.Trace(t); });
 }
 
 bool CRecgBench::ReadResultFile(const std::string& path) {
   const std::string text = qz::bench::ReadResultText(path);
+  PageChanged();
   m_data.clearElements();
   m_data.clearSortedElements();
   m_data.clearBlocks();
@@ -40,23 +75,33 @@ bool CRecgBench::ReadResultFile(const std::string& path) {
 }
 
 std::string CRecgBench::BeginRecognize(const std::string& requestPath) {
+  if (m_pending != BenchCall::kNone) return {};
   m_data.clearElements();
   m_data.clearSortedElements();
   m_data.clearBlocks();
-  return qz::bench::ReadRequestBody(requestPath);
+  std::string body = qz::bench::ReadRequestBody(requestPath);
+  if (!body.empty()) {
+    m_pending = BenchCall::kRecognize;
+    m_bPageChanged = false;
+  }
+  return body;
 }
 
 std::string CRecgBench::FinishRecognize(const std::string& requestPath, const tagBatchOutcome& outcome) {
+  const bool drop = EndCall();
   if (!outcome.m_bOk) return RecognizeFailedText(outcome.m_strAnswer);
+  // The answer is the request file's, whatever the page shows now: it is kept.
   std::string reason;
   if (!qz::bench::SaveResultFile(requestPath, outcome.m_strAnswer, &reason)) {
     return qz::bench::SaveFailedText(qz::bench::ResultPathFor(requestPath), reason);
   }
+  if (drop) return {};
   CJiixReader(m_data).parseRecgResultData(AnsiToUtf8(outcome.m_strAnswer));
   return {};
 }
 
 void CRecgBench::Preprocess() {
+  PageChanged();
   m_data.clearSortedElements();
   m_data.clearBlocks();
   m_data.sortElementsByType();
@@ -64,6 +109,7 @@ void CRecgBench::Preprocess() {
 }
 
 std::string CRecgBench::BeginPostprocess(bool rawTrajectory) {
+  if (m_pending != BenchCall::kNone) return {};
   // Shape items that lie on recognised text are the text's own ink.
   CMarkDetector detector(m_data);
   auto& elements = m_data.m_vecElements;
@@ -83,11 +129,15 @@ std::string CRecgBench::BeginPostprocess(bool rawTrajectory) {
       for (const auto& item : e->m_vecItems) marked.insert(item->m_vecStrokeIds.begin(), item->m_vecStrokeIds.end());
     }
   }
+  m_pending = BenchCall::kPostprocess;
+  m_bPageChanged = false;
   return buildRecgRequestJson(m_data.m_vecStrokes, marked, false, rawTrajectory, false);
 }
 
 std::string CRecgBench::FinishPostprocess(const tagBatchOutcome& outcome) {
+  const bool drop = EndCall();
   if (!outcome.m_bOk) return RecognizeFailedText(outcome.m_strAnswer);
+  if (drop) return {};
   HWElementList marked;
   for (const auto& block : m_data.m_vecBlocks) {
     if (block->m_strKind != "Mark") continue;

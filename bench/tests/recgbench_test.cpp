@@ -134,4 +134,67 @@ TEST_F(RecgBenchTest, SavingWritesWhatReadingGivesBack) {
   EXPECT_EQ(m_bench.Data().StrokeCount(), 6);
 }
 
+// One call at a time: while its answer is awaited the controls that would start
+// another or change the page it lands on are off and the status says what runs;
+// should the page change anyway, the late answer is dropped and what was read
+// meanwhile stays.
+TEST_F(RecgBenchTest, AnAnswerLandsOnlyOnThePageItWasAskedFor) {
+  const std::string page = Path("page.in");
+  std::filesystem::copy_file(kFixtures + "strike.in", page);
+  const std::string result = qz::bench::ReadFileToString(kFixtures + "strike.out");
+  const std::string noElements = "{}";
+  const BenchControl controls[] = {BenchControl::kReadRawData, BenchControl::kRecognize, BenchControl::kPreprocess,
+                                   BenchControl::kReadResult,  BenchControl::kInit,      BenchControl::kPostprocess};
+  struct Case {
+    const char* what;
+    BenchCall call;
+    bool readResultMeanwhile;
+    std::string answer;
+    size_t elementsAfter;
+  } const cases[] = {
+      {"recognising, a result file read meanwhile keeps its elements alone", BenchCall::kRecognize, true, result, 2},
+      {"recognising, nothing read meanwhile: the answer is taken", BenchCall::kRecognize, false, result, 2},
+      {"post-processing, a result file read meanwhile is not wiped", BenchCall::kPostprocess, true, noElements, 2},
+      {"post-processing, nothing read meanwhile: the answer is taken", BenchCall::kPostprocess, false, noElements, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRecordingBenchView view;
+    CRecgBench bench(view);
+    ASSERT_EQ(bench.ReadRequestFile(page), 6);
+    ASSERT_TRUE(bench.ReadResultFile(kFixtures + "strike.out"));
+    bench.Preprocess();
+    std::filesystem::remove(Path("page.out"));
+    const std::string body =
+        c.call == BenchCall::kRecognize ? bench.BeginRecognize(page) : bench.BeginPostprocess(false);
+    ASSERT_FALSE(body.empty());
+
+    EXPECT_EQ(bench.PendingCall(), c.call);
+    EXPECT_EQ(bench.StatusText(), c.call == BenchCall::kRecognize ? kRecognizingText : kPostprocessingText);
+    for (BenchControl control : controls) EXPECT_FALSE(bench.IsEnabled(control));
+    // A second call of either kind is refused and changes nothing.
+    const size_t elements = bench.Data().m_vecElements.size();
+    EXPECT_EQ(bench.BeginRecognize(page), "");
+    EXPECT_EQ(bench.BeginPostprocess(false), "");
+    EXPECT_EQ(bench.Data().m_vecElements.size(), elements);
+    EXPECT_EQ(bench.PendingCall(), c.call);
+
+    if (c.readResultMeanwhile) {
+      ASSERT_TRUE(bench.ReadResultFile(kFixtures + "strike.out"));
+      EXPECT_TRUE(bench.AnswerIsStale());
+    }
+    const std::string message = c.call == BenchCall::kRecognize ? bench.FinishRecognize(page, {true, c.answer})
+                                                                : bench.FinishPostprocess({true, c.answer});
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(bench.Data().m_vecElements.size(), c.elementsAfter);
+    EXPECT_EQ(bench.PendingCall(), BenchCall::kNone);
+    EXPECT_EQ(bench.StatusText(), "");
+    for (BenchControl control : controls) EXPECT_TRUE(bench.IsEnabled(control));
+    // A recognition answer is the request file's: it is kept even when dropped.
+    if (c.call == BenchCall::kRecognize) {
+      EXPECT_EQ(qz::bench::ReadFileToString(Path("page.out")), c.answer);
+    }
+  }
+}
+
 }  // namespace

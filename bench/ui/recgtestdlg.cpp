@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -67,9 +68,17 @@ CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, int page
       {"读取识别结果", &CRecgTestDlg::OnReadResult}, {"初始化", &CRecgTestDlg::Init},
       {"后处理", nullptr},                      {"输出数据", nullptr},
   };
+  const std::pair<const char*, BenchControl> callControls[] = {
+      {"读取原始数据", BenchControl::kReadRawData}, {"识别数据", BenchControl::kRecognize},
+      {"预处理", BenchControl::kPreprocess},       {"读取识别结果", BenchControl::kReadResult},
+      {"初始化", BenchControl::kInit},             {"后处理", BenchControl::kPostprocess},
+  };
   int at = 0;
   for (const auto& r : rows) {
     QPushButton* b = AddButton(QString::fromUtf8(r.caption), r.slot);
+    for (const auto& [caption, control] : callControls) {
+      if (std::string_view(r.caption) == caption) m_callControls.emplace_back(control, b);
+    }
     buttons->addWidget(b, at / 2, at % 2);
     if (r.slot == &CRecgTestDlg::Connect) m_connect = b;
     if (std::string_view(r.caption) == "后处理") connect(b, &QPushButton::clicked, this, [this] { Postprocess(); });
@@ -112,9 +121,13 @@ CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, int page
   m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_grid->verticalHeader()->setVisible(false);
 
+  m_status = new QLabel(this);
+  m_status->setAccessibleName(QStringLiteral("状态"));
+
   auto* side = new QVBoxLayout;
   side->addLayout(buttons);
   side->addLayout(checks);
+  side->addWidget(m_status);
   side->addWidget(m_grid, 1);
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(m_scroll, 3);
@@ -160,6 +173,18 @@ void CRecgTestDlg::OnBlocksReplaced() {
 
 void CRecgTestDlg::ShowFailure(const std::string& message) {
   if (!message.empty()) m_messages.Show(message);
+}
+
+void CRecgTestDlg::UpdateCallControls() {
+  for (const auto& [control, button] : m_callControls) button->setEnabled(m_bench.IsEnabled(control));
+  const QString status = QString::fromUtf8(m_bench.StatusText());
+  m_status->setText(status);
+  m_status->setAccessibleDescription(status);
+  if (m_bench.PendingCall() != BenchCall::kNone) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
 }
 
 // ---- Grid -------------------------------------------------------------------
@@ -283,8 +308,8 @@ CBatchCall::Completion CRecgTestDlg::OnUiThread(std::function<void(const tagBatc
   // The call is joined before the dialog goes (member order), so `this` stays valid.
   return [this, handle = std::move(handle)](tagBatchOutcome outcome) {
     QueueToUi([this, handle, outcome = std::move(outcome)] {
-      --m_pendingAnswers;
       handle(outcome);
+      UpdateCallControls();
     });
   };
 }
@@ -295,13 +320,18 @@ bool CRecgTestDlg::Recognize(const std::string& path) {
   ClearGridRows();
   const std::string body = m_bench.BeginRecognize(path);
   if (body.empty()) return false;
-  ++m_pendingAnswers;
   const bool started = m_call.Start(m_language->currentIndex(), body, OnUiThread([this, path](const tagBatchOutcome& o) {
+    // A dropped answer leaves the page shown now, and its rows, as they are.
+    if (m_bench.AnswerIsStale()) {
+      ShowFailure(m_bench.FinishRecognize(path, o));
+      return;
+    }
     ClearGridRows();
     ShowFailure(m_bench.FinishRecognize(path, o));
     FillResultGrid();
   }));
-  if (!started) --m_pendingAnswers;
+  if (!started) m_bench.AbandonCall();
+  UpdateCallControls();
   return started;
 }
 
@@ -334,13 +364,17 @@ bool CRecgTestDlg::Postprocess() {
   ClearGridRows();
   const std::string body = m_bench.BeginPostprocess(m_rawTrajectory->isChecked());
   FillBlockGrid();
-  ++m_pendingAnswers;
   const bool started = m_call.Start(m_language->currentIndex(), body, OnUiThread([this](const tagBatchOutcome& o) {
+    if (m_bench.AnswerIsStale()) {
+      ShowFailure(m_bench.FinishPostprocess(o));
+      return;
+    }
     ClearGridRows();
     ShowFailure(m_bench.FinishPostprocess(o));
     if (m_grid->rowCount() == 0) FillBlockGrid();
   }));
-  if (!started) --m_pendingAnswers;
+  if (!started) m_bench.AbandonCall();
+  UpdateCallControls();
   return started;
 }
 
@@ -387,11 +421,7 @@ void CRecgTestDlg::Init() {
   m_canvas->ClearInk();
   m_canvas->ClearMarks();
   ClearGridRows();
-  CBenchData& d = m_bench.Data();
-  d.clearStrokes();
-  d.clearElements();
-  d.clearSortedElements();
-  d.clearBlocks();
+  m_bench.Clear();
 }
 
 void CRecgTestDlg::DrawStrokeNodes(const tagHWStrokeStruct& stroke, int dx, int dy) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ class CRecgResultDlg;
 class IMessageBox;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -50,7 +52,7 @@ class CRecgTestDlg final : public QDialog, public IBenchView {
   // Sends the request file; the answer is handled when it arrives (Recognizing()
   // is true until then). False when a call is still running.
   bool Recognize(const std::string& path);
-  bool Recognizing() const { return m_call.IsRunning() || m_pendingAnswers > 0; }
+  bool Recognizing() const { return m_call.IsRunning() || m_bench.PendingCall() != BenchCall::kNone; }
 
   void Preprocess();
   bool Postprocess();
@@ -107,6 +109,8 @@ class CRecgTestDlg final : public QDialog, public IBenchView {
   void DrawStrokeNodes(const tagHWStrokeStruct& stroke, int dx, int dy);
   void UpdateConnectButton();
   void ShowFailure(const std::string& message);
+  // The call controls and the status line follow the bench's pending call.
+  void UpdateCallControls();
   // Runs a batch answer on the UI thread, unless the dialog is gone by then.
   CBatchCall::Completion OnUiThread(std::function<void(const tagBatchOutcome&)> handle);
 
@@ -123,7 +127,6 @@ class CRecgTestDlg final : public QDialog, public IBenchView {
   std::mutex m_queueMutex;
   std::vector<std::function<void()>> m_queued;
   CBatchCall m_call;
-  int m_pendingAnswers = 0;
   std::function<void(std::string_view)> m_trace;
 
   bool m_bRecording = false;
@@ -140,6 +143,8 @@ class CRecgTestDlg final : public QDialog, public IBenchView {
   QComboBox* m_language = nullptr;
   QLineEdit* m_strokeIndex = nullptr;
   QPushButton* m_connect = nullptr;
+  std::vector<std::pair<BenchControl, QPushButton*>> m_callControls;
+  QLabel* m_status = nullptr;  // what runs, while a call is awaited
   QTimer* m_player = nullptr;
   QPointer<CRecgResultDlg> m_resultDlg;
 };

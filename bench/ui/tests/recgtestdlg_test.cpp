@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -124,6 +125,49 @@ TEST_F(RecgTestDlgTest, AFailedSaveNamesTheFile) {
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(target) / "inside"));
   EXPECT_TRUE(m_dlg->SaveData(Path("page.in")));
   EXPECT_EQ(m_box.shown.size(), 1u);
+}
+
+// While a call runs the operator sees it, and the controls that would overlap
+// it are off until its answer was handled; a page read meanwhile keeps its rows.
+TEST_F(RecgTestDlgTest, ARunningCallShowsAndHoldsTheControlsThatWouldOverlapIt) {
+  const std::string request = Path("page.in");
+  std::filesystem::copy_file(kFixtures + "strike.in", request);
+  m_dlg->ReadRawData(request);
+  auto* status = Named<QLabel>(*m_dlg, QStringLiteral("状态"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), QString());
+  struct Control {
+    const char* caption;
+    bool heldWhileRunning;
+  } const controls[] = {
+      {"读取原始数据", true}, {"识别数据", true}, {"预处理", true}, {"读取识别结果", true}, {"初始化", true},
+      {"后处理", true},       {"保存数据", false}, {"绘制", false}, {"播放", false},       {"输出数据", false},
+  };
+  // No service is set up: the call fails, but its answer is handled only when
+  // the dialog's events run.
+  ASSERT_TRUE(m_dlg->Recognize(request));
+  EXPECT_EQ(status->text(), QStringLiteral("正在识别…"));
+  for (const Control& c : controls) {
+    auto* button = Named<QPushButton>(*m_dlg, QString::fromUtf8(c.caption));
+    ASSERT_NE(button, nullptr) << c.caption;
+    EXPECT_EQ(button->isEnabled(), !c.heldWhileRunning) << c.caption;
+  }
+  EXPECT_FALSE(m_dlg->Recognize(request));
+  EXPECT_FALSE(m_dlg->Postprocess());
+  m_dlg->show();
+  const auto picture = qtestapp::ScreenshotPath("bench_dialog_running.png");
+  EXPECT_TRUE(m_dlg->grab().save(QString::fromStdString(picture.string())));
+
+  m_dlg->ReadResult(kFixtures + "strike.out");
+  ASSERT_EQ(m_dlg->Grid().rowCount(), 2);
+  ASSERT_TRUE(WaitFor([&] { return !m_dlg->Recognizing(); }));
+  ASSERT_EQ(m_box.shown.size(), 1u);
+  EXPECT_EQ(m_box.shown[0].rfind("识别失败:", 0), 0u);
+  EXPECT_EQ(m_dlg->Grid().rowCount(), 2);
+  EXPECT_EQ(status->text(), QString());
+  for (const Control& c : controls) {
+    EXPECT_TRUE(Named<QPushButton>(*m_dlg, QString::fromUtf8(c.caption))->isEnabled()) << c.caption;
+  }
 }
 
 TEST_F(RecgTestDlgTest, AResultFileFillsTheGrid) {
