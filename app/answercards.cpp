@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/boardoutput.h"
 #include "app/boardsends.h"
+#include "app/recognitionrequests.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
@@ -51,8 +53,8 @@ bool OnOtherCard(const tagUserBoardInfo& member, const CTMPaperInfo& card) {
 }  // namespace
 
 CAnswerCards::CAnswerCards(CMeetingRegistry& meetings, CWorkServer& workServer, CTMInfoManager& questions,
-                           IUiExecutor& ui, tagLinks links)
-    : m_meetings(meetings), m_workServer(workServer), m_questions(questions), m_ui(ui), m_links(std::move(links)) {}
+                           IUiExecutor& ui, IBoardOutput& out, IRecognitionRequests& recg)
+    : m_meetings(meetings), m_workServer(workServer), m_questions(questions), m_ui(ui), m_out(out), m_recg(recg) {}
 
 // ---- Descriptions ---------------------------------------------------------------
 
@@ -167,7 +169,8 @@ std::vector<CONNID> CAnswerCards::MeetingClientIds(const CMeetingInfo& meeting) 
 
 void CAnswerCards::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
                                const std::string& second) {
-  QueueBoardFrames(board, first, second, m_links.queueFrame);
+  QueueBoardFrames(board, first, second,
+                   [this](std::uint32_t connId, const std::string& frame) { m_out.QueueFrame(connId, frame); });
 }
 
 void CAnswerCards::SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting,
@@ -290,7 +293,7 @@ void CAnswerCards::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, C
       closed = true;
     });
     if (!closed) continue;
-    m_links.sendBlankFrames(m_meetings.FindOnlineBoard(key));
+    if (auto board = m_meetings.FindOnlineBoard(key)) m_out.QueueBlankFrames(board->m_dwConnID.load());
     StopBoardRecording(key);
   }
   m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
@@ -446,7 +449,7 @@ void CAnswerCards::HandleAnswerKey(const std::string& boardKey, int key) {
       BrowseKey(member, *meeting, key, work);
     }
   });
-  if (work.submit && !m_links.submitStrokes(work.board, work.language, work.task)) {
+  if (work.submit && !m_recg.SubmitStrokes(work.board, work.language, work.task)) {
     // Not sent: the board is no longer waiting and asks for the key again.
     work.header = answerkeys::tagShownText{G("【填空题】 按[确认]键识别"), {}};
   }

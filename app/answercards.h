@@ -36,6 +36,8 @@ class CTMBasicInfo;
 class CTMInfoManager;
 class CTMPaperInfo;
 class CWorkServer;
+class IBoardOutput;
+class IRecognitionRequests;
 class IUiExecutor;
 struct tagQZBoardInfo;
 struct tagUserAnswerInfo;
@@ -43,23 +45,10 @@ struct tagUserBoardInfo;
 
 class CAnswerCards {
  public:
-  // What the cards reach besides the registry and the work server. UI thread.
-  struct tagLinks {
-    // Queues a frame to a board's connection (never blocks).
-    std::function<void(std::uint32_t connId, const std::string& frame)> queueFrame;
-    // Writes the board's strokes as a point file and asks for their recognition
-    // in the language for the task; true when the request went out.
-    std::function<bool(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
-                       const std::string& task)>
-        submitStrokes;
-    // Queues the blank frames of the middle area and of the bottom line.
-    std::function<void(const std::shared_ptr<tagQZBoardInfo>& board)> sendBlankFrames;
-  };
-
-  // The registry, the work server, the question manager and the executor must
-  // outlive the component. UI thread.
+  // Everything it is handed must outlive the component: frames go out through
+  // the board output, strokes to recognition through recg. UI thread.
   CAnswerCards(CMeetingRegistry& meetings, CWorkServer& workServer, CTMInfoManager& questions, IUiExecutor& ui,
-               tagLinks links);
+               IBoardOutput& out, IRecognitionRequests& recg);
   CAnswerCards(const CAnswerCards&) = delete;
   CAnswerCards& operator=(const CAnswerCards&) = delete;
 
@@ -104,5 +93,6 @@ class CAnswerCards {
   CWorkServer& m_workServer;
   CTMInfoManager& m_questions;
   IUiExecutor& m_ui;
-  const tagLinks m_links;
+  IBoardOutput& m_out;
+  IRecognitionRequests& m_recg;
 };

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "app/textframe.h"
+#include "common/log.h"
 #include "net/qzboardinfo.h"
 
 using namespace std::chrono_literals;
@@ -24,6 +26,33 @@ bool CBoardSender::SendNext() {
   if (item == nullptr) return false;
   m_send(*item);
   return true;
+}
+
+// ---- Board output ---------------------------------------------------------------
+
+void CBoardSender::QueueFrame(std::uint32_t connId, const std::string& frame) {
+  // Never blocks the UI thread: a full ring (4999 frames waiting) drops the new
+  // frame and leaves the waiting ones alone.
+  if (frame.empty()) return;
+  if (frame.size() % 2 != 0) {
+    // Half a byte at the end: the board would read a cut frame.
+    QZLOG("Error==>SendToBoard odd frame dropped:" << connId << " " << frame.size());
+    return;
+  }
+  if (!Queue(connId, static_cast<int>(frame.size()), frame)) {
+    QZLOG("Error==>SendToBoard Ring Full, frame dropped:" << connId << " " << frame.size());
+  }
+}
+
+void CBoardSender::QueueBlankFrames(std::uint32_t connId) {
+  QueueFrame(connId, m_strBlankMiddle);
+  QueueFrame(connId, m_strBlankBottom);
+}
+
+void CBoardSender::BuildBlankFrames() {
+  m_ui.AssertCurrent();
+  m_strBlankMiddle = textframe::BuildPlainFrame(textframe::kPosMiddle, std::string());
+  m_strBlankBottom = textframe::BuildPlainFrame(textframe::kPosBottom, std::string());
 }
 
 // ---- Greeting -------------------------------------------------------------------

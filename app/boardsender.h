@@ -2,7 +2,7 @@
 // command texts and the send thread that hands them, one after another, to
 // whatever sends them (the board server); a full ring drops the new frame. Over
 // the direct sends it sends a board's greeting, spaced by the UI thread's
-// timers, and runs the two send tests.
+// timers, and runs the two send tests. It is the components' board output.
 //
 // Threads: Queue from any thread (the UI thread in the program); Start and Stop
 // from the UI thread; the send step on the send thread; greetings and send
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/boardoutput.h"
 #include "app/boardsends.h"
 #include "app/sendring.h"
 #include "common/periodicworker.h"
@@ -25,7 +26,7 @@
 
 struct tagQZBoardInfo;
 
-class CBoardSender {
+class CBoardSender final : public IBoardOutput {
  public:
   // Sends one queued item (its connection and its command as hexadecimal text).
   using SendFn = std::function<void(const tagSendItem& item)>;
@@ -51,6 +52,16 @@ class CBoardSender {
   bool Queue(std::uint32_t connId, int length, std::string frame) {
     return m_ring.Push(connId, length, std::move(frame));
   }
+
+  // ---- IBoardOutput: any thread ----
+  void QueueFrame(std::uint32_t connId, const std::string& frame) override;
+  void QueueBlankFrames(std::uint32_t connId) override;
+  void SendCmd(std::uint32_t connId, const std::string& cmd) override { m_links.sendCmd(connId, cmd); }
+  // Builds the two blank frames; a start-up step, before any component queues
+  // them. UI thread.
+  void BuildBlankFrames();
+  // The blank frame of the middle area (0) or of the bottom line (1).
+  const std::string& BlankFrame(int position) const { return position == 0 ? m_strBlankMiddle : m_strBlankBottom; }
   // Back to back while frames wait, a short nap whenever the ring is empty.
   void Start();
   // Stops the send thread and joins the per-board send tests, which send directly.
@@ -90,6 +101,9 @@ class CBoardSender {
   const tagLinks m_links;
   CSendRing m_ring;
   std::atomic<int> m_nStressGeneration{0};  // a stop makes pending stress steps stale
+  // Built once at start-up, read by every thread after.
+  std::string m_strBlankMiddle;
+  std::string m_strBlankBottom;
   CSendTestJobs m_sendTests;                // joined before the links they use go
   // Last: joined before the ring it drains goes.
   CPeriodicWorker m_thread{"SendThread"};

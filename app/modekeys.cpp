@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/answerkeys.h"
+#include "app/boardoutput.h"
 #include "app/boardsends.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
@@ -18,12 +19,13 @@ constexpr auto kStartModeDelay = std::chrono::milliseconds(1000);
 
 }  // namespace
 
-CModeKeys::CModeKeys(CMeetingRegistry& meetings, IUiExecutor& ui, tagLinks links)
-    : m_meetings(meetings), m_ui(ui), m_links(std::move(links)) {}
+CModeKeys::CModeKeys(CMeetingRegistry& meetings, IUiExecutor& ui, IBoardOutput& out, PresetFn classPreset)
+    : m_meetings(meetings), m_ui(ui), m_out(out), m_classPreset(std::move(classPreset)) {}
 
 void CModeKeys::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
                             const std::string& second) {
-  QueueBoardFrames(board, first, second, m_links.queueFrame);
+  QueueBoardFrames(board, first, second,
+                   [this](std::uint32_t connId, const std::string& frame) { m_out.QueueFrame(connId, frame); });
 }
 
 void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
@@ -49,10 +51,10 @@ void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
     QueueSetupFrames(board);
     return;
   }
-  m_links.sendBlankFrames(board);
+  m_out.QueueBlankFrames(board->m_dwConnID.load());
   const int preset = answerkeys::PresetIndexOfName(name);
   if (preset < 0) return;
-  const tagClassPreset values = m_links.classPreset(preset + 1);  // numbered from 1
+  const tagClassPreset values = m_classPreset(preset + 1);  // numbered from 1
   const std::string frame =
       answerkeys::BuildNetworkFrame(values.strSSID, values.strPassword, values.strServerIP, values.nServerPort);
   if (frame.empty()) {
@@ -62,13 +64,13 @@ void CModeKeys::HandleModeKey(const std::string& boardKey, int key) {
     }
     return;
   }
-  m_links.sendCmd(board, frame);
+  m_out.SendCmd(board->m_dwConnID.load(), frame);
   // The board needs a moment to take the network settings before the switch to
   // Wi-Fi; the UI thread does not sleep for it.
   const std::uint32_t connId = board->m_dwConnID.load();
   m_ui.RunAfter(kStartModeDelay, [this, board, connId] {
     if (board->m_dwConnID.load() == connId && board->m_nState.load() == kBoardOnline) {
-      m_links.sendCmd(board, answerkeys::kWifiStartModeFrame);
+      m_out.SendCmd(connId, answerkeys::kWifiStartModeFrame);
     }
   });
 }

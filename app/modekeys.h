@@ -14,27 +14,19 @@
 #include <string>
 
 class CMeetingRegistry;
+class IBoardOutput;
 class IUiExecutor;
 struct tagClassPreset;
 struct tagQZBoardInfo;
 
 class CModeKeys {
  public:
-  // What the keys reach besides the registry and the UI thread's timers. UI
-  // thread.
-  struct tagLinks {
-    // Queues a frame to a board's connection (never blocks).
-    std::function<void(std::uint32_t connId, const std::string& frame)> queueFrame;
-    // Queues the blank frames of the middle area and of the bottom line.
-    std::function<void(const std::shared_ptr<tagQZBoardInfo>& board)> sendBlankFrames;
-    // Sends a command text (UTF-8) to the board at once.
-    std::function<void(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd)> sendCmd;
-    // The classroom preset of that number (from 1).
-    std::function<tagClassPreset(int number)> classPreset;
-  };
+  // The classroom preset of that number (from 1).
+  using PresetFn = std::function<tagClassPreset(int number)>;
 
-  // The registry and the executor must outlive the component. UI thread.
-  CModeKeys(CMeetingRegistry& meetings, IUiExecutor& ui, tagLinks links);
+  // The registry, the executor and the board output must outlive the
+  // component. UI thread.
+  CModeKeys(CMeetingRegistry& meetings, IUiExecutor& ui, IBoardOutput& out, PresetFn classPreset);
   CModeKeys(const CModeKeys&) = delete;
   CModeKeys& operator=(const CModeKeys&) = delete;
 
@@ -56,6 +48,7 @@ class CModeKeys {
 
   CMeetingRegistry& m_meetings;
   IUiExecutor& m_ui;
-  const tagLinks m_links;
+  IBoardOutput& m_out;
+  const PresetFn m_classPreset;
   bool m_bPresetWarned[2] = {false, false};  // an unset preset is logged once
 };

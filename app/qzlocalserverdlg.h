@@ -198,7 +198,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                           std::string& body, std::string& header);
   // Queues the blank frame of the middle area and/or of the bottom line.
   void SendBlankFrames(const std::shared_ptr<tagQZBoardInfo>& board, bool middle, bool bottom);
-  const std::string& BlankFrame(int position) const { return position == 0 ? m_strBlankFrame0 : m_strBlankFrame1; }
+  const std::string& BlankFrame(int position) const { return m_boardSender.BlankFrame(position); }
   // ---- Meetings and members (qzlocalserverdlg_meetings.cpp) ---------------
   // Meetings are shared records: whoever looked one up keeps it alive. Members
   // belong to the meeting registry's member map and leave it only as copies:
@@ -291,8 +291,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                             const std::string& subject, const std::string& task);
 
   // Sent with recognition requests. UI thread.
-  const std::string& RecgLanguage() const { return m_strRecgLanguage; }
-  const std::string& RecgParam() const { return m_strRecgParam; }
+  const std::string& RecgLanguage() const { return m_recgFlow.RecgLanguage(); }
+  const std::string& RecgParam() const { return m_recgFlow.RecgParam(); }
 
   // ---- Recognition exchange (qzlocalserverdlg_recg.cpp) --------------------
   // Forwarded to the recognition flow (app/recognitionflow.h).
@@ -354,14 +354,13 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void OnRemoteInitReply(std::uint32_t connId, const std::string& uuid);
   friend class RecgExchangeTest;  // drives the link's start-up and stop steps
 
-  // The recognition flow's view of the hub: boards, members, the send ring, the
-  // mode keys, the answer cards and the work server.
+  // The recognition flow's view of the hub: boards, members, the mode keys, the
+  // answer cards and the work server.
   class CRecgFlowHost final : public CRecognitionFlow::IHost {
    public:
     explicit CRecgFlowHost(CQZLocalServerDlg& hub) : m_hub(hub) {}
     std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) override;
     bool HasMember(const std::string& boardKey) override;
-    void QueueFrame(std::uint32_t connId, const std::string& frame) override;
     void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey, int number,
                                 const std::string& text) override;
     void SendRecgResp(std::uint32_t connId, const std::string& boardId, const std::string& text) override;
@@ -395,8 +394,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
 
   // Later members, in their owners' order: the configuration first, since the
   // registries and servers are handed its settings; the work server and the
-  // recognition link after the board server, the components over them after
-  // those; the send ring after that.
+  // recognition link after the board server; the board sender after the
+  // server it sends through; each component after those it is handed.
   CServerConfig m_config;
   // Meetings, members and the board registry it owns, with their lock; links
   // read the configuration's start time (only once running).
@@ -415,58 +414,31 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // Recognition link: posts to this hub; switched off, what was queued before
   // its Stop is dropped. Its reconnect thread is joined by StopThreads.
   CRecognitionLink m_recgLink{*this};
-  // The answer cards: the card flow and the keys on cards, over the registry
-  // and the work server; frames go through the send ring. UI thread.
-  CAnswerCards m_cards{m_meetings, m_workServer, m_tmInfoManager, m_loop,
-                       CAnswerCards::tagLinks{
-                           [this](std::uint32_t connId, const std::string& frame) {
-                             SendToBoard(connId, static_cast<int>(frame.size()), frame);
-                           },
-                           [this](const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
-                                  const std::string& task) {
-                             return SubmitStrokesForRecg(board, language, m_strRecgParam, task);
-                           },
-                           [this](const std::shared_ptr<tagQZBoardInfo>& board) {
-                             SendBlankFrames(board, true, true);
-                           }}};
-  // The keys of boards in input mode 1 or more: the Wi-Fi naming dialogue and
-  // the subject list, over the registry; frames go through the send ring. UI
-  // thread.
-  CModeKeys m_modeKeys{m_meetings, m_loop, CModeKeys::tagLinks{
-                                       [this](std::uint32_t connId, const std::string& frame) {
-                                         SendToBoard(connId, static_cast<int>(frame.size()), frame);
-                                       },
-                                       [this](const std::shared_ptr<tagQZBoardInfo>& board) {
-                                         SendBlankFrames(board, true, true);
-                                       },
-                                       [this](const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd) {
-                                         SendCStringCmdToBoard(board, Utf8ToWide(cmd));
-                                       },
-                                       [this](int number) { return m_config.GetClassPreset(number); }}};
-  // The recognition flow: init requests, replies, routing by task, point files
-  // and the batch requests it owns; over the link and the settings, the rest
-  // through its host. UI thread.
-  CRecgFlowHost m_recgFlowHost{*this};
-  CRecognitionFlow m_recgFlow{m_recgLink, m_config, m_recgFlowHost, m_loop};
-
-  std::string m_strRecgLanguage = "zh_CN";
-  std::string m_strRecgParam;
-  // Blank text frames at positions 0 and 1 (hex command texts). UI thread.
-  std::string m_strBlankFrame0;
-  std::string m_strBlankFrame1;
-
-  // ---- Board link (qzlocalserverdlg_boards.cpp) ---------------------------
-  // Key routing to the member's mode, answer and feedback keys. UI thread.
-  void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
-
-  // ---- Board sends (qzlocalserverdlg_sends.cpp) ----------------------------
   // The send ring and the send thread that drains it into the board server,
-  // the greetings and the send tests; stopped (send tests joined) before the
-  // board server goes.
+  // the greetings and the send tests: the components' board output. Stopped
+  // (send tests joined) before the board server goes.
   CBoardSender m_boardSender{
       [this](const tagSendItem& item) { SendQueuedFrame(&item); }, m_loop,
       CBoardSender::tagLinks{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
                              [this] { return GetBoards(); }}};
+  // The recognition flow: init requests, replies, routing by task, point files
+  // and the batch requests it owns; over the link and the settings, the rest
+  // through its host. It takes the answer cards' requests. UI thread.
+  CRecgFlowHost m_recgFlowHost{*this};
+  CRecognitionFlow m_recgFlow{m_recgLink, m_config, m_recgFlowHost, m_loop, m_boardSender};
+  // The answer cards: the card flow and the keys on cards, over the registry
+  // and the work server; frames go out through the board output, strokes to
+  // the recognition flow. UI thread.
+  CAnswerCards m_cards{m_meetings, m_workServer, m_tmInfoManager, m_loop, m_boardSender, m_recgFlow};
+  // The keys of boards in input mode 1 or more: the Wi-Fi naming dialogue and
+  // the subject list, over the registry; frames go out through the board
+  // output. UI thread.
+  CModeKeys m_modeKeys{m_meetings, m_loop, m_boardSender,
+                       [this](int number) { return m_config.GetClassPreset(number); }};
+
+  // ---- Board link (qzlocalserverdlg_boards.cpp) ---------------------------
+  // Key routing to the member's mode, answer and feedback keys. UI thread.
+  void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
 
   // Declared last so that they are joined before anything they use goes.
   CPeriodicWorker m_boardSweepThread{"BoardSweep"};

@@ -94,10 +94,6 @@ bool CQZLocalServerDlg::CRecgFlowHost::HasMember(const std::string& boardKey) {
   return m_hub.m_meetings.HasMemberOf(boardKey);
 }
 
-void CQZLocalServerDlg::CRecgFlowHost::QueueFrame(std::uint32_t connId, const std::string& frame) {
-  m_hub.SendToBoard(connId, static_cast<int>(frame.size()), frame);
-}
-
 void CQZLocalServerDlg::CRecgFlowHost::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board,
                                                               const std::string& boardKey, int number,
                                                               const std::string& text) {

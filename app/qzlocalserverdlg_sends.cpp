@@ -10,18 +10,10 @@
 
 // ---- Queued road --------------------------------------------------------------
 
-void CQZLocalServerDlg::SendToBoard(std::uint32_t connId, int length, const std::string& frame) {
-  // Never blocks the UI thread: a full ring (4999 frames waiting) drops the new
-  // frame and leaves the waiting ones alone.
-  if (frame.empty()) return;
-  if (frame.size() % 2 != 0) {
-    // Half a byte at the end: the board would read a cut frame.
-    QZLOG("Error==>SendToBoard odd frame dropped:" << connId << " " << frame.size());
-    return;
-  }
-  if (!m_boardSender.Queue(connId, length, frame)) {
-    QZLOG("Error==>SendToBoard Ring Full, frame dropped:" << connId << " " << frame.size());
-  }
+void CQZLocalServerDlg::SendToBoard(std::uint32_t connId, int /*length*/, const std::string& frame) {
+  // The ring keeps the caller's length, which nothing reads; the frame's own
+  // length is kept instead.
+  m_boardSender.QueueFrame(connId, frame);
 }
 
 void CQZLocalServerDlg::SendQueuedFrame(const tagSendItem* item) {

@@ -7,16 +7,13 @@
 
 std::string CQZLocalServerDlg::BuildTextFrame(const CJWPushMsg& msg) { return textframe::BuildTextFrame(msg); }
 
-void CQZLocalServerDlg::BuildBlankFrames() {
-  m_strBlankFrame0 = textframe::BuildPlainFrame(textframe::kPosMiddle, std::string());
-  m_strBlankFrame1 = textframe::BuildPlainFrame(textframe::kPosBottom, std::string());
-}
+void CQZLocalServerDlg::BuildBlankFrames() { m_boardSender.BuildBlankFrames(); }
 
 void CQZLocalServerDlg::SendBlankFrames(const std::shared_ptr<tagQZBoardInfo>& board, bool middle, bool bottom) {
   if (!board) return;
   const std::uint32_t connId = board->m_dwConnID.load();
-  if (middle) SendToBoard(connId, 16, m_strBlankFrame0);
-  if (bottom) SendToBoard(connId, 16, m_strBlankFrame1);
+  if (middle) m_boardSender.QueueFrame(connId, m_boardSender.BlankFrame(0));
+  if (bottom) m_boardSender.QueueFrame(connId, m_boardSender.BlankFrame(1));
 }
 
 void CQZLocalServerDlg::ShowQuestionPrompt(const CTMBasicInfo* question, int total, std::string& body,

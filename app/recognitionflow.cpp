@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/boardoutput.h"
 #include "app/boardsends.h"
 #include "app/hubeventdispatch.h"
 #include "app/recognitionlink.h"
@@ -34,8 +35,8 @@ std::string Logged(const std::string& text) {
 }  // namespace
 
 CRecognitionFlow::CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host,
-                                   IUiExecutor& ui)
-    : m_link(link), m_config(config), m_host(host), m_ui(ui) {}
+                                   IUiExecutor& ui, IBoardOutput& out)
+    : m_link(link), m_config(config), m_host(host), m_ui(ui), m_out(out) {}
 
 // ---- Link ------------------------------------------------------------------------
 
@@ -125,7 +126,7 @@ void CRecognitionFlow::ApplyRecgResult(const std::string& boardId, const std::st
   FlattenLines(text);
   if (task.empty()) {
     QueueBoardFrames(board, textframe::BuildPlainFrame(textframe::kPosMiddle, text), std::string(),
-                     [this](std::uint32_t connId, const std::string& frame) { m_host.QueueFrame(connId, frame); });
+                     [this](std::uint32_t connId, const std::string& frame) { m_out.QueueFrame(connId, frame); });
     return;
   }
   std::string key;

@@ -15,17 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "app/recognitionrequests.h"
 #include "net/remoterecgrequest.h"
 
 class CJWRecgReqMsg;
 class CRecognitionLink;
 class CServerConfig;
+class IBoardOutput;
 class IUiExecutor;
 struct tagMsgEvent;
 struct tagQZBoardInfo;
 struct tagRecgReply;
 
-class CRecognitionFlow {
+class CRecognitionFlow final : public IRecognitionRequests {
  public:
   // What a recognised text reaches outside the flow. UI thread only.
   class IHost {
@@ -35,8 +37,6 @@ class CRecognitionFlow {
     virtual std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) = 0;
     // Whether some meeting has a member on that board key.
     virtual bool HasMember(const std::string& boardKey) = 0;
-    // Queues a frame to a board's connection (never blocks).
-    virtual void QueueFrame(std::uint32_t connId, const std::string& frame) = 0;
     // The Wi-Fi naming dialogue's recognised name (the mode keys).
     virtual void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
                                         int number, const std::string& text) = 0;
@@ -54,9 +54,10 @@ class CRecognitionFlow {
     std::vector<std::string> userIds, tasks, contents;
   };
 
-  // The link, the settings, the host and the executor must outlive the flow.
-  // UI thread.
-  CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host, IUiExecutor& ui);
+  // The link, the settings, the host, the executor and the board output must
+  // outlive the flow. UI thread.
+  CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host, IUiExecutor& ui,
+                   IBoardOutput& out);
   CRecognitionFlow(const CRecognitionFlow&) = delete;
   CRecognitionFlow& operator=(const CRecognitionFlow&) = delete;
 
@@ -76,6 +77,15 @@ class CRecognitionFlow {
   // did not go out records again. UI thread.
   bool SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
                             const std::string& subject, const std::string& task);
+  // The answer cards' requests: the flow's own recognition parameter as the
+  // subject. UI thread.
+  bool SubmitStrokes(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
+                     const std::string& task) override {
+    return SubmitStrokesForRecg(board, language, m_strRecgParam, task);
+  }
+  // Sent with recognition requests. UI thread.
+  const std::string& RecgLanguage() const { return m_strRecgLanguage; }
+  const std::string& RecgParam() const { return m_strRecgParam; }
   // A work client's recognition request: accepted and ignored. UI thread.
   void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);
 
@@ -102,6 +112,9 @@ class CRecognitionFlow {
   const CServerConfig& m_config;
   IHost& m_host;
   IUiExecutor& m_ui;
+  IBoardOutput& m_out;
+  const std::string m_strRecgLanguage = "zh_CN";
+  const std::string m_strRecgParam;
   // The batch requests sent, by uuid; the map owns them.
   std::map<std::string, std::unique_ptr<tagQZRemoteRecgRequestProcStruct>> m_mapBatchRequests;
 };

@@ -75,6 +75,25 @@ TEST_F(BoardSenderTest, AFullRingDropsTheNewFrameAndKeepsTheWaitingOnes) {
   EXPECT_EQ(all.back().connId, static_cast<std::uint32_t>(CSendRing::kMaxWaiting - 1));
 }
 
+// As the components' board output: a frame goes into the ring whole or not at
+// all (empty ignored, half a byte dropped), and the blank frames go middle
+// first, then bottom, once built.
+TEST_F(BoardSenderTest, TheBoardOutputQueuesWholeFramesAndTheBlankFramesInOrder) {
+  IBoardOutput& out = m_sender;
+  out.QueueBlankFrames(9);
+  EXPECT_EQ(m_sender.Ring().Waiting(), 0) << "nothing before the blank frames are built";
+  m_sender.BuildBlankFrames();
+  out.QueueFrame(1, "");
+  out.QueueFrame(1, "FEF");
+  out.QueueFrame(1, "FE01");
+  out.QueueBlankFrames(2);
+  while (m_sender.SendNext()) {
+  }
+  EXPECT_EQ(Taken(), (std::vector<Sent>{{1, "FE01", {}},
+                                        {2, "FEFE5700030000000080", {}},
+                                        {2, "FEFE5700030000000081", {}}}));
+}
+
 // The greeting and the stress test over fake timers: the timer tasks are kept and
 // run by the test, so the spacing is a step, not a wait.
 class BoardSenderStepsTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/answerkeys.h"
+#include "app/boardoutput.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
 #include "common/serverconfig.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-// A member on board W1 in a meeting, with fake links: frames, commands and timer
-// tasks are recorded; the test runs the timers.
+// A member on board W1 in a meeting, with a fake board output and executor:
+// frames, commands and timer tasks are recorded; the test runs the timers.
 class ModeKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,19 +37,25 @@ class ModeKeysTest : public ::testing::Test {
   int m_blanks = 0;
   std::vector<std::string> m_cmds;
   CManualExecutor m_ui;
-  CModeKeys m_keys{m_meetings, m_ui, CModeKeys::tagLinks{
-                                   [this](std::uint32_t connId, const std::string&) { m_queuedTo.push_back(connId); },
-                                   [this](const std::shared_ptr<tagQZBoardInfo>&) { ++m_blanks; },
-                                   [this](const std::shared_ptr<tagQZBoardInfo>&, const std::string& cmd) {
-                                     m_cmds.push_back(cmd);
-                                   },
-                                   [](int number) {
-                                     tagClassPreset preset;
-                                     if (number == 1) {
-                                       preset = {L"room1", L"pw", L"10.1.2.3", 9000};
-                                     }
-                                     return preset;
-                                   }}};
+  // The keys' board output: frames, blank frames and commands are recorded.
+  class RecordingOutput final : public IBoardOutput {
+   public:
+    explicit RecordingOutput(ModeKeysTest& test) : m_test(test) {}
+    void QueueFrame(std::uint32_t connId, const std::string&) override { m_test.m_queuedTo.push_back(connId); }
+    void QueueBlankFrames(std::uint32_t) override { ++m_test.m_blanks; }
+    void SendCmd(std::uint32_t, const std::string& cmd) override { m_test.m_cmds.push_back(cmd); }
+
+   private:
+    ModeKeysTest& m_test;
+  };
+  RecordingOutput m_out{*this};
+  CModeKeys m_keys{m_meetings, m_ui, m_out, [](int number) {
+                     tagClassPreset preset;
+                     if (number == 1) {
+                       preset = {L"room1", L"pw", L"10.1.2.3", 9000};
+                     }
+                     return preset;
+                   }};
 };
 
 // A recognised classroom name and the confirm key: the board's texts are

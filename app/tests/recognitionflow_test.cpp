@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/boardoutput.h"
 #include "app/recognitionlink.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
@@ -32,8 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Boards and members come from a real meeting registry; what the flow asks of
-// the other components is recorded, texts in UTF-8.
-class FakeHost : public CRecognitionFlow::IHost {
+// the other components and of the board output is recorded, texts in UTF-8.
+class FakeHost : public CRecognitionFlow::IHost, public IBoardOutput {
  public:
   std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) override {
     return meetings.FindOnlineBoard(boardId);
@@ -42,6 +43,10 @@ class FakeHost : public CRecognitionFlow::IHost {
   void QueueFrame(std::uint32_t connId, const std::string& frame) override {
     calls.push_back("frame " + std::to_string(connId));
     frames.push_back(frame);
+  }
+  void QueueBlankFrames(std::uint32_t connId) override { calls.push_back("blank " + std::to_string(connId)); }
+  void SendCmd(std::uint32_t connId, const std::string& cmd) override {
+    calls.push_back("cmd " + std::to_string(connId) + " " + cmd);
   }
   void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey, int number,
                               const std::string& text) override {
@@ -148,7 +153,7 @@ class RecognitionFlowTest : public ::testing::Test {
   CServerConfig m_config;
   FakeHost m_host;
   CManualExecutor m_ui;
-  CRecognitionFlow m_flow{m_link, m_config, m_host, m_ui};
+  CRecognitionFlow m_flow{m_link, m_config, m_host, m_ui, m_host};
 };
 
 // Each task reaches exactly one target, with the board, its key, the number or
