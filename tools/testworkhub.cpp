@@ -27,6 +27,10 @@ CTestWorkHub::~CTestWorkHub() {
 
 // ---- meetings and members (the real registry) --------------------------------------------
 
+std::optional<tagMeetingView> CTestWorkHub::Snapshot(const std::string& meetingId) {
+  return m_meetings.Snapshot(meetingId);
+}
+
 void CTestWorkHub::ClearMeetings() {
   tagMeetingRemains remains = m_meetings.TakeAllMeetings();
   if (m_pServer != nullptr) {

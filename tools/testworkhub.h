@@ -64,8 +64,9 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   // ---- meetings for tests (any thread; the registry takes its lock) ----------------------
   std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) { return m_meetings.GetMeeting(meetingId); }
   std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() { return m_meetings.GetCurrent(); }
-  // A copy of the meeting: what socket threads change is read here.
-  std::optional<tagMeetingView> Snapshot(const std::string& meetingId) { return m_meetings.Snapshot(meetingId); }
+  // A copy of the meeting: what socket threads change is read here. Out of line:
+  // the copy's member records are complete only in the .cpp.
+  std::optional<tagMeetingView> Snapshot(const std::string& meetingId);
 
   // ---- IBoardHub ----------------------------------------------------------------------
   std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
