@@ -263,9 +263,12 @@ class RealDesktopTest : public ::testing::Test {
     return path ? path->string() : "/usr/bin/" + name;
   }
 
-  // Runs an X tool on our display and returns what it printed.
+  // Runs an X tool on our display and returns what it printed. The tools read
+  // window names in their locale's encoding: in the C locale (LANG unset, as in a
+  // bare container) a Chinese title comes back as bytes that match nothing. So
+  // they get a UTF-8 locale whatever the caller's; C.UTF-8 is in every glibc.
   std::string Run(const std::string& command) const {
-    const std::string line = "DISPLAY=" + m_display + " " + command + " 2>/dev/null";
+    const std::string line = "DISPLAY=" + m_display + " LC_ALL=C.UTF-8 " + command + " 2>/dev/null";
     std::string out;
     if (FILE* pipe = ::popen(line.c_str(), "r")) {
       char buf[4096];
@@ -298,10 +301,20 @@ class RealDesktopTest : public ::testing::Test {
   bool IsViewable(const std::string& id) const {
     return Run("xwininfo -id " + id).find("IsViewable") != std::string::npos;
   }
-  // The mapped top-level window of the given size named `name`.
+  // The mapped top-level window of the given size whose title is `name` (the
+  // toolkit may add " — " and the program's name). Found by the UTF-8 name
+  // (_NET_WM_NAME) that xwininfo lists: the legacy name that a name search reads
+  // is written in the program's locale, and in the C locale a Chinese title
+  // there is mangled.
   std::optional<XWindow> VisibleTopLevel(const std::string& name, int w, int h) const {
-    std::istringstream ids(Run("xdotool search --onlyvisible --name '" + name + "'"));
-    for (std::string id; ids >> id;) {
+    std::istringstream tree(Run("xwininfo -root -children"));
+    for (std::string line; std::getline(tree, line);) {
+      const std::size_t at = line.find(" \"" + name);
+      const std::size_t end = at + 2 + name.size();
+      if (at == std::string::npos || end >= line.size() || (line[end] != '"' && line[end] != ' ')) continue;
+      std::istringstream fields(line);
+      std::string id;
+      fields >> id;
       const std::string info = Run("xwininfo -id " + id);
       std::smatch m;
       static const std::regex kGeo(R"(Absolute upper-left X:\s+(-?\d+)[\s\S]*Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)[\s\S]*Height:\s+(\d+))");
@@ -336,7 +349,7 @@ class RealDesktopTest : public ::testing::Test {
       Run("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
           " click 3");
       return WaitUntil(
-          [&] { return (menu = VisibleTopLevel("^QZLocalServer$", CTrayMenuLayout::kWidth, menuH)).has_value(); },
+          [&] { return (menu = VisibleTopLevel("QZLocalServer", CTrayMenuLayout::kWidth, menuH)).has_value(); },
           20s);
     }, 3 * kDeadline);
     return menu;
