@@ -33,7 +33,9 @@ function(qz_add_test_folder name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Widget tests pick the offscreen platform themselves (dialogs/tests/qtestapp.h);
   # scripts/test.sh adds the leak checker's suppressions.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # Parameterised cases are named by their tables' name generators; without
+  # NO_PRETTY_VALUES the test names would also carry the parameter's raw bytes.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QZ_BUILD_DIR=${CMAKE_BINARY_DIR}")
   # Tests that read files of the tree (samples, fixtures) find it here.
   target_compile_definitions(${name} PRIVATE QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct SplitCase {
   std::vector<std::string> replies;  // all replies over all feeds, in order
   std::string pending;
 };
+// A failing row is reported by its name, not by its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 const SplitCase kSplitCases[] = {
     {"one reply and half of the next", {"###{\"a\":1}%%%###{\"b\""}, {"{\"a\":1}"}, "###{\"b\""},
