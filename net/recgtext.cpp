@@ -17,6 +17,7 @@
 
 #include "common/globals.h"
 #include "common/helpers.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -477,24 +478,6 @@ long UnitAt(std::string_view text, std::size_t at) {
   return unit;
 }
 
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Decodes the escape at text[at] (a backslash) into out; returns the length of
 // the escape in the text, 0 when it is not one JSON knows.
 std::size_t DecodeEscape(std::string_view text, std::size_t at, std::string& out) {
@@ -516,12 +499,11 @@ std::size_t DecodeEscape(std::string_view text, std::size_t at, std::string& out
   if (unit >= 0xD800 && unit <= 0xDBFF) {
     const long low = UnitAt(text, at + 6);
     if (low >= 0xDC00 && low <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
-                          (static_cast<unsigned long>(low) - 0xDC00));
+      qz::platform::AppendUtf8(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
       return 12;
     }
   }
-  AppendUtf8(out, static_cast<unsigned long>(unit));
+  qz::platform::AppendUtf8(out, static_cast<char32_t>(unit));
   return 6;
 }
 

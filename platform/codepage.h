@@ -26,6 +26,9 @@ std::string WideToGbk(std::wstring_view text);
 // surrogates become U+FFFD and an odd last byte is ignored.
 std::wstring Utf16ToWide(const std::uint8_t* bytes, std::size_t length, bool bigEndian);
 
+// Appends one code point as UTF-8; surrogates and values outside Unicode become U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
