@@ -185,20 +185,36 @@ void FloorRead(int ep, int fd, char* buf, std::size_t size, FloorCount& count) {
   }
 }
 
-int RunFloorChild(int toParent, int fromParent, int threads) {
-  const int ls = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+// Listens on an ephemeral loopback port and tells the parent which, with the memory
+// the reader had before any board connected. Returns the socket, -1 on failure.
+int ListenAndReport(int socketFlags, int toParent, ChildReport& rep) {
+  const int ls = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | socketFlags, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const int one = 1;
   ::setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(ls, 4096) != 0) return 1;
+  if (::bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(ls, 4096) != 0) return -1;
   socklen_t len = sizeof addr;
   ::getsockname(ls, reinterpret_cast<sockaddr*>(&addr), &len);
-  ChildReport rep;
   rep.port = ntohs(addr.sin_port);
   rep.rssBeforeKb = RssKb();
   WriteAll(toParent, &rep, sizeof rep);
+  return ls;
+}
+
+// One field summed over every reader thread's counts.
+std::uint64_t SumCounts(const std::vector<std::unique_ptr<FloorCount>>& counts,
+                        std::atomic<std::uint64_t> FloorCount::*field) {
+  std::uint64_t sum = 0;
+  for (const auto& c : counts) sum += ((*c).*field).load(std::memory_order_relaxed);
+  return sum;
+}
+
+int RunFloorChild(int toParent, int fromParent, int threads) {
+  ChildReport rep;
+  const int ls = ListenAndReport(SOCK_NONBLOCK, toParent, rep);
+  if (ls < 0) return 1;
   const double cpu0 = CpuSeconds();
   // Loop 0 is this thread's, which also accepts.
   std::vector<int> eps;
@@ -229,11 +245,7 @@ int RunFloorChild(int toParent, int fromParent, int threads) {
       }
     });
   }
-  auto total = [&](auto field) {
-    std::uint64_t sum = 0;
-    for (const auto& c : counts) sum += ((*c).*field).load(std::memory_order_relaxed);
-    return sum;
-  };
+  auto total = [&](std::atomic<std::uint64_t> FloorCount::*field) { return SumCounts(counts, field); };
   std::uint64_t expected = UINT64_MAX;
   bool haveExpected = false;
   std::vector<int> conns;
@@ -361,19 +373,9 @@ void UringFloorThread(const std::vector<int>& fds, FloorCount& count, const std:
 }
 
 int RunUringFloorChild(int toParent, int fromParent, int threads) {
-  const int ls = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int one = 1;
-  ::setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(ls, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(ls, 4096) != 0) return 1;
-  socklen_t len = sizeof addr;
-  ::getsockname(ls, reinterpret_cast<sockaddr*>(&addr), &len);
   ChildReport rep;
-  rep.port = ntohs(addr.sin_port);
-  rep.rssBeforeKb = RssKb();
-  WriteAll(toParent, &rep, sizeof rep);
+  const int ls = ListenAndReport(0, toParent, rep);
+  if (ls < 0) return 1;
   std::uint64_t boards = 0;
   if (!ReadAll(fromParent, &boards, sizeof boards)) return 1;
   const double cpu0 = CpuSeconds();
@@ -399,11 +401,7 @@ int RunUringFloorChild(int toParent, int fromParent, int threads) {
   WriteAll(toParent, &ready, 1);
   std::uint64_t expected = 0;
   const bool haveExpected = ReadAll(fromParent, &expected, sizeof expected);
-  auto total = [&](auto field) {
-    std::uint64_t sum = 0;
-    for (const auto& c : counts) sum += ((*c).*field).load(std::memory_order_relaxed);
-    return sum;
-  };
+  auto total = [&](std::atomic<std::uint64_t> FloorCount::*field) { return SumCounts(counts, field); };
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   while (haveExpected && total(&FloorCount::bytes) < expected && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
