@@ -40,6 +40,8 @@ std::string WordToHex(std::uint16_t value);
 std::size_t HexToBytes(std::string_view text, std::uint8_t* out);
 // The same into a vector; empty for odd or non-hexadecimal text.
 std::vector<std::uint8_t> HexToBytes(std::string_view text);
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigit(char c);
 // Optional leading '-', then hex digits (either case). A bad character gives -1;
 // "" and "-" give 0. Values beyond 32 bits wrap (modulo 2^32), never overflow.
 int HexToInt(std::string_view text);
