@@ -13,13 +13,13 @@
 #include <cstring>
 #include <memory>
 
+#include "boardproto/boardcmd.h"
+#include "boardproto/boardframescanner.h"
 #include "common/boardpenrules.h"
 #include "common/helpers.h"
 #include "common/inifile.h"
 #include "common/log.h"
 #include "common/serverconfig.h"
-#include "net/boardcmd.h"
-#include "net/boardframescanner.h"
 
 namespace {
 constexpr int kDefaultXRange = 50800;

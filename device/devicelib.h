@@ -16,7 +16,7 @@
 //
 // Users (the board set-up dialog, the bench) take the process's device,
 // Process(), or the QZ... calls of kmtdapplib.h on it; tests make their own
-// instance over a pseudo-terminal (tools/ptyboardsim.h). A user registers its
+// instance over a pseudo-terminal (tools/pty/ptyboardsim.h). A user registers its
 // callbacks with itself as user pointer and registers null ones before it is
 // destroyed; callbacks come on the reader thread, so widgets are reached only
 // through a queued call.

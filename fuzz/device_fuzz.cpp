@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "boardproto/boardframescanner.h"
 #include "device/devicelib.h"
 #include "fuzz/netreplycheck.h"
-#include "net/boardframescanner.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "boardproto/boardcmd.h"
 #include "common/hubevents.h"
 #include "common/log.h"
 #include "common/guidhelper.h"
 #include "common/helpers.h"
 #include "common/serverconfig.h"
-#include "net/boardcmd.h"
 #include "net/boardhub.h"
 #include "net/qzboardinfo.h"
 

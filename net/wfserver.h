@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "net/boardframescanner.h"
+#include "boardproto/boardframescanner.h"
 #include "net/connectionserver.h"
 #include "net/serversettings.h"
 #include "platform/hpsocket.h"

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "boardproto/boardcmd.h"
+#include "boardproto/boardframescanner.h"
 #include "common/boardpenrules.h"
 #include "common/hubevents.h"
 #include "common/log.h"
-#include "net/boardcmd.h"
-#include "net/boardframescanner.h"
 #include "net/boardhub.h"
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"

@@ -43,8 +43,8 @@
 #include <thread>
 #include <vector>
 
+#include "boardproto/boardcmd.h"
 #include "common/serverconfig.h"
-#include "net/boardcmd.h"
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
 #include "perf/loadutil.h"

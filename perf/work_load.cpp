@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "boardproto/boardcmd.h"
 #include "common/serverconfig.h"
-#include "net/boardcmd.h"
 #include "net/wfserver.h"
 #include "net/workserver.h"
 #include "perf/loadutil.h"

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "net/boardcmd.h"
+#include "boardproto/boardcmd.h"
 #include "tools/tcpconnect.h"
 
 CBoardSimulator::~CBoardSimulator() { Close(); }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "net/boardcmd.h"
-#include "tools/ptyboardsim.h"
+#include "boardproto/boardcmd.h"
+#include "tools/pty/ptyboardsim.h"
 
 namespace {
 using namespace std::chrono_literals;

@@ -15,6 +15,7 @@
 #include "app/eventloop.h"
 #include "app/hubui.h"
 #include "app/qzlocalserverdlg.h"
+#include "boardproto/boardcmd.h"
 #include "device/devicelib.h"
 #include "dialogs/desktopdialogs.h"
 #include "dialogs/boardcanvas.h"
@@ -22,8 +23,7 @@
 #include "dialogs/tests/qtestapp.h"
 #include "dialogs/wificfgcheck.h"
 #include "dialogs/wificfgdlg.h"
-#include "net/boardcmd.h"
-#include "tools/ptyboardsim.h"
+#include "tools/pty/ptyboardsim.h"
 
 namespace {
 using namespace std::chrono_literals;

@@ -30,8 +30,8 @@
 #include "dialogs/usernetgeometry.h"
 #include "platform/instancelock.h"
 #include "tools/boardsim.h"
-#include "tools/ptyboardsim.h"
 #include "tools/pollwait.h"
+#include "tools/pty/ptyboardsim.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

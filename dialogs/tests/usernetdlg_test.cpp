@@ -23,6 +23,7 @@
 
 #include "app/hubui.h"
 #include "app/qzlocalserverdlg.h"
+#include "boardproto/boardcmd.h"
 #include "common/helpers.h"
 #include "dialogs/desktopdialogs.h"
 #include "dialogs/drawdlg.h"
@@ -31,7 +32,6 @@
 #include "dialogs/tests/accessibletoggle.h"
 #include "dialogs/tests/qtestapp.h"
 #include "dialogs/usernetframes.h"
-#include "net/boardcmd.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
 #include "tools/pollwait.h"

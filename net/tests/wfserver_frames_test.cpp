@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "boardproto/boardcmd.h"
 #include "common/serverconfig.h"
-#include "net/boardcmd.h"
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
 #include "tools/testboardhub.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "boardproto/boardcmd.h"
 #include "common/serverconfig.h"
-#include "net/boardcmd.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
 #include "tools/procmemory.h"

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "boardproto/boardcmd.h"
 #include "common/jwmsg.h"
 #include "common/msgcodec.h"
 #include "common/msgframe.h"
@@ -28,7 +29,6 @@
 #include "common/serverconfig.h"
 #include "common/tmbasicinfo.h"
 #include "common/useranswerinfo.h"
-#include "net/boardcmd.h"
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/ptyboardsim.h"
+#include "tools/pty/ptyboardsim.h"
 
 int main() {
   CPtyBoardSimulator sim;

@@ -23,8 +23,8 @@
 #include "dialogs/messagebox.h"
 #include "device/devicelib.h"
 #include "dialogs/tests/qtestapp.h"
-#include "tools/ptyboardsim.h"
 #include "tools/pollwait.h"
+#include "tools/pty/ptyboardsim.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/ptyboardsim.h"
+#include "tools/pty/ptyboardsim.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "net/boardcmd.h"
-#include "net/boardframescanner.h"
+#include "boardproto/boardcmd.h"
+#include "boardproto/boardframescanner.h"
 
 namespace {
 constexpr int kCmdSerial = 0x01;

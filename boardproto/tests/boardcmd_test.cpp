@@ -1,4 +1,4 @@
-#include "net/boardcmd.h"
+#include "boardproto/boardcmd.h"
 
 #include <gtest/gtest.h>
 
