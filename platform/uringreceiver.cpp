@@ -1,6 +1,9 @@
 #include "platform/uringreceiver.h"
 
+#include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -23,7 +26,15 @@ std::size_t RingBytes() { return UringReceiver::kBuffers * sizeof(io_uring_buf);
 std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int& errorCode) {
   io_uring ring{};
   io_uring_params params{};
-  params.flags = IORING_SETUP_CQSIZE;
+  // Co-operative task running: a socket with data does not interrupt the loop's
+  // thread, which runs the queued receives when it next enters the kernel, most
+  // often in the one call that reaps them; that is what makes a wake carry a
+  // batch. Deferring them further (until the loop asks) would save more, but
+  // then only the eventfd tells of them, which 6.18 kernels ring up to tens of
+  // milliseconds late. The ring starts disabled so that the loop's thread, not
+  // this one, becomes its one issuer.
+  params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN |
+                 IORING_SETUP_TASKRUN_FLAG | IORING_SETUP_R_DISABLED;
   params.cq_entries = kCompletionEntries;
   int rc = io_uring_queue_init_params(kSubmitEntries, &ring, &params);
   if (rc < 0) {
@@ -63,10 +74,21 @@ std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int
   io_uring_buf_ring_advance(bufRing, static_cast<int>(kBuffers));
   std::unique_ptr<UringReceiver> receiver(new UringReceiver(loop, buffers, bufRing));
   receiver->ring_ = ring;
+  const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd < 0) {
+    errorCode = errno;
+    return nullptr;
+  }
   asio::error_code ec;
-  receiver->ringFd_.assign(ring.ring_fd, ec);
+  receiver->wakeFd_.assign(wakeFd, ec);
   if (ec) {
+    ::close(wakeFd);
     errorCode = ec.value() != 0 ? ec.value() : EIO;
+    return nullptr;
+  }
+  rc = io_uring_register_eventfd(&receiver->ring_, wakeFd);
+  if (rc < 0) {
+    errorCode = -rc;
     return nullptr;
   }
   errorCode = 0;
@@ -74,13 +96,11 @@ std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int
 }
 
 UringReceiver::UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing)
-    : buffers_(buffers), bufRing_(bufRing), ringFd_(loop) {
+    : buffers_(buffers), bufRing_(bufRing), wakeFd_(loop) {
   ring_.ring_fd = -1;
 }
 
 UringReceiver::~UringReceiver() {
-  // The ring's exit closes its descriptor, not the reactor.
-  if (ringFd_.is_open()) ringFd_.release();
   if (ring_.ring_fd >= 0) {
     io_uring_unregister_buf_ring(&ring_, kGroup);
     io_uring_queue_exit(&ring_);
@@ -90,6 +110,12 @@ UringReceiver::~UringReceiver() {
 }
 
 std::uint64_t UringReceiver::Arm(const std::shared_ptr<TcpConnection>& conn) {
+  if (!enabled_) {
+    // Makes this thread the ring's one issuer; cannot fail on a ring that set up.
+    // Called directly: the packaged library declares this call but does not export it.
+    ::syscall(__NR_io_uring_register, ring_.ring_fd, IORING_REGISTER_ENABLE_RINGS, nullptr, 0);
+    enabled_ = true;
+  }
   const std::uint64_t token = nextToken_++;
   armed_.emplace(token, conn);
   PrepareReceive(conn->socket().native_handle(), token);
@@ -149,18 +175,36 @@ void UringReceiver::WaitCompletions() {
   // of work, which is how Stop ends the thread.
   if (waiting_ || armed_.empty()) return;
   waiting_ = true;
-  ringFd_.async_wait(asio::posix::stream_descriptor::wait_read, [this](const asio::error_code& ec) {
-    waiting_ = false;
-    if (ec) return;
+  // A read, not a wait: the reactor tries it at once and keeps the descriptor's
+  // registration, where a wait would re-arm it with a system call every time.
+  wakeFd_.async_read_some(asio::buffer(&wakeCount_, sizeof wakeCount_),
+                          [this](const asio::error_code& ec, std::size_t) {
+                            waiting_ = false;
+                            if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return;
+                            RunQueued();
+                            WaitCompletions();
+                          });
+}
+
+void UringReceiver::RunQueued() {
+  // The ring would ring the eventfd for the completions this pass posts itself;
+  // it stays quiet meanwhile, and work queued meanwhile shows in the ring's flag.
+  for (;;) {
+    io_uring_cq_eventfd_toggle(&ring_, false);
+    if (returned_ > 0) {
+      io_uring_buf_ring_advance(bufRing_, returned_);
+      returned_ = 0;
+    }
+    // Submits what is prepared and runs the queued receives, in one call.
+    io_uring_submit_and_get_events(&ring_);
     Reap();
-    Submit();
-    WaitCompletions();
-  });
+    io_uring_cq_eventfd_toggle(&ring_, true);
+    const unsigned queued = IO_URING_READ_ONCE(*ring_.sq.kflags) & IORING_SQ_TASKRUN;
+    if (queued == 0 && io_uring_cq_ready(&ring_) == 0 && io_uring_sq_ready(&ring_) == 0) return;
+  }
 }
 
 void UringReceiver::Reap() {
-  // Completions posted while this pass runs make the descriptor readable again,
-  // since the next wait is armed before the loop looks at readiness again.
   unsigned seen = 0;
   io_uring_cqe* cqe = nullptr;
   unsigned head = 0;

@@ -1,9 +1,12 @@
 // The completion-based receive path of one server I/O thread: an io_uring with
 // a multishot receive on each of the loop's connections, all drawing on one ring
-// of provided buffers. The loop's reactor watches the ring's descriptor, so the
-// completions are reaped in batches by the same thread that runs every other
-// handler of those connections (callbacks still never overlap), and a frame
-// costs no system call of its own.
+// of provided buffers. A socket with data queues its receive as work for the
+// loop's thread without interrupting it; the ring rings an eventfd that the
+// loop's reactor reads, and the loop then runs the queued receives and reaps
+// their completions in one system call. So the receives of a busy moment are
+// done in one batch by the same thread that runs every other handler of those
+// connections (callbacks still never overlap), and a frame costs no system call
+// of its own.
 #pragma once
 
 #include <liburing.h>
@@ -45,15 +48,18 @@ class UringReceiver {
   UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing);
   void Submit();
   void WaitCompletions();
+  void RunQueued();
   void Reap();
   void PrepareReceive(int fd, std::uint64_t token);
 
   io_uring ring_{};
   unsigned char* buffers_;       // kBuffers * kBufferSize
   io_uring_buf_ring* bufRing_;   // mmapped, registered with the ring
-  asio::posix::stream_descriptor ringFd_;
+  asio::posix::stream_descriptor wakeFd_;  // the eventfd the ring rings when work queues
+  std::uint64_t wakeCount_ = 0;  // the eventfd's count, read and dropped
   int returned_ = 0;              // buffers given back since the last Submit
-  bool waiting_ = false;         // a wait on the ring's descriptor is pending
+  bool enabled_ = false;         // the ring's issuer is the loop's thread
+  bool waiting_ = false;         // a read of the eventfd is pending
   std::uint64_t nextToken_ = 1;  // 0 is never a token
   // Armed connections and those whose cancel has not completed yet.
   std::unordered_map<std::uint64_t, std::shared_ptr<TcpConnection>> armed_;
