@@ -74,6 +74,11 @@ CTMBasicInfo* CAnswerCards::UpdateQuestionInfo(CMeetingInfo& meeting, const CQZT
 
 // ---- The card message -----------------------------------------------------------
 
+void CAnswerCards::SendLocalCard(CQZTMPaperMsg& card) {
+  m_ui.AssertCurrent();
+  if (const std::shared_ptr<CMeetingInfo> meeting = m_meetings.GetCurrentOrFirst()) HandleQuestionMsg(meeting, card);
+}
+
 void CAnswerCards::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg) {
   m_ui.AssertCurrent();
   if (!meeting) return;

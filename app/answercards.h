@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/answerkeys.h"
+#include "app/localcards.h"
 #include "platform/hpsocket.h"
 
 class CMeetingInfo;
@@ -43,7 +44,7 @@ struct tagQZBoardInfo;
 struct tagUserAnswerInfo;
 struct tagUserBoardInfo;
 
-class CAnswerCards {
+class CAnswerCards final : public ILocalCards {
  public:
   // Everything it is handed must outlive the component: frames go out through
   // the board output, strokes to recognition through recg. UI thread.
@@ -55,6 +56,8 @@ class CAnswerCards {
   // One card message of the meeting: start (action 0), end (2) or abort (3) a
   // card; other actions only update descriptions the meeting has. UI thread.
   void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
+  // ILocalCards. UI thread.
+  void SendLocalCard(CQZTMPaperMsg& card) override;
   // A hard key of the member of the board key in input mode 0: the member, its
   // meeting and its board are read and changed in one taking of the registry's
   // lock, frames and answers sent after. UI thread.

@@ -6,11 +6,6 @@
 class IHubUi {
  public:
   virtual ~IHubUi() = default;
-  // Show the dialog when hidden (creating it on first use), hide it when shown.
-  // UI thread only.
-  virtual void ToggleBoardSetDlg() = 0;
-  virtual void ToggleUserNetDlg() = 0;
-  virtual void ToggleSysSetDlg() = 0;
   // The board sweep removed boards; the board network list refreshes when it
   // is shown. UI thread only.
   virtual void BoardsRemoved() = 0;
@@ -24,9 +19,6 @@ class IHubUi {
 // No tray and no dialogs: every request is ignored.
 class CHeadlessUi final : public IHubUi {
  public:
-  void ToggleBoardSetDlg() override {}
-  void ToggleUserNetDlg() override {}
-  void ToggleSysSetDlg() override {}
   void BoardsRemoved() override {}
   void Quit() override {}
   void CloseDialogs() override {}

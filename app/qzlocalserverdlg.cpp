@@ -176,10 +176,6 @@ void CQZLocalServerDlg::OnWorkerEvent(HubEvent ev) {
 
 // ---- Tray actions -----------------------------------------------------------
 
-void CQZLocalServerDlg::ToggleBoardSetDlg() { m_ui.ToggleBoardSetDlg(); }
-void CQZLocalServerDlg::ToggleUserNetDlg() { m_ui.ToggleUserNetDlg(); }
-void CQZLocalServerDlg::ToggleSysSetDlg() { m_ui.ToggleSysSetDlg(); }
-
 void CQZLocalServerDlg::NotifyBoardsRemoved() {
   m_loop.PostTask([this] { m_ui.BoardsRemoved(); });
 }

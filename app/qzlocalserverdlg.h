@@ -34,6 +34,7 @@
 #include "app/answerkeys.h"
 #include "app/boardsender.h"
 #include "app/boardsends.h"
+#include "app/boardswitches.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
 #include "app/modekeys.h"
@@ -100,10 +101,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void OnWorkerEvent(HubEvent ev);
 
   // ---- Tray actions ------------------------------------------------------
-  // UI thread only.
-  void ToggleBoardSetDlg();
-  void ToggleUserNetDlg();
-  void ToggleSysSetDlg();
   // The board sweep removed boards: tells the board network list on the UI
   // thread. Any thread.
   void NotifyBoardsRemoved();
@@ -152,12 +149,21 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId);
   std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId);
   std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards();
-  // The greeting of a board that came online. UI thread only.
-  void GreetBoard(const std::shared_ptr<tagQZBoardInfo>& board);
   // One pass of the board sweep; returns true. The board-sweep thread (any thread).
   bool SweepBoards();
-  // The board server, for the direct sends. Any thread.
+  // ---- Components, for the composition root and the tests --------------
+  // Each outlives every dialog and test that is handed it.
   CWFServer& WFServer() { return m_wfServer; }
+  // The board and member directory, meetings and members.
+  CMeetingRegistry& Meetings() { return m_meetings; }
+  // The board output: the send ring and its thread, greetings, send tests.
+  CBoardSender& BoardSender() { return m_boardSender; }
+  // The board-wide switches, send tests and direct commands.
+  CBoardSwitches& Switches() { return m_switches; }
+  // The answer cards, the test question dialog's local cards.
+  CAnswerCards& Cards() { return m_cards; }
+  // The recognition flow, the recognition requests.
+  CRecognitionFlow& RecgFlow() { return m_recgFlow; }
 
   // ---- Board sends (qzlocalserverdlg_sends.cpp) ----------------------------
   // Queues a frame for the send thread; an empty frame is ignored and a full
@@ -165,25 +171,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void SendToBoard(std::uint32_t connId, int length, const std::string& frame);
   // The send thread's step for one popped item. The send thread.
   void SendQueuedFrame(const tagSendItem* item);
-  // Direct sends to the board's current connection; nothing for a null board.
-  // Any thread.
-  void SendCmdToBoard(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd);
-  void SendCStringCmdToBoard(const std::shared_ptr<tagQZBoardInfo>& board, const std::wstring& cmd);
-  void QueryBoardStrength(const std::shared_ptr<tagQZBoardInfo>& board);
-  void SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd);
-  // To every mode-3 board of the registry. Any thread.
-  void BroadcastCmd(const std::string& cmd);
-  // The system settings dialog's switches: store, then broadcast. UI thread.
-  void SetFilter(bool on);
-  void SetHeartbeat(bool heartbeat, bool restart);
-  void SetMouse(bool pointerOn, bool hoverOn, int x, int y);
-  void SetDataLog(bool on);
-  // Send tests: the network list's per-board test on a thread of its own, the
-  // settings dialog's stress test on the UI thread's timers, and the stop that
-  // ends both and clears every board's test mode. UI thread.
-  void StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, int count, int interval);
-  void RunSendTest(int count, int interval);
-  void StopSendTest();
   CSendRing& SendRing() { return m_boardSender.Ring(); }
 
   // ---- Board texts (qzlocalserverdlg_texts.cpp) ----------------------------
@@ -270,9 +257,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // end (2) or abort (3) a card; other actions only update descriptions the
   // meeting has. UI thread.
   void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
-  // The test question dialog's way in; nothing for a null meeting or message.
-  // UI thread.
-  void OnLocalQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg* msg);
   // A hard key of the board key's member in input mode 0 / 1 or more, a soft
   // key. Members are named by board key; the registry reads and changes them
   // under its own lock. UI thread.
@@ -290,9 +274,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   bool SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
                             const std::string& subject, const std::string& task);
 
-  // Sent with recognition requests. UI thread.
-  const std::string& RecgLanguage() const { return m_recgFlow.RecgLanguage(); }
-  const std::string& RecgParam() const { return m_recgFlow.RecgParam(); }
 
   // ---- Recognition exchange (qzlocalserverdlg_recg.cpp) --------------------
   // Forwarded to the recognition flow (app/recognitionflow.h).
@@ -433,6 +414,9 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // The keys of boards in input mode 1 or more: the Wi-Fi naming dialogue and
   // the subject list, over the registry; frames go out through the board
   // output. UI thread.
+  // The board-wide switches over the configuration, the board output, the
+  // registry's boards and the board server's data log. UI thread.
+  CBoardSwitches m_switches{m_config, m_boardSender, m_meetings, m_wfServer};
   CModeKeys m_modeKeys{m_meetings, m_loop, m_boardSender,
                        [this](int number) { return m_config.GetClassPreset(number); }};
 

@@ -78,7 +78,7 @@ void CQZLocalServerDlg::StopBoardServer() { m_wfServer.Stop(); }
 void CQZLocalServerDlg::OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) {
   m_loop.AssertCurrent();
   if (!board) return;
-  if (online) GreetBoard(board);
+  if (online) m_switches.Greet(board);
   ReportBoardState(board, online);
 }
 

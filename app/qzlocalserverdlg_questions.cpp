@@ -10,10 +10,6 @@ void CQZLocalServerDlg::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& m
   m_cards.HandleQuestionMsg(meeting, msg);
 }
 
-void CQZLocalServerDlg::OnLocalQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg* msg) {
-  if (meeting && msg) HandleQuestionMsg(meeting, *msg);
-}
-
 void CQZLocalServerDlg::HandleAnswerKey(const std::string& boardKey, int key) {
   m_cards.HandleAnswerKey(boardKey, key);
 }

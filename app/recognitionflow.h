@@ -84,8 +84,8 @@ class CRecognitionFlow final : public IRecognitionRequests {
     return SubmitStrokesForRecg(board, language, m_strRecgParam, task);
   }
   // Sent with recognition requests. UI thread.
-  const std::string& RecgLanguage() const { return m_strRecgLanguage; }
-  const std::string& RecgParam() const { return m_strRecgParam; }
+  const std::string& RecgLanguage() const override { return m_strRecgLanguage; }
+  const std::string& RecgParam() const override { return m_strRecgParam; }
   // A work client's recognition request: accepted and ignored. UI thread.
   void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);
 

@@ -1,5 +1,6 @@
-// What the answer cards ask of recognition: a board's recorded strokes sent
-// for recognition. The recognition flow implements it.
+// What the answer cards and the test question dialog ask of recognition: a
+// board's recorded strokes sent for recognition, and the language and
+// parameter sent with requests. The recognition flow implements it.
 #pragma once
 
 #include <memory>
@@ -15,4 +16,7 @@ class IRecognitionRequests {
   // UI thread.
   virtual bool SubmitStrokes(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
                              const std::string& task) = 0;
+  // Sent with recognition requests. UI thread.
+  virtual const std::string& RecgLanguage() const = 0;
+  virtual const std::string& RecgParam() const = 0;
 };

@@ -1,10 +1,12 @@
 #include "dialogs/classtesthost.h"
 
-#include "app/qzlocalserverdlg.h"
+#include "app/localcards.h"
+#include "app/recognitionrequests.h"
 #include "common/jwmsg.h"
 #include "common/qztmmsg.h"
 #include "common/useranswerinfo.h"
 #include "net/meetinginfo.h"
+#include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
 
 namespace {
@@ -28,23 +30,23 @@ tagClassTestAnswer AnswerOf(const tagUserBoardInfo& member, const tagUserAnswerI
 
 }  // namespace
 
-bool CHubClassTestHost::HasCurrentMeeting() { return hub_.GetCurrentMeeting() != nullptr; }
+bool CHubClassTestHost::HasCurrentMeeting() { return meetings_.GetCurrentOrFirst() != nullptr; }
 
 std::optional<tagClassTestCard> CHubClassTestHost::CurrentCard() {
-  const auto meeting = hub_.GetCurrentMeeting();
+  const auto meeting = meetings_.GetCurrentOrFirst();
   if (!meeting) return std::nullopt;
   return CardOf(*meeting, meeting->GetCurrentQuestion());
 }
 
 std::optional<tagClassTestCard> CHubClassTestHost::FindCard(const std::string& id) {
-  const auto meeting = hub_.GetCurrentMeeting();
+  const auto meeting = meetings_.GetCurrentOrFirst();
   if (!meeting) return std::nullopt;
   return CardOf(*meeting, meeting->FindQuestion(id));
 }
 
 std::vector<std::string> CHubClassTestHost::MainQuestionIds() {
   std::vector<std::string> ids;
-  if (const auto meeting = hub_.GetCurrentMeeting()) {
+  if (const auto meeting = meetings_.GetCurrentOrFirst()) {
     for (const CTMBasicInfo* question : meeting->MainQuestions()) {
       if (question) ids.push_back(question->m_strId);
     }
@@ -54,7 +56,7 @@ std::vector<std::string> CHubClassTestHost::MainQuestionIds() {
 
 std::vector<tagClassTestBoard> CHubClassTestHost::Boards() {
   std::vector<tagClassTestBoard> boards;
-  for (const auto& board : hub_.GetBoards()) {
+  for (const auto& board : meetings_.GetBoards()) {
     boards.push_back({board->m_strBoardId, board->m_nState.load(), board->m_bLFlag.load()});
   }
   return boards;
@@ -64,7 +66,7 @@ std::vector<tagClassTestBoard> CHubClassTestHost::Boards() {
 // members meanwhile.
 std::optional<tagClassTestAnswer> CHubClassTestHost::FindAnswer(const std::string& boardId,
                                                                 const std::string& questionId) {
-  std::optional<tagUserBoardInfo> member = hub_.FindMemberByBoard(boardId);
+  std::optional<tagUserBoardInfo> member = meetings_.CopyMember(boardId);
   if (!member) return std::nullopt;
   const tagUserAnswerInfo* answer = member->FindAnswer(questionId);
   if (!answer) return std::nullopt;
@@ -72,7 +74,7 @@ std::optional<tagClassTestAnswer> CHubClassTestHost::FindAnswer(const std::strin
 }
 
 std::optional<tagClassTestAnswer> CHubClassTestHost::CurrentAnswer(const std::string& boardId) {
-  std::optional<tagUserBoardInfo> member = hub_.FindMemberByBoard(boardId);
+  std::optional<tagUserBoardInfo> member = meetings_.CopyMember(boardId);
   if (!member) return std::nullopt;
   if (const tagUserAnswerInfo* answer = member->FindAnswer(member->m_strCurQuestionId)) {
     return AnswerOf(*member, *answer);
@@ -84,8 +86,8 @@ std::optional<tagClassTestAnswer> CHubClassTestHost::CurrentAnswer(const std::st
   return current;
 }
 
-void CHubClassTestHost::SendCard(CQZTMPaperMsg& card) { hub_.OnLocalQuestionMsg(hub_.GetCurrentMeeting(), &card); }
+void CHubClassTestHost::SendCard(CQZTMPaperMsg& card) { cards_.SendLocalCard(card); }
 
-std::string CHubClassTestHost::RecgLanguage() { return hub_.RecgLanguage(); }
+std::string CHubClassTestHost::RecgLanguage() { return recg_.RecgLanguage(); }
 
-std::string CHubClassTestHost::RecgParam() { return hub_.RecgParam(); }
+std::string CHubClassTestHost::RecgParam() { return recg_.RecgParam(); }

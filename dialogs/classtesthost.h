@@ -1,16 +1,19 @@
-// The test question dialog's view of the running hub.
+// The test question dialog's view of the running server.
 #pragma once
 
 #include "dialogs/classtestlogic.h"
 
-class CQZLocalServerDlg;
+class CMeetingRegistry;
+class ILocalCards;
+class IRecognitionRequests;
 
-// Reads the hub's registry, meetings and members into copies and hands cards to
-// the hub's question flow. Does not own the hub, which outlives it. UI thread
-// only, like the hub's handlers it calls.
+// Reads the meeting registry's boards, meetings and members into copies and
+// hands cards to the answer cards. Owns none of them; each outlives it. UI
+// thread only, like the handlers it calls.
 class CHubClassTestHost final : public IClassTestHost {
  public:
-  explicit CHubClassTestHost(CQZLocalServerDlg& hub) : hub_(hub) {}
+  CHubClassTestHost(CMeetingRegistry& meetings, ILocalCards& cards, const IRecognitionRequests& recg)
+      : meetings_(meetings), cards_(cards), recg_(recg) {}
 
   bool HasCurrentMeeting() override;
   std::optional<tagClassTestCard> CurrentCard() override;
@@ -24,5 +27,7 @@ class CHubClassTestHost final : public IClassTestHost {
   std::string RecgParam() override;
 
  private:
-  CQZLocalServerDlg& hub_;
+  CMeetingRegistry& meetings_;
+  ILocalCards& cards_;
+  const IRecognitionRequests& recg_;
 };

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/qzlocalserverdlg.h"
+#include "app/eventloop.h"
 #include "dialogs/desktopdialogs.h"
 #include "dialogs/desktoploopdriver.h"
 #include "dialogs/trayicon.h"
@@ -42,7 +42,8 @@ int& ChoosePlatform(int& argc) {
 }  // namespace
 
 CDesktopApp::CDesktopApp(int& argc, char** argv, CEventLoop& loop)
-    : m_app(std::make_unique<QApplication>(ChoosePlatform(argc), argv)),
+    : m_loop(loop),
+      m_app(std::make_unique<QApplication>(ChoosePlatform(argc), argv)),
       m_driver(std::make_unique<CDesktopLoopDriver>(loop)) {
   QApplication::setApplicationName(QStringLiteral("qzlocalserver"));
   QApplication::setApplicationDisplayName(QStringLiteral("QZLocalServer"));
@@ -58,19 +59,20 @@ CDesktopApp::~CDesktopApp() {
   m_app.reset();
 }
 
-void CDesktopApp::Attach(CQZLocalServerDlg& hub) {
-  m_hub = &hub;
-  m_dialogs = std::make_unique<CDesktopDialogs>(hub);
+void CDesktopApp::Attach(const tagDesktopLinks& links) {
+  m_dialogs = std::make_unique<CDesktopDialogs>(links);
   m_tray = std::make_unique<CTrayIcon>([this](CTrayMenuLayout::Action action) {
     switch (action) {
       case CTrayMenuLayout::Action::kToggleBoardSet:
-        m_hub->ToggleBoardSetDlg();
+        ToggleBoardSetDlg();
         break;
       case CTrayMenuLayout::Action::kToggleUserNet:
-        m_hub->ToggleUserNetDlg();
+        ToggleUserNetDlg();
         break;
       case CTrayMenuLayout::Action::kQuit:
-        m_hub->QuitApp();
+        // As the server's own quit: the queue first, then the toolkit's loop.
+        m_loop.Quit();
+        Quit();
         break;
       case CTrayMenuLayout::Action::kNone:
         break;

@@ -13,6 +13,7 @@ class QApplication;
 class CEventLoop;
 class CQZLocalServerDlg;
 class CDesktopDialogs;
+struct tagDesktopLinks;
 class CDesktopLoopDriver;
 class CTrayIcon;
 
@@ -34,9 +35,9 @@ class CDesktopApp final : public IHubUi {
   CDesktopApp(const CDesktopApp&) = delete;
   CDesktopApp& operator=(const CDesktopApp&) = delete;
 
-  // The hub the menu and the dialogs act on; it must outlive every dialog
-  // (its OnDestroy closes them). UI thread, before the hub's start-up.
-  void Attach(CQZLocalServerDlg& hub);
+  // The components the dialogs act on; they must outlive every dialog (the
+  // hub's OnDestroy closes them). UI thread, before the hub's start-up.
+  void Attach(const tagDesktopLinks& links);
   // Shows the tray icon (logged once when there is no notification area).
   // UI thread, after the hub's start-up, so the log is up.
   void Start();
@@ -45,18 +46,21 @@ class CDesktopApp final : public IHubUi {
 
   CDesktopDialogs* Dialogs() { return m_dialogs.get(); }
 
+  // Show the dialog when hidden (creating it on first use), hide it when
+  // shown; the menu's actions. UI thread only.
+  void ToggleBoardSetDlg();
+  void ToggleUserNetDlg();
+  void ToggleSysSetDlg();
+
   // IHubUi
-  void ToggleBoardSetDlg() override;
-  void ToggleUserNetDlg() override;
-  void ToggleSysSetDlg() override;
   void BoardsRemoved() override;
   void Quit() override;
   void CloseDialogs() override;
 
  private:
+  CEventLoop& m_loop;
   std::unique_ptr<QApplication> m_app;
   std::unique_ptr<CDesktopLoopDriver> m_driver;
-  CQZLocalServerDlg* m_hub = nullptr;
   std::unique_ptr<CDesktopDialogs> m_dialogs;
   std::unique_ptr<CTrayIcon> m_tray;
 };

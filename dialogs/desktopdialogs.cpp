@@ -2,16 +2,18 @@
 
 #include <QWidget>
 
-#include "app/qzlocalserverdlg.h"
+#include "app/boardswitches.h"
 #include "common/globals.h"
 #include "common/serverconfig.h"
 #include "device/devicelib.h"
+#include "net/meetingregistry.h"
 #include "dialogs/boardsetdlg.h"
+#include "dialogs/classtesthost.h"
 #include "dialogs/drawdlg.h"
 #include "dialogs/syssetdlg.h"
 #include "dialogs/usernetdlg.h"
 
-CDesktopDialogs::CDesktopDialogs(CQZLocalServerDlg& hub) : m_hub(hub) {}
+CDesktopDialogs::CDesktopDialogs(const tagDesktopLinks& links) : m_links(links) {}
 
 CDesktopDialogs::~CDesktopDialogs() { CloseAll(); }
 
@@ -28,16 +30,19 @@ std::unique_ptr<QWidget> CDesktopDialogs::CreateBoardSetDlg() {
 }
 
 std::unique_ptr<QWidget> CDesktopDialogs::CreateSysSetDlg() {
-  // Nothing in the menu opens it; the hub's toggle can.
-  if (!m_sysSetHost) m_sysSetHost = std::make_unique<CHubSysSetHost>(m_hub);
-  return std::make_unique<CSysSetDlg>(*m_sysSetHost);
+  // Nothing in the menu opens it; the toggle can.
+  return std::make_unique<CSysSetDlg>(m_links.switches);
 }
 
 std::unique_ptr<CUserNetDlg> CDesktopDialogs::CreateUserNetDlg() {
-  return std::make_unique<CUserNetDlg>(m_hub, [this](const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards,
-                                                     bool single, bool landscape) {
-    return OpenDrawDlg(boards, single, landscape);
-  });
+  if (!m_classTestHost) {
+    m_classTestHost = std::make_unique<CHubClassTestHost>(m_links.meetings, m_links.cards, m_links.recg);
+  }
+  return std::make_unique<CUserNetDlg>(
+      m_links.meetings, m_links.output, m_links.commands, *m_classTestHost,
+      [this](const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single, bool landscape) {
+        return OpenDrawDlg(boards, single, landscape);
+      });
 }
 
 int CDesktopDialogs::OpenDrawDlg(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single,
@@ -87,7 +92,7 @@ void CDesktopDialogs::CloseAll() {
   // The view's drawing threads read boards the list also shows: joined first.
   m_drawDlg.reset();
   m_userNetDlg.reset();
+  m_classTestHost.reset();
   m_sysSetDlg.reset();
-  m_sysSetHost.reset();
   m_boardSetDlg.reset();
 }

@@ -5,7 +5,7 @@
 // Plugging a dialog in: each one has exactly one factory in desktopdialogs.cpp
 // (CreateBoardSetDlg, CreateSysSetDlg, CreateUserNetDlg) and the drawing view
 // one place in OpenDrawDlg. A factory returns the dialog's top-level widget,
-// built over the hub it is given; until a dialog exists its factory returns
+// built over the components it is given; until a dialog exists its factory returns
 // null and the menu item or button that opens it does nothing.
 //
 //   menu "系统设置"            -> ToggleBoardSetDlg -> CreateBoardSetDlg
@@ -21,16 +21,33 @@
 #include <vector>
 
 class QWidget;
-class CQZLocalServerDlg;
 class CDrawDlg;
+class CMeetingRegistry;
 class CUserNetDlg;
-class ISysSetHost;
+class IBoardCommands;
+class IBoardOutput;
+class IBoardSwitches;
+class IClassTestHost;
+class ILocalCards;
+class IRecognitionRequests;
 struct tagQZBoardInfo;
+
+// What the operator dialogs act on, each the component that does the work.
+// All of them outlive the dialogs (the program's shut-down closes the dialogs
+// before its components go).
+struct tagDesktopLinks {
+  CMeetingRegistry& meetings;        // boards, members, the current meeting's cards
+  IBoardOutput& output;              // text frames through the send ring
+  IBoardSwitches& switches;          // the settings the system settings dialog drives
+  IBoardCommands& commands;          // direct commands, strength, send tests
+  ILocalCards& cards;                // the test question dialog's cards
+  const IRecognitionRequests& recg;  // the language and parameter sent with requests
+};
 
 class CDesktopDialogs {
  public:
-  // The hub must outlive this object. UI thread.
-  explicit CDesktopDialogs(CQZLocalServerDlg& hub);
+  // The linked components must outlive this object. UI thread.
+  explicit CDesktopDialogs(const tagDesktopLinks& links);
   ~CDesktopDialogs();
   CDesktopDialogs(const CDesktopDialogs&) = delete;
   CDesktopDialogs& operator=(const CDesktopDialogs&) = delete;
@@ -64,8 +81,8 @@ class CDesktopDialogs {
   // Hides a shown dialog, shows (and raises) a hidden one; nothing for null.
   static void ToggleVisible(QWidget* dialog);
 
-  CQZLocalServerDlg& m_hub;
-  std::unique_ptr<ISysSetHost> m_sysSetHost;  // outlives the settings dialog
+  const tagDesktopLinks m_links;
+  std::unique_ptr<IClassTestHost> m_classTestHost;  // outlives the board list
   std::unique_ptr<QWidget> m_boardSetDlg;
   std::unique_ptr<QWidget> m_sysSetDlg;
   std::unique_ptr<CUserNetDlg> m_userNetDlg;

@@ -1,7 +1,5 @@
 #include "dialogs/syssetlogic.h"
 
-#include "app/qzlocalserverdlg.h"
-
 void CSysSetLogic::Init() {
   mouseX = host_.MouseX();
   mouseY = host_.MouseY();
@@ -43,11 +41,3 @@ void CSysSetLogic::ToggleRestart() {
   host_.SetHeartbeat(heartbeat, restart);
 }
 
-void CHubSysSetHost::RunSendTest(int count, int interval) { hub_.RunSendTest(count, interval); }
-void CHubSysSetHost::StopSendTest() { hub_.StopSendTest(); }
-void CHubSysSetHost::SetMouse(bool pointerOn, bool hoverOn, int x, int y) { hub_.SetMouse(pointerOn, hoverOn, x, y); }
-void CHubSysSetHost::SetHeartbeat(bool heartbeat, bool restart) { hub_.SetHeartbeat(heartbeat, restart); }
-void CHubSysSetHost::SetDataLog(bool on) { hub_.SetDataLog(on); }
-void CHubSysSetHost::SetFilter(bool on) { hub_.SetFilter(on); }
-int CHubSysSetHost::MouseX() { return hub_.Config().GetMouseX(); }
-int CHubSysSetHost::MouseY() { return hub_.Config().GetMouseY(); }

@@ -1,21 +1,11 @@
 // The system settings dialog's decisions, without a window: each control acts
-// at once through the hub's board-wide switches.
+// at once through the board-wide switches.
 #pragma once
 
-// The hub's switches the dialog drives. UI thread only.
-class ISysSetHost {
- public:
-  virtual ~ISysSetHost() = default;
-  virtual void RunSendTest(int count, int interval) = 0;
-  virtual void StopSendTest() = 0;
-  virtual void SetMouse(bool pointerOn, bool hoverOn, int x, int y) = 0;
-  virtual void SetHeartbeat(bool heartbeat, bool restart) = 0;
-  virtual void SetDataLog(bool on) = 0;
-  virtual void SetFilter(bool on) = 0;
-  // The configuration's mouse pair.
-  virtual int MouseX() = 0;
-  virtual int MouseY() = 0;
-};
+#include "app/boardswitches.h"
+
+// The switches the dialog drives: the board switches component's.
+using ISysSetHost = IBoardSwitches;
 
 // The dialog's members with their defaults. The widget writes what the
 // operator typed into them before a handler that reads the controls runs, and
@@ -54,23 +44,4 @@ class CSysSetLogic {
  private:
   ISysSetHost& host_;
   bool testing_ = false;  // the caption reads "结束测试"
-};
-
-class CQZLocalServerDlg;
-
-// The switches of the running hub. Does not own it. UI thread only.
-class CHubSysSetHost final : public ISysSetHost {
- public:
-  explicit CHubSysSetHost(CQZLocalServerDlg& hub) : hub_(hub) {}
-  void RunSendTest(int count, int interval) override;
-  void StopSendTest() override;
-  void SetMouse(bool pointerOn, bool hoverOn, int x, int y) override;
-  void SetHeartbeat(bool heartbeat, bool restart) override;
-  void SetDataLog(bool on) override;
-  void SetFilter(bool on) override;
-  int MouseX() override;
-  int MouseY() override;
-
- private:
-  CQZLocalServerDlg& hub_;
 };

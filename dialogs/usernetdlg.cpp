@@ -15,17 +15,19 @@
 #include <QTableWidget>
 #include <mutex>
 
-#include "app/qzlocalserverdlg.h"
+#include "app/boardoutput.h"
+#include "app/boardswitches.h"
 #include "common/helpers.h"
+#include "common/jwmsg.h"
 #include "dialogs/cfgonedlg.h"
 #include "dialogs/checkstate.h"
 #include "dialogs/classtestdlg.h"
-#include "dialogs/classtesthost.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/uifont.h"
 #include "dialogs/usernetframes.h"
 #include "dialogs/usernetgeometry.h"
 #include "dialogs/usernetrows.h"
+#include "net/boarddirectory.h"
 #include "net/qzboardinfo.h"
 
 namespace geo = usernet::geometry;
@@ -56,7 +58,9 @@ constexpr int kIconRole = Qt::UserRole + 1;  // the state icon a cell shows
 
 }  // namespace
 
-CUserNetDlg::CUserNetDlg(CQZLocalServerDlg& hub, DrawBoards draw) : m_hub(hub), m_draw(std::move(draw)) {
+CUserNetDlg::CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCommands& commands,
+                         IClassTestHost& classTest, DrawBoards draw)
+    : m_boards(boards), m_output(output), m_commands(commands), m_classTest(classTest), m_draw(std::move(draw)) {
   m_ownBox = std::make_unique<CQtMessageBox>(this);
   m_box = m_ownBox.get();
   m_runConfig = [this](QWidget* parent) -> std::optional<cfgone::tagCfgOneValues> {
@@ -245,7 +249,7 @@ void CUserNetDlg::StopTimer() { m_timer.stop(); }
 void CUserNetDlg::RefreshList() {
   m_grid->setRowCount(0);
   m_rows.clear();
-  for (auto& board : m_hub.GetBoards()) {
+  for (auto& board : m_boards.GetBoards()) {
     if (!board || !usernet::HasRow(*board)) continue;
     const int row = m_grid->rowCount();
     m_grid->insertRow(row);
@@ -265,7 +269,7 @@ void CUserNetDlg::UpdateList() {
     if (!board) continue;
     std::optional<usernet::tagMemberColumns> member;
     // Members change on socket threads too: the row shows a copy.
-    if (const std::optional<tagUserBoardInfo> m = m_hub.FindMemberByBoard(board->m_strBoardId)) {
+    if (const std::optional<tagUserBoardInfo> m = m_boards.CopyMember(board->m_strBoardId)) {
       member = usernet::tagMemberColumns::From(*m);
     }
     const auto texts = usernet::BuildRow(*board, member);
@@ -328,7 +332,7 @@ void CUserNetDlg::OnBnClickedClear() {
 
 void CUserNetDlg::OnBnClickedStrength() {
   for (const auto& board : CheckedBoards()) {
-    if (!board->m_bShowStrength.load()) m_hub.QueryBoardStrength(board);
+    if (!board->m_bShowStrength.load()) m_commands.QueryStrength(board);
     board->m_bShowStrength.store(!board->m_bShowStrength.load());
   }
 }
@@ -341,10 +345,10 @@ void CUserNetDlg::OnBnClickedStartTest() {
     if (interval < 1 || count < 1 || boards.empty()) return;
     m_startTest->setText(Q(kStopTestCaption));
     m_startTest->setAccessibleName(m_startTest->text());
-    m_hub.StartSendTest(std::move(boards), count, interval);
+    m_commands.StartSendTest(std::move(boards), count, interval);
     return;
   }
-  m_hub.StopSendTest();
+  m_commands.StopSendTest();
   m_startTest->setText(Q(kStartTestCaption));
   m_startTest->setAccessibleName(m_startTest->text());
 }
@@ -362,7 +366,7 @@ void CUserNetDlg::OnBnClickedSend() {
     return;
   }
   if (result.frame.empty()) return;
-  for (const auto& board : CheckedBoards()) m_hub.SendToBoard(board->m_dwConnID.load(), 16, result.frame);
+  for (const auto& board : CheckedBoards()) m_output.QueueFrame(board->m_dwConnID.load(), result.frame);
 }
 
 void CUserNetDlg::OnBnClickedAddColor() {
@@ -383,25 +387,25 @@ void CUserNetDlg::OnBnClickedConfig() {
   if (!m_runConfig) return;
   const auto values = m_runConfig(this);
   if (!values) return;
-  const std::wstring frame = Utf8ToWide(usernet::BuildConfigFrame(*values));
+  // Through the wide text and back, as the frame was always sent.
+  const std::string frame = WideToAnsi(Utf8ToWide(usernet::BuildConfigFrame(*values)));
   // Direct, not through the ring.
-  for (const auto& board : CheckedBoards()) m_hub.SendCStringCmdToBoard(board, frame);
+  for (const auto& board : CheckedBoards()) m_commands.SendCmd(board, frame);
 }
 
 void CUserNetDlg::SendLock(bool lock) {
   const std::string frame = usernet::BuildLockFrame(lock);
-  for (const auto& board : CheckedBoards()) m_hub.SendCmdToBoard(board, frame);
+  for (const auto& board : CheckedBoards()) m_commands.SendCmd(board, frame);
 }
 
 // ---- Test question dialog -----------------------------------------------------
 
 std::unique_ptr<QWidget> CUserNetDlg::CreateClassTestDlg() {
-  if (!m_classTestHost) m_classTestHost = std::make_unique<CHubClassTestHost>(m_hub);
-  return std::make_unique<CClassTestDlg>(*m_classTestHost, *m_box, this);
+  return std::make_unique<CClassTestDlg>(m_classTest, *m_box, this);
 }
 
 void CUserNetDlg::OnBnClickedInteract() {
-  if (!m_hub.GetCurrentMeeting()) return;
+  if (!m_classTest.HasCurrentMeeting()) return;
   if (!m_classTestDlg) m_classTestDlg = CreateClassTestDlg();
   if (!m_classTestDlg) return;
   if (m_classTestDlg->isVisible()) m_classTestDlg->hide();

@@ -27,7 +27,9 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class IMessageBox;
-class CQZLocalServerDlg;
+class IBoardCommands;
+class IBoardDirectory;
+class IBoardOutput;
 class IClassTestHost;
 struct tagQZBoardInfo;
 
@@ -41,11 +43,15 @@ class CUserNetDlg final : public QDialog {
   // Runs the uniform configuration modally; nothing when cancelled.
   using ConfigRunner = std::function<std::optional<cfgone::tagCfgOneValues>(QWidget* parent)>;
 
-  // The hub must outlive the dialog. UI thread.
-  CUserNetDlg(CQZLocalServerDlg& hub, DrawBoards draw);
+  // The rows' records and members come from the directory, text frames go
+  // through the board output, direct commands and tests through commands;
+  // the test question dialog ("互动") reads and sends through classTest. All
+  // must outlive the dialog. UI thread.
+  CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCommands& commands, IClassTestHost& classTest,
+              DrawBoards draw);
   ~CUserNetDlg() override;
 
-  // Rebuilds the rows from the hub's boards (dropped boards get none); the
+  // Rebuilds the rows from the directory's boards (dropped boards get none); the
   // next update fills their columns.
   void RefreshList();
   // Writes the columns of every row and the online count.
@@ -83,7 +89,10 @@ class CUserNetDlg final : public QDialog {
   // The test question dialog ("互动"), made on first use.
   std::unique_ptr<QWidget> CreateClassTestDlg();
 
-  CQZLocalServerDlg& m_hub;
+  IBoardDirectory& m_boards;
+  IBoardOutput& m_output;
+  IBoardCommands& m_commands;
+  IClassTestHost& m_classTest;
   DrawBoards m_draw;
   ConfigRunner m_runConfig;
   std::unique_ptr<IMessageBox> m_ownBox;
@@ -92,8 +101,7 @@ class CUserNetDlg final : public QDialog {
   std::array<QIcon, 4> m_stateIcons;
   // One record per grid row, in row order.
   Boards m_rows;
-  // The test question dialog and its view of the hub, which outlives it.
-  std::unique_ptr<IClassTestHost> m_classTestHost;
+  // The test question dialog, made on first use.
   std::unique_ptr<QWidget> m_classTestDlg;
 
   // Controls; owned by the dialog through the toolkit's parent links.

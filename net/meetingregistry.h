@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "net/boarddirectory.h"
 #include "net/boardregistry.h"
 #include "net/serversettings.h"
 
@@ -96,7 +97,7 @@ struct tagMeetingView {
   const tagUserBoardInfo* FindMember(const std::string& boardKey) const;
 };
 
-class CMeetingRegistry {
+class CMeetingRegistry final : public IBoardDirectory {
  public:
   static constexpr int kSweepPassesToDrop = 10;
   // Whether a meeting name is the configured Param meeting's.
@@ -150,10 +151,10 @@ class CMeetingRegistry {
                                                      int frameValue);
   // The record when it went offline (to be posted), otherwise null.
   std::shared_ptr<tagQZBoardInfo> BoardOffline(std::uint32_t connId, const std::string& boardId);
-  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) const;
+  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) const override;
   std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) const;
   std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId) const;
-  std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const;
+  std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const override;
   // One pass of the board sweep; a board some member uses is kept. Returns how
   // many records were removed.
   int SweepBoards();
@@ -170,7 +171,7 @@ class CMeetingRegistry {
   // no members once released.
   tagMeetingView Snapshot(const CMeetingInfo& meeting) const;
   // A copy of the member of the board key, answers included.
-  std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const;
+  std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const override;
   // Whether some meeting has a member on the board key.
   bool HasMemberOf(const std::string& boardKey) const;
   // Runs fn on the member of the board key under the lock; false when there is

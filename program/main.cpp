@@ -10,6 +10,7 @@
 #include "app/signalwatcher.h"
 #include "common/log.h"
 #include "dialogs/desktopapp.h"
+#include "dialogs/desktopdialogs.h"
 #include "platform/instancelock.h"
 #include "platform/openfilelimit.h"
 
@@ -67,7 +68,10 @@ int main(int argc, char** argv) {
   CHeadlessUi headless;
   IHubUi& ui = desktop ? static_cast<IHubUi&>(*desktop) : headless;
   auto hub = std::make_unique<CQZLocalServerDlg>(loop, ui);
-  if (desktop) desktop->Attach(*hub);
+  if (desktop) {
+    desktop->Attach({hub->Meetings(), hub->BoardSender(), hub->Switches(), hub->Switches(), hub->Cards(),
+                     hub->RecgFlow()});
+  }
   hub->OnInitDialog();
   if (files.nError != 0) {
     QZLOG("Warning==>Open file limit not raised:" << files.nAfter << " errno " << files.nError);

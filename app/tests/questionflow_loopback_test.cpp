@@ -413,7 +413,7 @@ TEST_F(DataLogLoopback, NetworkFrameIsLoggedWithoutItsPassword) {
   m_hub->Config().SetIniPath(ini.wstring());
   m_hub->Config().ReadConfig();
   InitLog((m_dir / "main.log").string(), false, false, 10000, "%m%n");
-  m_hub->SetDataLog(true);
+  m_hub->Switches().SetDataLog(true);
   ASSERT_NO_FATAL_FAILURE(Launch(false));
 
   CBoardSimulator board;

@@ -20,9 +20,6 @@ using namespace std::chrono_literals;
 
 class CountingUi : public IHubUi {
  public:
-  void ToggleBoardSetDlg() override {}
-  void ToggleUserNetDlg() override {}
-  void ToggleSysSetDlg() override {}
   void BoardsRemoved() override { ++removed; }
   void Quit() override {}
   void CloseDialogs() override {}

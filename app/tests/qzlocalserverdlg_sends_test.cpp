@@ -246,13 +246,13 @@ TEST_F(HubSends, DirectSendsAndBroadcastsReachTheirBoards) {
   ASSERT_TRUE(s4->WaitForFrames(3, kDeadline));
 
   OnUi([&] {
-    m_hub->QueryBoardStrength(b4);
-    m_hub->SendCStringCmdToBoard(b4, L"FEFE0500010000ab");
-    m_hub->SendCmdToBoard(nullptr, "FEFE0500010000cd");  // nothing
-    m_hub->BroadcastCmd("FEFE0600010000ef");              // mode 3 only
-    m_hub->SetFilter(true);
-    m_hub->SetMouse(true, false, 40, 20);
-    m_hub->SetHeartbeat(true, true);
+    m_hub->Switches().QueryStrength(b4);
+    m_hub->Switches().SendCmd(b4, WideToAnsi(L"FEFE0500010000ab"));
+    m_hub->Switches().SendCmd(nullptr, "FEFE0500010000cd");  // nothing
+    m_hub->Switches().BroadcastCmd("FEFE0600010000ef");      // mode 3 only
+    m_hub->Switches().SetFilter(true);
+    m_hub->Switches().SetMouse(true, false, 40, 20);
+    m_hub->Switches().SetHeartbeat(true, true);
   });
   ASSERT_TRUE(s3->WaitForFrames(7, kDeadline));
   ASSERT_TRUE(s4->WaitForFrames(5, kDeadline));
@@ -263,7 +263,7 @@ TEST_F(HubSends, DirectSendsAndBroadcastsReachTheirBoards) {
   EXPECT_EQ(std::vector<std::string>(f4.begin() + 3, f4.end()),
             (std::vector<std::string>{"FEFE1D00000000", "FEFE0500010000AB"}));
 
-  OnUi([&] { m_hub->SetDataLog(true); });
+  OnUi([&] { m_hub->Switches().SetDataLog(true); });
   EXPECT_TRUE(m_hub->Config().GetDataLog());
   EXPECT_TRUE(m_hub->WFServer().GetDataLog());
 }
@@ -278,14 +278,14 @@ TEST_F(HubSends, TheConcurrencyTestSendsOnlyToOnlineBoardsAndStopClearsTestMode)
   auto after = m_hub->BoardOnline(901, "T3", 3, false);
   m_hub->BoardOffline(901, "T3");
 
-  OnUi([&] { m_hub->StartSendTest({before, online, after}, 1000, 5); });
+  OnUi([&] { m_hub->Switches().StartSendTest({before, online, after}, 1000, 5); });
   ASSERT_TRUE(sim->WaitForFrames(4, kDeadline));
   EXPECT_EQ(Frames(*sim)[3], "FEFE1C0006000001" "000003E8" "05");
   EXPECT_TRUE(online->m_bTestFlag.load());
   EXPECT_FALSE(before->m_bTestFlag.load());
   EXPECT_FALSE(after->m_bTestFlag.load());
 
-  OnUi([&] { m_hub->StopSendTest(); });
+  OnUi([&] { m_hub->Switches().StopSendTest(); });
   EXPECT_FALSE(online->m_bTestFlag.load());
 }
 
@@ -296,7 +296,7 @@ TEST_F(HubSends, TheStressTestWalksTheOnlineBoardsOnTheUiThread) {
   ASSERT_TRUE(s1->WaitForFrames(3, kDeadline));
   ASSERT_TRUE(s2->WaitForFrames(3, kDeadline));
   m_hub->BoardOffline(m_hub->BoardOnline(950, "S0", 3, false)->m_dwConnID.load(), "S0");
-  OnUi([&] { m_hub->RunSendTest(2, 1); });
+  OnUi([&] { m_hub->Switches().RunSendTest(2, 1); });
   ASSERT_TRUE(s1->WaitForFrames(4, kDeadline));
   ASSERT_TRUE(s2->WaitForFrames(4, kDeadline));
   const std::string cmd = "FEFE1C0006000001" "00000002" "01";

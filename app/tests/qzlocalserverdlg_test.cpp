@@ -38,9 +38,6 @@ HubEvent WorkMsg(Tracker& t, std::uint32_t connId = 5) {
 // Records what the hub asks of the UI and on which thread.
 class RecordingUi : public IHubUi {
  public:
-  void ToggleBoardSetDlg() override { Note("board set-up"); }
-  void ToggleUserNetDlg() override { Note("network list"); }
-  void ToggleSysSetDlg() override { Note("settings"); }
   void BoardsRemoved() override { Note("boards removed"); }
   void Quit() override { ++quits; }
   void CloseDialogs() override { Note("close dialogs"); }
@@ -98,14 +95,11 @@ TEST_F(HubTest, UiRequestsRunOnTheLoopThread) {
   std::thread sweeper([&] { m_hub->NotifyBoardsRemoved(); });
   sweeper.join();
   m_loop.PostTask([&] {
-    m_hub->ToggleBoardSetDlg();
-    m_hub->ToggleUserNetDlg();
-    m_hub->ToggleSysSetDlg();
     m_hub->OnCancel();  // Escape does nothing
     m_hub->OnOK();      // Enter quits
   });
   m_loop.Run();
-  EXPECT_EQ(m_ui.calls, (std::vector<std::string>{"boards removed", "board set-up", "network list", "settings"}));
+  EXPECT_EQ(m_ui.calls, (std::vector<std::string>{"boards removed"}));
   for (const auto& id : m_ui.threads) EXPECT_EQ(id, std::this_thread::get_id());
   EXPECT_EQ(m_ui.quits.load(), 1);
 }

@@ -32,9 +32,6 @@ constexpr auto kWait = 10s;
 
 class QuitCountingUi : public IHubUi {
  public:
-  void ToggleBoardSetDlg() override {}
-  void ToggleUserNetDlg() override {}
-  void ToggleSysSetDlg() override {}
   void BoardsRemoved() override {}
   void Quit() override { ++quits; }
   void CloseDialogs() override {}

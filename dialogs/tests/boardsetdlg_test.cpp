@@ -12,13 +12,12 @@
 #include <mutex>
 #include <thread>
 
-#include "app/eventloop.h"
-#include "app/hubui.h"
-#include "app/qzlocalserverdlg.h"
 #include "boardproto/boardcmd.h"
+#include "common/serverconfig.h"
 #include "device/devicelib.h"
 #include "dialogs/desktopdialogs.h"
 #include "dialogs/boardcanvas.h"
+#include "dialogs/tests/inertlinks.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/tests/qtestapp.h"
 #include "dialogs/wificfgcheck.h"
@@ -393,25 +392,14 @@ TEST_F(BoardSetDlgTest, DestroyingWhileTheBoardWritesLeavesTheDeviceOpenAndCalls
   EXPECT_EQ(device.GetConnectState(), 1);
 }
 
-class CNoUi final : public IHubUi {
- public:
-  void ToggleBoardSetDlg() override {}
-  void ToggleUserNetDlg() override {}
-  void ToggleSysSetDlg() override {}
-  void BoardsRemoved() override {}
-  void Quit() override {}
-  void CloseDialogs() override {}
-};
-
 TEST(BoardSetDlgOpener, TheMenuToggleMakesTheDialogOnceThenShowsAndHidesIt) {
   qtestapp::App();
   CPtyBoardSimulator sim;
   ASSERT_TRUE(sim.Start());
   ::setenv(CDeviceLib::kPathVariable, sim.Path().c_str(), 1);
-  CEventLoop loop;
-  CNoUi ui;
-  auto hub = std::make_unique<CQZLocalServerDlg>(loop, ui);
-  auto dialogs = std::make_unique<CDesktopDialogs>(*hub);
+  CServerConfig config;  // the settings the opener reads the device path from
+  CInertLinks links;
+  auto dialogs = std::make_unique<CDesktopDialogs>(links.Links());
   dialogs->ToggleBoardSetDlg();
   auto* dlg = qobject_cast<CBoardSetDlg*>(dialogs->BoardSetDlg());
   ASSERT_NE(dlg, nullptr);

@@ -58,7 +58,7 @@ TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersC
                    .empty());
   ASSERT_TRUE(client.WaitForType(kJWInitMeetingReply, 1, kWait));
 
-  CHubClassTestHost host(*m_hub);
+  CHubClassTestHost host(m_hub->Meetings(), m_hub->Cards(), m_hub->RecgFlow());
   CRecordingMessageBox box;
   CClassTestLogic logic(host, box);
   OnUi([&] {

@@ -45,9 +45,6 @@ constexpr auto kDeadline = 30s;  // generous for sanitizer builds
 class CForwardingUi final : public IHubUi {
  public:
   CDesktopDialogs* dialogs = nullptr;
-  void ToggleBoardSetDlg() override { dialogs->ToggleBoardSetDlg(); }
-  void ToggleUserNetDlg() override { dialogs->ToggleUserNetDlg(); }
-  void ToggleSysSetDlg() override { dialogs->ToggleSysSetDlg(); }
   void BoardsRemoved() override { dialogs->BoardsRemoved(); }
   void Quit() override {}
   void CloseDialogs() override { dialogs->CloseAll(); }
@@ -69,12 +66,14 @@ std::string Upper(std::string text) {
 class UserNetDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dialogs = std::make_unique<CDesktopDialogs>(*m_hub);
+    m_dialogs = std::make_unique<CDesktopDialogs>(tagDesktopLinks{m_hub->Meetings(), m_hub->BoardSender(),
+                                                                  m_hub->Switches(), m_hub->Switches(),
+                                                                  m_hub->Cards(), m_hub->RecgFlow()});
     m_ui.dialogs = m_dialogs.get();
     ASSERT_TRUE(m_hub->WFServer().Start(0));
     m_port = m_hub->WFServer().GetListenPort();
     m_hub->StartSendThread();
-    m_hub->ToggleUserNetDlg();
+    m_dialogs->ToggleUserNetDlg();
     m_dlg = m_dialogs->UserNetDlg();
     ASSERT_NE(m_dlg, nullptr);
     ASSERT_TRUE(m_dlg->isVisible());
@@ -293,7 +292,7 @@ TEST_F(UserNetDlgTest, ListsOnlineLockedAndDroppedBoards) {
   // Closing hides the list; the menu item shows it again.
   m_dlg->close();
   EXPECT_FALSE(m_dlg->isVisible());
-  m_hub->ToggleUserNetDlg();
+  m_dialogs->ToggleUserNetDlg();
   EXPECT_TRUE(m_dlg->isVisible());
   EXPECT_EQ(m_dialogs->UserNetDlg(), m_dlg);
 }
@@ -318,18 +317,18 @@ TEST_F(UserNetDlgTest, OpensTheOtherDialogsOnceAndTogglesThem) {
   EXPECT_EQ(m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).size(), 1u);
 
   // The settings dialog: made on the first toggle, hidden by the second.
-  m_hub->ToggleSysSetDlg();
+  m_dialogs->ToggleSysSetDlg();
   QWidget* settings = m_dialogs->SysSetDlg();
   ASSERT_NE(settings, nullptr);
   EXPECT_TRUE(settings->isVisible());
-  m_hub->ToggleSysSetDlg();
+  m_dialogs->ToggleSysSetDlg();
   EXPECT_EQ(m_dialogs->SysSetDlg(), settings);
   EXPECT_FALSE(settings->isVisible());
 
   // The list itself: hidden by the second toggle, the same window again after.
-  m_hub->ToggleUserNetDlg();
+  m_dialogs->ToggleUserNetDlg();
   EXPECT_FALSE(m_dlg->isVisible());
-  m_hub->ToggleUserNetDlg();
+  m_dialogs->ToggleUserNetDlg();
   EXPECT_EQ(m_dialogs->UserNetDlg(), m_dlg);
   EXPECT_TRUE(m_dlg->isVisible());
 }
