@@ -46,7 +46,7 @@ bool CQZLocalServerDlg::OnInitDialog() {
   StartBoardLink();
   StartWorkLink();
   StartRemoteLink();
-  BuildBlankFrames();
+  m_boardSender.BuildBlankFrames();
   InstallRecognitionKeys();
   return true;
 }

@@ -5,20 +5,16 @@
 //
 // A thin layer: the rules live in the components it composes (the meeting
 // registry with the board registry, the servers, the board sender, the
-// recognition link and flow, and the answer cards); the hub keeps the
-// documented names, states the start and stop order once (OnInitDialog,
-// OnDestroy) and routes events. Its files, by the names they forward:
+// recognition link and flow, the answer cards, the mode keys and the board
+// switches); the hub states the start and stop order once (OnInitDialog,
+// OnDestroy) and routes events to them. Callers reach a component through its
+// accessor, not through a forward on the hub. Its files:
 //   qzlocalserverdlg.cpp          construction, start-up, shut-down, quit
-//   qzlocalserverdlg_events.cpp   the posted-event handlers
 //   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
-//   qzlocalserverdlg_boards.cpp   board records, board server, board events
-//   qzlocalserverdlg_sends.cpp    send ring, direct sends, greeting, send tests
-//   qzlocalserverdlg_texts.cpp    text frames and the question frames
+//   qzlocalserverdlg_boards.cpp   board records, board server, board events and keys
 //   qzlocalserverdlg_meetings.cpp meetings, members, meeting sweep, unit meeting
 //   qzlocalserverdlg_work.cpp     work server, its hub interface, work messages
-//   qzlocalserverdlg_questions.cpp answer cards (CAnswerCards)
-//   qzlocalserverdlg_keys.cpp     board keys, the Wi-Fi naming dialogue
-//   qzlocalserverdlg_recg.cpp     recognition link, the recognition flow
+//   qzlocalserverdlg_recg.cpp     recognition link, the recognition flow's host
 #pragma once
 
 #include <atomic>
@@ -164,28 +160,11 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   CAnswerCards& Cards() { return m_cards; }
   // The recognition flow, the recognition requests.
   CRecognitionFlow& RecgFlow() { return m_recgFlow; }
+  // The recognition link: its client and its reconnect thread.
+  CRecognitionLink& RecgLink() { return m_recgLink; }
+  // The keys of boards in input mode 1 or more.
+  CModeKeys& ModeKeys() { return m_modeKeys; }
 
-  // ---- Board sends (qzlocalserverdlg_sends.cpp) ----------------------------
-  // Queues a frame for the send thread; an empty frame is ignored and a full
-  // ring drops the new frame and logs it. Never blocks. UI thread.
-  void SendToBoard(std::uint32_t connId, int length, const std::string& frame);
-  // The send thread's step for one popped item. The send thread.
-  void SendQueuedFrame(const tagSendItem* item);
-  CSendRing& SendRing() { return m_boardSender.Ring(); }
-
-  // ---- Board texts (qzlocalserverdlg_texts.cpp) ----------------------------
-  // Text frames and the question frames; see app/textframe.h. Any thread for
-  // BuildTextFrame, UI thread for the rest.
-  static std::string BuildTextFrame(const CJWPushMsg& msg);
-  void ShowQuestionPrompt(const CTMBasicInfo* question, int total, std::string& body, std::string& header);
-  void ShowAnswerState(const CTMBasicInfo* question, const tagUserAnswerInfo* answer, bool ended, int total,
-                       std::string& body, std::string& header);
-  // Judges the answer into the record; builds the result frames when show is set.
-  void ShowQuestionResult(const CTMBasicInfo* question, tagUserAnswerInfo* answer, int total, bool show,
-                          std::string& body, std::string& header);
-  // Queues the blank frame of the middle area and/or of the bottom line.
-  void SendBlankFrames(const std::shared_ptr<tagQZBoardInfo>& board, bool middle, bool bottom);
-  const std::string& BlankFrame(int position) const { return m_boardSender.BlankFrame(position); }
   // ---- Meetings and members (qzlocalserverdlg_meetings.cpp) ---------------
   // Meetings are shared records: whoever looked one up keeps it alive. Members
   // belong to the meeting registry's member map and leave it only as copies:
@@ -247,56 +226,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // online boards, then the push reply. UI thread.
   void HandlePush(std::uint32_t connId, const CJWPushMsg* msg);
 
-  // The two prebuilt blank text frames; a start-up step, public for the tests
-  // that run the hub without its start-up. UI thread.
-  void BuildBlankFrames();
-
-  // ---- Answer cards and board keys -----------------------------------------
-  // Forwarded to the answer cards (app/answercards.h).
-  // One answer-card message (type 128) of a meeting client: start (action 0),
-  // end (2) or abort (3) a card; other actions only update descriptions the
-  // meeting has. UI thread.
-  void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
-  // A hard key of the board key's member in input mode 0 / 1 or more, a soft
-  // key. Members are named by board key; the registry reads and changes them
-  // under its own lock. UI thread.
-  void HandleAnswerKey(const std::string& boardKey, int key);
-  void HandleModeKey(const std::string& boardKey, int key);
-  void HandleFeedbackKey(const std::string& boardKey, int softKey);
-  // The Wi-Fi naming dialogue's steps and the subject list (which nothing
-  // opens). Nothing for a null board or a key without a member. UI thread.
-  void EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey);
-  void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey, int number,
-                              const std::string& text);
-  void ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey);
-  // Writes the board's recorded strokes as a point file and sends the
-  // recognition request for the task; true when sent. UI thread.
-  bool SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& language,
-                            const std::string& subject, const std::string& task);
-
-
-  // ---- Recognition exchange (qzlocalserverdlg_recg.cpp) --------------------
-  // Forwarded to the recognition flow (app/recognitionflow.h).
-  CRemoteUserClient& RemoteClient() { return m_recgLink.Client(); }
-  // One "recg_reply": reads its output file and routes the content. UI thread.
-  void ProcessRemoteRecgReply(std::uint32_t connId, const tagRecgReply& reply);
-  // Routes a recognised text (GBK) by task: "", "TM=", "TASK=", "USER=". UI thread.
-  void ApplyRecgResult(const std::string& boardId, const std::string& task, const std::string& content);
-  // Batch path, which nothing in the program starts. UI thread.
-  using tagRecgBatchResults = CRecognitionFlow::tagRecgBatchResults;
-  bool BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardInfo>& board, int subject, const std::string& extend);
-  bool SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgRequestProcStruct> request);
-  void ApplyBatchRecgResults(std::uint32_t connId, const tagRecgBatchResults& results);
-  void UpdateBatchRecgState(std::uint32_t connId, const std::string& uuid, int state);
-  void BatchRecgResultCallback(int index, const std::string& userId, const std::string& task,
-                               const std::string& content);
-  const tagQZRemoteRecgRequestProcStruct* FindBatchRecgRequest(const std::string& uuid) const;
-  // Reconnect thread timing (tests shorten it). UI thread, before the thread starts.
-  void SetRemoteReconnectPeriods(CPeriodicWorker::Millis first, CPeriodicWorker::Millis idle,
-                                 CPeriodicWorker::Millis retry) {
-    m_recgLink.SetReconnectPeriods({first, idle, retry});
-  }
-
  private:
   // ---- Start-up steps, in order (qzlocalserverdlg.cpp) ---------------------
   void LoadSettings();          // data/default.ini, created empty when missing
@@ -323,16 +252,13 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StopRemoteClient();
   void ReleaseBoards();
 
-  // ---- First-level event handlers (qzlocalserverdlg_events.cpp) -----------
+  // ---- First-level event handlers (in each link's file) ------------------
   void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) override;
   void OnBoardKeyEvent(std::unique_ptr<PenEvent> event) override;
   void OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) override;
   void OnRemoteLinkEvent(std::uint32_t connId, bool connected) override;
   void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override;
 
-  // ---- Recognition exchange, private part (qzlocalserverdlg_recg.cpp) ------
-  void HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg);  // ignored
-  void OnRemoteInitReply(std::uint32_t connId, const std::string& uuid);
   friend class RecgExchangeTest;  // drives the link's start-up and stop steps
 
   // The recognition flow's view of the hub: boards, members, the mode keys, the
@@ -351,9 +277,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
    private:
     CQZLocalServerDlg& m_hub;
   };
-
-  // Queues the non-empty frames, in order, to the board's connection.
-  void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
 
   // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
 
@@ -399,7 +322,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // the greetings and the send tests: the components' board output. Stopped
   // (send tests joined) before the board server goes.
   CBoardSender m_boardSender{
-      [this](const tagSendItem& item) { SendQueuedFrame(&item); }, m_loop,
+      [this](const tagSendItem& item) { m_wfServer.SendCmd(item.m_dwConnID, item.m_strFrame); }, m_loop,
       CBoardSender::tagLinks{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
                              [this] { return GetBoards(); }}};
   // The recognition flow: init requests, replies, routing by task, point files
@@ -421,7 +344,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
                        [this](int number) { return m_config.GetClassPreset(number); }};
 
   // ---- Board link (qzlocalserverdlg_boards.cpp) ---------------------------
-  // Key routing to the member's mode, answer and feedback keys. UI thread.
+  // Key routing to the member's mode and answer keys. UI thread.
   void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
 
   // Declared last so that they are joined before anything they use goes.

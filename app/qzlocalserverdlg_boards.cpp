@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/qzlocalserverdlg.h"
+#include "common/jwmsg.h"
 #include "common/log.h"
 #include "net/qzboardinfo.h"
 
@@ -91,4 +92,22 @@ void CQZLocalServerDlg::OnBoardKeyEvent(std::unique_ptr<PenEvent> event) {
   const int softKey = event->m_nSoftKey;
   event.reset();
   RouteBoardKey(boardId, hardKey, softKey);
+}
+
+// Answer keys go to the answer cards, keys in input mode 1 or more to the mode
+// keys; members are read through the registry, under its lock.
+void CQZLocalServerDlg::RouteBoardKey(const std::string& boardId, int hardKey, int softKey) {
+  int inputMode = 0;
+  if (!m_meetings.ReadMember(boardId, [&inputMode](const tagUserBoardInfo& m) { inputMode = m.m_nInputMode; })) {
+    return;
+  }
+  if (hardKey >= 1) {
+    if (inputMode >= 1) {
+      m_modeKeys.HandleModeKey(boardId, hardKey);
+    } else {
+      m_cards.HandleAnswerKey(boardId, hardKey);
+    }
+  }
+  // Soft keys carry no meaning here.
+  (void)softKey;
 }

@@ -1,5 +1,5 @@
-// The hub's recognition names: the link's start and stop steps and the key
-// install, and forwards to the recognition flow (app/recognitionflow.h).
+// The hub's recognition link: its start and stop steps, the key install, the
+// link's events handed to the recognition flow and the flow's host.
 #include "app/qzlocalserverdlg.h"
 #include "common/globals.h"
 #include "common/log.h"
@@ -33,61 +33,10 @@ void CQZLocalServerDlg::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
   m_recgFlow.OnRemoteMsg(std::move(event));
 }
 
-// ---- Forwards to the recognition flow ----------------------------------------------
-
-void CQZLocalServerDlg::OnRemoteInitReply(std::uint32_t connId, const std::string& uuid) {
-  m_recgFlow.OnRemoteInitReply(connId, uuid);
-}
-
-void CQZLocalServerDlg::ProcessRemoteRecgReply(std::uint32_t connId, const tagRecgReply& reply) {
-  m_recgFlow.ProcessRemoteRecgReply(connId, reply);
-}
-
-void CQZLocalServerDlg::ApplyRecgResult(const std::string& boardId, const std::string& task,
-                                        const std::string& content) {
-  m_recgFlow.ApplyRecgResult(boardId, task, content);
-}
-
-bool CQZLocalServerDlg::SubmitStrokesForRecg(const std::shared_ptr<tagQZBoardInfo>& board,
-                                             const std::string& language, const std::string& subject,
-                                             const std::string& task) {
-  return m_recgFlow.SubmitStrokesForRecg(board, language, subject, task);
-}
-
-void CQZLocalServerDlg::HandleRecgReq(std::uint32_t connId, const CJWRecgReqMsg& msg) {
-  m_recgFlow.HandleRecgReq(connId, msg);
-}
-
-bool CQZLocalServerDlg::BuildBatchRecgRequest(const std::shared_ptr<tagQZBoardInfo>& board, int subject,
-                                              const std::string& extend) {
-  return m_recgFlow.BuildBatchRecgRequest(board, subject, extend);
-}
-
-bool CQZLocalServerDlg::SubmitBatchRecgRequest(std::unique_ptr<tagQZRemoteRecgRequestProcStruct> request) {
-  return m_recgFlow.SubmitBatchRecgRequest(std::move(request));
-}
-
-void CQZLocalServerDlg::ApplyBatchRecgResults(std::uint32_t connId, const tagRecgBatchResults& results) {
-  m_recgFlow.ApplyBatchRecgResults(connId, results);
-}
-
-void CQZLocalServerDlg::UpdateBatchRecgState(std::uint32_t connId, const std::string& uuid, int state) {
-  m_recgFlow.UpdateBatchRecgState(connId, uuid, state);
-}
-
-void CQZLocalServerDlg::BatchRecgResultCallback(int index, const std::string& userId, const std::string& task,
-                                                const std::string& content) {
-  m_recgFlow.BatchRecgResultCallback(index, userId, task, content);
-}
-
-const tagQZRemoteRecgRequestProcStruct* CQZLocalServerDlg::FindBatchRecgRequest(const std::string& uuid) const {
-  return m_recgFlow.FindBatchRecgRequest(uuid);
-}
-
 // ---- The flow's host ---------------------------------------------------------------
 
 std::shared_ptr<tagQZBoardInfo> CQZLocalServerDlg::CRecgFlowHost::FindOnlineBoard(const std::string& boardId) {
-  return m_hub.FindOnlineBoard(boardId);
+  return m_hub.m_meetings.FindOnlineBoard(boardId);
 }
 
 bool CQZLocalServerDlg::CRecgFlowHost::HasMember(const std::string& boardKey) {
@@ -97,7 +46,7 @@ bool CQZLocalServerDlg::CRecgFlowHost::HasMember(const std::string& boardKey) {
 void CQZLocalServerDlg::CRecgFlowHost::ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board,
                                                               const std::string& boardKey, int number,
                                                               const std::string& text) {
-  m_hub.ShowRecognizedWifiName(board, boardKey, number, text);
+  m_hub.m_modeKeys.ShowRecognizedWifiName(board, boardKey, number, text);
 }
 
 void CQZLocalServerDlg::CRecgFlowHost::SendRecgResp(std::uint32_t connId, const std::string& boardId,

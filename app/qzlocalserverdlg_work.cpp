@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/qzlocalserverdlg.h"
+#include "app/textframe.h"
 #include "common/jwmsg.h"
 #include "common/log.h"
 #include "common/qztmmsg.h"
@@ -60,12 +61,12 @@ void CQZLocalServerDlg::OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) {
       HandlePush(connId, As<CJWPushMsg>(msg));
       break;
     case kJWRecgReq:
-      if (auto m = As<CJWRecgReqMsg>(msg)) HandleRecgReq(connId, *m);
+      if (auto m = As<CJWRecgReqMsg>(msg)) m_recgFlow.HandleRecgReq(connId, *m);
       break;
     case kQZTMPaper:
       if (auto* paper = dynamic_cast<CQZTMPaperMsg*>(&msg)) {
         if (auto client = m_workServer.FindClient(connId)) {
-          if (auto meeting = FindMeeting(client->GetMeetingId())) HandleQuestionMsg(meeting, *paper);
+          if (auto meeting = FindMeeting(client->GetMeetingId())) m_cards.HandleQuestionMsg(meeting, *paper);
         }
       }
       break;
@@ -83,8 +84,8 @@ void CQZLocalServerDlg::HandlePush(std::uint32_t connId, const CJWPushMsg* msg) 
   if (!client) return;
   const std::vector<std::uint32_t> targets = m_meetings.OnlineBoardsOf(client->GetMeetingId(), msg->m_vecBoardKeys);
   if (!targets.empty()) {
-    const std::string frame = BuildTextFrame(*msg);
-    for (std::uint32_t target : targets) SendToBoard(target, static_cast<int>(frame.size()), frame);
+    const std::string frame = textframe::BuildTextFrame(*msg);
+    for (std::uint32_t target : targets) m_boardSender.QueueFrame(target, frame);
   }
   // Answered whether or not a board was reached.
   m_workServer.SendPushReply(connId, msg->m_strMsgId, 1);

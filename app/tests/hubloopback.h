@@ -16,7 +16,7 @@ class HubLoopback : public ::testing::Test {
  protected:
   // Starts the servers, the send thread and the loop. Test thread.
   void Launch(bool workServer) {
-    m_hub->BuildBlankFrames();
+    m_hub->BoardSender().BuildBlankFrames();
     ASSERT_TRUE(m_hub->WFServer().Start(0));
     if (workServer) {
       ASSERT_TRUE(m_hub->WorkServer().Start(0));

@@ -369,8 +369,8 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
   OnUi([&] {
     m_hub->AddMeetingMembers(m_hub->AddMeeting("M9", "wifi", 0, 0), 1, {tagUserBoardInfo("M9", "u", "W1")});
-    m_hub->ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室2"));
-    m_hub->HandleModeKey("W1", 7);
+    m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室2"));
+    m_hub->ModeKeys().HandleModeKey("W1", 7);
     return 0;
   });
 
@@ -422,8 +422,8 @@ TEST_F(DataLogLoopback, NetworkFrameIsLoggedWithoutItsPassword) {
   ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
   OnUi([&] {
     m_hub->AddMeetingMembers(m_hub->AddMeeting("M9", "wifi", 0, 0), 1, {tagUserBoardInfo("M9", "u", "W1")});
-    m_hub->ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室1"));
-    m_hub->HandleModeKey("W1", 7);
+    m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室1"));
+    m_hub->ModeKeys().HandleModeKey("W1", 7);
     return 0;
   });
 

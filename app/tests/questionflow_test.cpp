@@ -108,7 +108,7 @@ std::vector<std::unique_ptr<CQZTMMsg>> List(Q... q) {
 class QuestionFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    hub().BuildBlankFrames();
+    hub().BoardSender().BuildBlankFrames();
     m_b1 = hub().BoardOnline(1, "B1", 3, false);
     m_b2 = hub().BoardOnline(2, "B2", 3, false);
     m_meeting = hub().AddMeeting("M1", "lesson", 0, 0);
@@ -122,7 +122,7 @@ class QuestionFlow : public ::testing::Test {
   // A copy of the board's member, made under the registry's lock.
   tagUserBoardInfo Member(const std::string& board) { return hub().FindMemberByBoard(board).value(); }
 
-  void Send(std::unique_ptr<CQZTMPaperMsg> card) { hub().HandleQuestionMsg(m_meeting, *card); }
+  void Send(std::unique_ptr<CQZTMPaperMsg> card) { hub().Cards().HandleQuestionMsg(m_meeting, *card); }
   void Start(std::vector<std::unique_ptr<CQZTMMsg>> questions) { Send(Card(0, "", questions)); }
   CTMPaperInfo* RunningCard() { return dynamic_cast<CTMPaperInfo*>(m_meeting->GetCurrentQuestion()); }
   CTMBasicInfo* Question(const CTMPaperInfo* card, int i) {
@@ -134,12 +134,12 @@ class QuestionFlow : public ::testing::Test {
     for (const std::string& id : card->m_vecQuestionIds) questions.push_back(TMInfoToMsg(*m_meeting->FindQuestion(id), "e"));
     return Card(action, card->m_strId, questions);
   }
-  void Key(const std::string& board, int key) { hub().HandleAnswerKey(board, key); }
+  void Key(const std::string& board, int key) { hub().Cards().HandleAnswerKey(board, key); }
 
   // Every queued frame since the last call, in queue order.
   std::vector<Shown> Drain() {
     std::vector<Shown> out;
-    while (tagSendItem* item = hub().SendRing().Pop()) out.push_back(ReadFrame(item->m_dwConnID, item->m_strFrame));
+    while (tagSendItem* item = hub().BoardSender().Ring().Pop()) out.push_back(ReadFrame(item->m_dwConnID, item->m_strFrame));
     return out;
   }
   std::vector<Shown> DrainFor(std::uint32_t conn) {
@@ -465,32 +465,32 @@ TEST_F(QuestionFlow, StartWithoutAnyUsableQuestionRegistersNothing) {
 }
 
 TEST_F(QuestionFlow, WifiNameDialogue) {
-  hub().ShowRecognizedWifiName(m_b1, "B1", 2, "x");
+  hub().ModeKeys().ShowRecognizedWifiName(m_b1, "B1", 2, "x");
   EXPECT_EQ(Member("B1").m_nInputMode, 0) << "only task number 1 names the Wi-Fi";
-  hub().ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
+  hub().ModeKeys().ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
   EXPECT_EQ(Member("B1").m_nInputMode, 2);
   EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 0, "教室9", {}}, {1, 1, "【设置Wifi】按[确认]键切换", {}}}));
-  hub().HandleModeKey("B1", 8);
+  hub().ModeKeys().HandleModeKey("B1", 8);
   EXPECT_EQ(Member("B1").m_nInputMode, 1);
   EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 0, " 请手写输入Wifi名称", {}},
                                              {1, 1, "【设置Wifi】按[确认]键识别", {}}}));
-  hub().HandleModeKey("B1", 7);  // mode 1: nothing
+  hub().ModeKeys().HandleModeKey("B1", 7);  // mode 1: nothing
   EXPECT_TRUE(Drain().empty());
-  hub().ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
+  hub().ModeKeys().ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
   Drain();
-  hub().HandleModeKey("B1", 7);
+  hub().ModeKeys().HandleModeKey("B1", 7);
   EXPECT_EQ(Member("B1").m_nInputMode, 0);
   EXPECT_EQ(Member("B1").m_strRecgText, "");
   EXPECT_EQ(Drain(), (std::vector<Shown>{{1, 0, "", {}}, {1, 1, "", {}}}));
 }
 
 TEST_F(QuestionFlow, SubjectListTakesNoKeys) {
-  hub().ShowSubjectChoice(m_b2, "B2");
+  hub().ModeKeys().ShowSubjectChoice(m_b2, "B2");
   EXPECT_EQ(Member("B2").m_nInputMode, 3);
   EXPECT_EQ(Drain(), (std::vector<Shown>{
                          {2, 0, "【A】数学    【B】英语\n【C】语文    【D】科学\n【E】历史    【F】政治", {}},
                          {2, 1, "【选择学科】按[A]-[F]键", {}}}));
-  for (int key = 1; key <= 8; ++key) hub().HandleModeKey("B2", key);
+  for (int key = 1; key <= 8; ++key) hub().ModeKeys().HandleModeKey("B2", key);
   EXPECT_EQ(Member("B2").m_nInputMode, 3);
   EXPECT_TRUE(Drain().empty());
 }

@@ -204,11 +204,11 @@ TEST_F(HubSends, QueuedTextFramesArriveInOrderWithNoneLost) {
     CJWPushMsg msg;
     msg.m_nPosition = i % 3;
     msg.m_strText = Utf8ToAnsi("第" + std::to_string(i) + "条");
-    expected.push_back(CQZLocalServerDlg::BuildTextFrame(msg));
+    expected.push_back(textframe::BuildTextFrame(msg));
   }
   const std::uint32_t connId = board->m_dwConnID.load();
   OnUi([&] {
-    for (const auto& frame : expected) m_hub->SendToBoard(connId, 16, frame);
+    for (const auto& frame : expected) m_hub->BoardSender().QueueFrame(connId, frame);
   });
   OnUi([&] { m_hub->StartSendThread(); });
   ASSERT_TRUE(sim->WaitForFrames(3 + expected.size(), kDeadline));
@@ -217,23 +217,23 @@ TEST_F(HubSends, QueuedTextFramesArriveInOrderWithNoneLost) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(frames[3 + i], Hex(HexToBytes(expected[i]))) << i;
   }
-  EXPECT_TRUE(m_hub->SendRing().IsEmpty());
+  EXPECT_TRUE(m_hub->BoardSender().Ring().IsEmpty());
 }
 
 TEST_F(HubSends, AFullRingDropsTheNewFrameAndKeepsTheWaitingOnes) {
   auto frame = [](int i) { return "FEFE5700010000" + WordToHex(static_cast<std::uint16_t>(i)); };
   OnUi([&] {
-    m_hub->SendToBoard(1, 16, "");     // an empty frame is never queued
-    m_hub->SendToBoard(1, 16, "FEF");  // nor half a byte
+    m_hub->BoardSender().QueueFrame(1, "");     // an empty frame is never queued
+    m_hub->BoardSender().QueueFrame(1, "FEF");  // nor half a byte
   });
-  EXPECT_TRUE(m_hub->SendRing().IsEmpty());
+  EXPECT_TRUE(m_hub->BoardSender().Ring().IsEmpty());
   OnUi([&] {
-    for (int i = 0; i < CSendRing::kMaxWaiting + 10; ++i) m_hub->SendToBoard(1, 16, frame(i));
+    for (int i = 0; i < CSendRing::kMaxWaiting + 10; ++i) m_hub->BoardSender().QueueFrame(1, frame(i));
   });
-  ASSERT_EQ(m_hub->SendRing().Waiting(), CSendRing::kMaxWaiting);
+  ASSERT_EQ(m_hub->BoardSender().Ring().Waiting(), CSendRing::kMaxWaiting);
   // The send thread is not running: this thread may take the consumer's part.
-  for (int i = 0; i < CSendRing::kMaxWaiting; ++i) ASSERT_EQ(m_hub->SendRing().Pop()->m_strFrame, frame(i));
-  EXPECT_EQ(m_hub->SendRing().Pop(), nullptr);
+  for (int i = 0; i < CSendRing::kMaxWaiting; ++i) ASSERT_EQ(m_hub->BoardSender().Ring().Pop()->m_strFrame, frame(i));
+  EXPECT_EQ(m_hub->BoardSender().Ring().Pop(), nullptr);
 }
 
 TEST_F(HubSends, DirectSendsAndBroadcastsReachTheirBoards) {
@@ -317,9 +317,10 @@ TEST_F(HubSends, QuestionFramesAreQueuedBodyFirst) {
   answer.m_strAnswer = "F";
   std::string body, header;
   OnUi([&] {
-    m_hub->ShowQuestionResult(&q, &answer, 1, true, body, header);
-    m_hub->SendToBoard(board->m_dwConnID.load(), 16, body);
-    m_hub->SendToBoard(board->m_dwConnID.load(), 16, header);
+    textframe::JudgeQuestionResult(&q, answer.m_strAnswer, answer.m_strRightAnswer, answer.m_nResult, 1, true, body,
+                                   header);
+    m_hub->BoardSender().QueueFrame(board->m_dwConnID.load(), body);
+    m_hub->BoardSender().QueueFrame(board->m_dwConnID.load(), header);
     m_hub->StartSendThread();
   });
   EXPECT_EQ(answer.m_nResult, 1);
@@ -345,8 +346,8 @@ TEST(HubStartUp, BuildsTheBlankFramesAndQueuesThem) {
   {
     CQZLocalServerDlg hub(loop, ui);
     ASSERT_TRUE(hub.OnInitDialog());
-    EXPECT_EQ(hub.BlankFrame(0), "FEFE5700030000000080");
-    EXPECT_EQ(hub.BlankFrame(1), "FEFE5700030000000081");
+    EXPECT_EQ(hub.BoardSender().BlankFrame(0), "FEFE5700030000000080");
+    EXPECT_EQ(hub.BoardSender().BlankFrame(1), "FEFE5700030000000081");
     if (hub.WFServer().IsRunning()) {
       CBoardSimulator sim;
       ASSERT_TRUE(sim.Connect("127.0.0.1", hub.WFServer().GetListenPort()));
@@ -354,7 +355,7 @@ TEST(HubStartUp, BuildsTheBlankFramesAndQueuesThem) {
       std::shared_ptr<tagQZBoardInfo> board;
       qztest::PollUntil([&] { return (board = hub.FindOnlineBoard("B1")) != nullptr; }, kDeadline);
       ASSERT_NE(board, nullptr);
-      hub.SendBlankFrames(board, true, true);
+      hub.BoardSender().QueueBlankFrames(board->m_dwConnID.load());
       ASSERT_TRUE(sim.WaitForFrames(2, kDeadline));
       const auto frames = sim.Received();
       EXPECT_EQ(Hex(frames[0]), "FEFE5700030000000080");

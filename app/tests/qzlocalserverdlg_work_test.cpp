@@ -17,6 +17,7 @@
 
 #include "app/hubui.h"
 #include "app/qzlocalserverdlg.h"
+#include "app/textframe.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
 #include "net/meetinginfo.h"
@@ -378,7 +379,7 @@ TEST(HubWorkLink, PushReachesTheListedOrAllMembersOnlineBoards) {
     push.m_nFontFlag = 1;
     push.m_strText = c.text;
     push.m_vecBoardKeys = c.keys;
-    const auto frame = HexToBytes(CQZLocalServerDlg::BuildTextFrame(push));
+    const auto frame = HexToBytes(textframe::BuildTextFrame(push));
     const std::size_t replies = c.sender->MessagesOfType(kJWPushReply).size();
     ASSERT_TRUE(c.sender->SendMsg(push));
     ASSERT_TRUE(c.sender->WaitForType(kJWPushReply, replies + 1, kWait));
@@ -394,14 +395,14 @@ TEST(HubWorkLink, PushReachesTheListedOrAllMembersOnlineBoards) {
     probe.m_nPosition = 2;
     probe.m_nFontFlag = 1;
     probe.m_strText = text;
-    EXPECT_FALSE(HasFrame(*b4, HexToBytes(CQZLocalServerDlg::BuildTextFrame(probe)))) << text;
+    EXPECT_FALSE(HasFrame(*b4, HexToBytes(textframe::BuildTextFrame(probe)))) << text;
   }
   EXPECT_FALSE(HasFrame(*b2, HexToBytes([] {
     CJWPushMsg probe("x");
     probe.m_nPosition = 2;
     probe.m_nFontFlag = 1;
     probe.m_strText = "hi";
-    return CQZLocalServerDlg::BuildTextFrame(probe);
+    return textframe::BuildTextFrame(probe);
   }())));
 }
 

@@ -114,14 +114,14 @@ class RecgExchangeTest : public ::testing::Test {
                        "\n[Recognition]\nSign=" + kSign + "\n");
     m_hub->Config().SetIniPath(Utf8ToWide(ini.string()));
     m_hub->Config().ReadConfig();
-    m_hub->BuildBlankFrames();
+    m_hub->BoardSender().BuildBlankFrames();
     ASSERT_TRUE(m_hub->WFServer().Start(0));
     ASSERT_TRUE(m_hub->WorkServer().Start(0));
     m_hub->StartSendThread();
-    m_hub->SetRemoteReconnectPeriods(10ms, 50ms, 10ms);
+    m_hub->RecgLink().SetReconnectPeriods({10ms, 50ms, 10ms});
     m_hub->StartRemoteLink();
     m_loopThread = std::thread([this] { m_loop.Run(); });
-    ASSERT_TRUE(PollUntil([&] { return m_hub->RemoteClient().IsConnected(); }));
+    ASSERT_TRUE(PollUntil([&] { return m_hub->RecgLink().Client().IsConnected(); }));
     ASSERT_TRUE(m_stub->WaitForTexts(1));
   }
   void Launch() { Launch(m_root / "input"); }
@@ -257,7 +257,7 @@ TEST_F(RecgExchangeTest, FillInRoundTrip) {
   ASSERT_EQ(inits.size(), 1u);
   EXPECT_EQ(inits[0].pid, 100001);
   EXPECT_EQ(inits[0].sign, kSign);
-  EXPECT_EQ(inits[0].uuid, m_hub->RemoteClient().ClientId() + "1");
+  EXPECT_EQ(inits[0].uuid, m_hub->RecgLink().Client().ClientId() + "1");
 
   auto b1 = Board("B1");
   auto b2 = Board("B2");
@@ -419,7 +419,7 @@ TEST_F(RecgExchangeTest, RoutesByTask) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task + "@" + c.board);
     const std::size_t before = TextFrames(*b1).size();
-    OnUi([&] { m_hub->ApplyRecgResult(c.board, c.task, Utf8ToAnsi("第一\r\n第二")); });
+    OnUi([&] { m_hub->RecgFlow().ApplyRecgResult(c.board, c.task, Utf8ToAnsi("第一\r\n第二")); });
     ASSERT_NO_FATAL_FAILURE(Sentinel(*b1, "B1", "s" + std::to_string(i++)));
     const auto frames = TextFrames(*b1);
     EXPECT_EQ(std::vector<Shown>(frames.begin() + static_cast<long>(before), frames.end() - 1), c.shown);
@@ -476,7 +476,7 @@ TEST_F(RecgExchangeTest, HostileRepliesLeaveTheServerServing) {
   Sentinel(*b1, "B1", "end");
   const auto frames = TextFrames(*b1);
   EXPECT_EQ(frames[frames.size() - 2], (Shown{0, std::string(255, 'z')}));
-  EXPECT_TRUE(m_hub->RemoteClient().IsConnected());
+  EXPECT_TRUE(m_hub->RecgLink().Client().IsConnected());
 }
 
 // The service writes its output where it likes: a file outside the configured
@@ -511,11 +511,11 @@ TEST_F(RecgExchangeTest, ReconnectsWithANewInitAndStopsCleanly) {
   ASSERT_TRUE(m_stub->WaitForAccepted(2));
   ASSERT_TRUE(PollUntil([&] { return Inits(*m_stub).size() == 2; }));
   const auto inits = Inits(*m_stub);
-  const std::string cid = m_hub->RemoteClient().ClientId();
+  const std::string cid = m_hub->RecgLink().Client().ClientId();
   ASSERT_EQ(inits[1].uuid.rfind(cid, 0), 0u);
   EXPECT_GT(std::stoi(inits[1].uuid.substr(cid.size())), std::stoi(inits[0].uuid.substr(cid.size())));
   EXPECT_EQ(inits[1].sign, kSign);
-  ASSERT_TRUE(PollUntil([&] { return m_hub->RemoteClient().IsConnected(); }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->RecgLink().Client().IsConnected(); }));
   Sentinel(*b1, "B1", "linked");
 
   // A reply already queued for the UI thread when the client stops is dropped.
@@ -531,7 +531,7 @@ TEST_F(RecgExchangeTest, ReconnectsWithANewInitAndStopsCleanly) {
   StopRemoteClientThenPost(std::move(ev));
   const std::size_t inits2 = Inits(*m_stub).size();
   OnUi([] {});  // the posted reply has run
-  EXPECT_FALSE(m_hub->RemoteClient().IsConnected());
+  EXPECT_FALSE(m_hub->RecgLink().Client().IsConnected());
   EXPECT_EQ(TextFrames(*b1).size(), before);
   EXPECT_EQ(Inits(*m_stub).size(), inits2);
 }
@@ -547,7 +547,7 @@ TEST_F(RecgExchangeTest, BatchPath) {
   ASSERT_TRUE(PollUntil([&] { return board->IsStrokeReady(); }));
   board->MarkSubmitted();
   const std::size_t texts = m_stub->Texts().size();
-  ASSERT_TRUE(OnUi([&] { return m_hub->BuildBatchRecgRequest(board, 2, "ext"); }));
+  ASSERT_TRUE(OnUi([&] { return m_hub->RecgFlow().BuildBatchRecgRequest(board, 2, "ext"); }));
   ASSERT_TRUE(m_stub->WaitForTexts(texts + 1));
   cJSON* req = cJSON_Parse(m_stub->Texts().back().c_str());
   ASSERT_NE(req, nullptr);
@@ -562,20 +562,20 @@ TEST_F(RecgExchangeTest, BatchPath) {
   cJSON_Delete(req);
 
   OnUi([&] {
-    m_hub->UpdateBatchRecgState(0, uuid, 0);
-    m_hub->ApplyBatchRecgResults(0, {uuid, {0, 1, -1}, {"B1", "B1", "B1"}, {"", "", ""}, {"batch", "no item", "neg"}});
+    m_hub->RecgFlow().UpdateBatchRecgState(0, uuid, 0);
+    m_hub->RecgFlow().ApplyBatchRecgResults(0, {uuid, {0, 1, -1}, {"B1", "B1", "B1"}, {"", "", ""}, {"batch", "no item", "neg"}});
   });
   Sentinel(*b1, "B1", "after-batch");
   const auto frames = TextFrames(*b1);
   EXPECT_EQ(frames[frames.size() - 2], (Shown{0, "batch"}));
   EXPECT_EQ(frames.size(), 2u);
   const std::string state = OnUi([&] {
-    const auto* r = m_hub->FindBatchRecgRequest(uuid);
+    const auto* r = m_hub->RecgFlow().FindBatchRecgRequest(uuid);
     return r == nullptr ? std::string("gone")
                         : std::to_string(r->m_nState) + "/" + std::to_string(r->m_nResultCount) + "/" +
                               r->m_vecItems[0]->m_strResult;
   });
   EXPECT_EQ(state, "1/1/batch");
-  OnUi([&] { m_hub->UpdateBatchRecgState(0, uuid, 1); });
-  EXPECT_EQ(OnUi([&] { return m_hub->FindBatchRecgRequest(uuid) == nullptr; }), true);
+  OnUi([&] { m_hub->RecgFlow().UpdateBatchRecgState(0, uuid, 1); });
+  EXPECT_EQ(OnUi([&] { return m_hub->RecgFlow().FindBatchRecgRequest(uuid) == nullptr; }), true);
 }
