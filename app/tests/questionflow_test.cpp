@@ -1,7 +1,10 @@
-// The hub's answer-card flow and board keys on the UI thread's side: what the
+// The answer-card flow and the board keys on the UI thread's side: what the
 // members, their answer records, the meeting's questions and the boards' queued
-// frames look like after card messages and keys. The test thread plays the UI
-// thread and drains the send ring itself (no send thread runs).
+// frames look like after card messages and keys. The answer cards and the mode
+// keys are the real ones over the real registry, work server and board sender;
+// recognition is a fake that sends nothing, as a link that is down. The test
+// thread plays the UI thread and drains the send ring itself (no send thread
+// runs).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/hubui.h"
-#include "app/qzlocalserverdlg.h"
+#include "app/answercards.h"
+#include "app/boardsender.h"
+#include "app/modekeys.h"
+#include "app/recognitionrequests.h"
+#include "common/serverconfig.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
 #include "common/qztmmsg.h"
@@ -18,6 +24,9 @@
 #include "common/useranswerinfo.h"
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
+#include "net/workserver.h"
+#include "tools/manualexecutor.h"
+#include "tools/testworkhub.h"
 
 namespace {
 
@@ -105,24 +114,38 @@ std::vector<std::unique_ptr<CQZTMMsg>> List(Q... q) {
   return out;
 }
 
+// Recognition whose link is down: no request is ever sent.
+class UnsentRecognition final : public IRecognitionRequests {
+ public:
+  bool SubmitStrokes(const std::shared_ptr<tagQZBoardInfo>&, const std::string&, const std::string&) override {
+    return false;
+  }
+  const std::string& RecgLanguage() const override { return m_strLanguage; }
+  const std::string& RecgParam() const override { return m_strParam; }
+
+ private:
+  const std::string m_strLanguage = "zh_CN";
+  const std::string m_strParam;
+};
+
 class QuestionFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    hub().BoardSender().BuildBlankFrames();
-    m_b1 = hub().BoardOnline(1, "B1", 3, false);
-    m_b2 = hub().BoardOnline(2, "B2", 3, false);
-    m_meeting = hub().AddMeeting("M1", "lesson", 0, 0);
-    hub().AddMeetingMembers(m_meeting, 7,
+    m_sender.BuildBlankFrames();
+    m_b1 = Meetings().BoardOnline(1, "B1", 3, false);
+    m_b2 = Meetings().BoardOnline(2, "B2", 3, false);
+    m_meeting = Meetings().AddMeeting("M1", "lesson", 0, 0);
+    Meetings().EnterMembers(m_meeting, 7,
                             {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2"),
                              tagUserBoardInfo("M1", "u3", "B3"), tagUserBoardInfo("", "u4", "B4"),
                              tagUserBoardInfo("M7", "u5", "B5")});
   }
 
-  CQZLocalServerDlg& hub() { return *m_hub; }
+  CMeetingRegistry& Meetings() { return m_workHub.Meetings(); }
   // A copy of the board's member, made under the registry's lock.
-  tagUserBoardInfo Member(const std::string& board) { return hub().FindMemberByBoard(board).value(); }
+  tagUserBoardInfo Member(const std::string& board) { return Meetings().CopyMember(board).value(); }
 
-  void Send(std::unique_ptr<CQZTMPaperMsg> card) { hub().Cards().HandleQuestionMsg(m_meeting, *card); }
+  void Send(std::unique_ptr<CQZTMPaperMsg> card) { m_cards.HandleQuestionMsg(m_meeting, *card); }
   void Start(std::vector<std::unique_ptr<CQZTMMsg>> questions) { Send(Card(0, "", questions)); }
   CTMPaperInfo* RunningCard() { return dynamic_cast<CTMPaperInfo*>(m_meeting->GetCurrentQuestion()); }
   CTMBasicInfo* Question(const CTMPaperInfo* card, int i) {
@@ -134,12 +157,12 @@ class QuestionFlow : public ::testing::Test {
     for (const std::string& id : card->m_vecQuestionIds) questions.push_back(TMInfoToMsg(*m_meeting->FindQuestion(id), "e"));
     return Card(action, card->m_strId, questions);
   }
-  void Key(const std::string& board, int key) { hub().Cards().HandleAnswerKey(board, key); }
+  void Key(const std::string& board, int key) { m_cards.HandleAnswerKey(board, key); }
 
   // Every queued frame since the last call, in queue order.
   std::vector<Shown> Drain() {
     std::vector<Shown> out;
-    while (tagSendItem* item = hub().BoardSender().Ring().Pop()) out.push_back(ReadFrame(item->m_dwConnID, item->m_strFrame));
+    while (tagSendItem* item = m_sender.Ring().Pop()) out.push_back(ReadFrame(item->m_dwConnID, item->m_strFrame));
     return out;
   }
   std::vector<Shown> DrainFor(std::uint32_t conn) {
@@ -150,9 +173,15 @@ class QuestionFlow : public ::testing::Test {
     return out;
   }
 
-  CEventLoop m_loop;
-  CHeadlessUi m_ui;
-  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  CServerConfig m_config;
+  CManualExecutor m_ui;
+  CTestWorkHub m_workHub;
+  CWorkServer m_workServer{&m_workHub, CServerSettings{}};
+  CTMInfoManager m_questions;
+  CBoardSender m_sender{[](const tagSendItem&) {}, m_ui};
+  UnsentRecognition m_recg;
+  CAnswerCards m_cards{Meetings(), m_workServer, m_questions, m_ui, m_sender, m_recg};
+  CModeKeys m_modeKeys{Meetings(), m_ui, m_sender, [this](int number) { return m_config.GetClassPreset(number); }};
   std::shared_ptr<tagQZBoardInfo> m_b1, m_b2;
   std::shared_ptr<CMeetingInfo> m_meeting;
 };
@@ -465,32 +494,32 @@ TEST_F(QuestionFlow, StartWithoutAnyUsableQuestionRegistersNothing) {
 }
 
 TEST_F(QuestionFlow, WifiNameDialogue) {
-  hub().ModeKeys().ShowRecognizedWifiName(m_b1, "B1", 2, "x");
+  m_modeKeys.ShowRecognizedWifiName(m_b1, "B1", 2, "x");
   EXPECT_EQ(Member("B1").m_nInputMode, 0) << "only task number 1 names the Wi-Fi";
-  hub().ModeKeys().ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
+  m_modeKeys.ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
   EXPECT_EQ(Member("B1").m_nInputMode, 2);
   EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 0, "教室9", {}}, {1, 1, "【设置Wifi】按[确认]键切换", {}}}));
-  hub().ModeKeys().HandleModeKey("B1", 8);
+  m_modeKeys.HandleModeKey("B1", 8);
   EXPECT_EQ(Member("B1").m_nInputMode, 1);
   EXPECT_EQ(DrainFor(1), (std::vector<Shown>{{1, 0, " 请手写输入Wifi名称", {}},
                                              {1, 1, "【设置Wifi】按[确认]键识别", {}}}));
-  hub().ModeKeys().HandleModeKey("B1", 7);  // mode 1: nothing
+  m_modeKeys.HandleModeKey("B1", 7);  // mode 1: nothing
   EXPECT_TRUE(Drain().empty());
-  hub().ModeKeys().ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
+  m_modeKeys.ShowRecognizedWifiName(m_b1, "B1", 1, Utf8ToAnsi("教室9"));
   Drain();
-  hub().ModeKeys().HandleModeKey("B1", 7);
+  m_modeKeys.HandleModeKey("B1", 7);
   EXPECT_EQ(Member("B1").m_nInputMode, 0);
   EXPECT_EQ(Member("B1").m_strRecgText, "");
   EXPECT_EQ(Drain(), (std::vector<Shown>{{1, 0, "", {}}, {1, 1, "", {}}}));
 }
 
 TEST_F(QuestionFlow, SubjectListTakesNoKeys) {
-  hub().ModeKeys().ShowSubjectChoice(m_b2, "B2");
+  m_modeKeys.ShowSubjectChoice(m_b2, "B2");
   EXPECT_EQ(Member("B2").m_nInputMode, 3);
   EXPECT_EQ(Drain(), (std::vector<Shown>{
                          {2, 0, "【A】数学    【B】英语\n【C】语文    【D】科学\n【E】历史    【F】政治", {}},
                          {2, 1, "【选择学科】按[A]-[F]键", {}}}));
-  for (int key = 1; key <= 8; ++key) hub().ModeKeys().HandleModeKey("B2", key);
+  for (int key = 1; key <= 8; ++key) m_modeKeys.HandleModeKey("B2", key);
   EXPECT_EQ(Member("B2").m_nInputMode, 3);
   EXPECT_TRUE(Drain().empty());
 }
