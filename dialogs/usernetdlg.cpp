@@ -325,7 +325,7 @@ void CUserNetDlg::OnBnClickedClear() {
   for (const auto& board : CheckedBoards()) {
     // The counters start again from here: points so far become the base.
     board->m_nPacketBase.store(board->GetPointCount());
-    board->m_nUploadPos.store(0);
+    board->m_upload.Restart();
   }
   UpdateList();
 }

@@ -42,7 +42,7 @@ std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::opti
     if (const int hard = board.m_nHardKey.load(); hard > 0) c[5] = std::to_string(hard);
     if (const int soft = board.m_nSoftKey.load(); soft > 0) c[6] = std::to_string(soft);
   }
-  c[7] = std::to_string(board.m_nUploadPos.load() - base);
+  c[7] = std::to_string(board.m_upload.Position() - base);
   if (board.m_bShowStrength.load()) c[8] = AnsiToUtf8(board.GetStrengthText());
   if (member) {
     c[9] = AnsiToUtf8(member->meetingId);

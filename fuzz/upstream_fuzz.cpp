@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& board : boards) {
     // Positions taken from a peer never point before the first point.
-    if (board->m_nUploadPos.load() < 0) std::abort();
+    if (board->m_upload.Position() < 0) std::abort();
   }
   return 0;
 }

@@ -58,7 +58,7 @@ bool CBoardMainClient::SendInitBoards(const std::vector<std::shared_ptr<tagQZBoa
     info.m_byState = static_cast<std::uint8_t>(board->m_nState.load());
     info.m_byConnCount = static_cast<std::uint8_t>(board->m_nConnections.load());
     info.m_dwServerTime = static_cast<std::uint32_t>(now);
-    info.m_nTimeOffset = now - board->m_nJoinTime + board->m_nUpTimeOffset.load();
+    info.m_nTimeOffset = now - board->m_nJoinTime + board->m_upload.Current().timeOffset;
     msg.m_vecBoards.push_back(std::move(info));
   }
   return SendComMsg(msg);
@@ -87,16 +87,20 @@ void CBoardMainClient::ApplyInitBoardsReply(const CJWInitBoardsReplyMsg* reply) 
     // In 64 bits: the peer's time may lie anywhere in its 32 bits.
     const std::int64_t sinceTime = std::int64_t{now} - static_cast<std::int32_t>(info.m_dwTime);
     const int offset = info.m_nOffset > sinceTime ? info.m_nOffset : 0;
-    if (offset != 0) board->m_nUpTimeOffset = offset;
     // A negative position would upload from before the first point.
     const int position = info.m_nValue > 0 ? info.m_nValue : 0;
-    if (board->m_nUpTimeOffset.load() != 0) {
-      board->m_nUploadPos = 0;
-      board->m_nUpSeqBase = position;
-    } else {
-      board->m_nUploadPos = position;
-      board->m_nUpSeqBase = 0;
-    }
+    // Offset, base and position change together: no pass mixes old and new.
+    board->m_upload.Request([&](CUploadCursor::State& s) {
+      if (offset != 0) s.timeOffset = offset;
+      if (s.timeOffset != 0) {
+        s.position = 0;
+        s.seqBase = position;
+      } else {
+        s.position = position;
+        s.seqBase = 0;
+      }
+      return true;
+    });
   }
 }
 
@@ -104,7 +108,10 @@ void CBoardMainClient::ResetBoardsUpload() {
   for (const auto& board : Boards()) {
     if (!board) continue;
     board->SetUpstreamId(std::string());
-    board->m_nUpSeqBase = -1;
-    board->m_nUploadPos = 0;
+    board->m_upload.Request([](CUploadCursor::State& s) {
+      s.seqBase = -1;
+      s.position = 0;
+      return true;
+    });
   }
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 bool CBoardUpClient::SendComMsg(CQZComMsg& msg) {
   if (msg.m_nType != kJWInitClient) return false;
@@ -49,13 +50,20 @@ void CBoardUpClient::ApplyBoardsDataReply(const CJWBoardsDataPacketReplyMsg* rep
   const auto boards = GetBoards();
   for (const tagJWBoardDataReplyPacket& ack : reply->m_vecReplies) {
     for (const auto& board : boards) {
-      const int base = board->m_nUpSeqBase.load();
-      if (board->m_strBoardId != ack.m_strBoardId || base < 0) continue;
-      // An acknowledgement before the base or past the stored points would send
-      // the upload outside the board's points.
-      const std::int64_t pos = std::int64_t{ack.m_nAckSeq} - base;  // any 32-bit sequence from the peer
-      if (pos >= 0 && pos <= board->GetPointCount()) board->m_nUploadPos.store(static_cast<int>(pos));
-      break;
+      if (board->m_strBoardId != ack.m_strBoardId) continue;
+      const int count = board->GetPointCount();
+      bool baseKnown = false;
+      board->m_upload.Request([&](CUploadCursor::State& s) {
+        if (s.seqBase < 0) return false;
+        baseKnown = true;
+        // An acknowledgement before the base or past the stored points would send
+        // the upload outside the board's points.
+        const std::int64_t pos = std::int64_t{ack.m_nAckSeq} - s.seqBase;  // any 32-bit sequence from the peer
+        if (pos < 0 || pos > count) return false;
+        s.position = static_cast<int>(pos);
+        return true;
+      });
+      if (baseKnown) break;
     }
   }
 }
@@ -82,15 +90,12 @@ bool CBoardUpClient::PumpUpBoardsData() {
   CJWBoardsDataPacketMsg msg(NextMsgId());
   std::vector<std::uint8_t> packed;
   for (const auto& board : GetBoards()) {
-    const int base = board->m_nUpSeqBase.load();
-    const int from = board->m_nUploadPos.load();
-    const int count = board->GetPointCount();
-    if (base < 0 || from < 0 || from >= count) continue;
-    const int end = from + kPointsPerPass < count ? from + kPointsPerPass : count;
-    const int offset = board->m_nUpTimeOffset.load();
+    const std::optional<CUploadCursor::Pass> pass = board->m_upload.BeginPass(board->GetPointCount(), kPointsPerPass);
+    if (!pass) continue;
+    const int offset = pass->timeOffset;
     tagJWBoardDataPacket packet(board->m_strBoardId);
-    packet.m_nFirstSeq = base + from;
-    for (int i = from; i < end; ++i) {
+    packet.m_nFirstSeq = pass->seqBase + pass->from;
+    for (int i = pass->from; i < pass->end; ++i) {
       // Packed here, not through the point's cache: the work server caches its own
       // form (no time offset, frame bits kept), and one cache cannot hold both.
       const tagQZDataPacket& point = *board->GetPoint(i);
@@ -106,9 +111,9 @@ bool CBoardUpClient::PumpUpBoardsData() {
       PackPenPoint(pen, packed);
       packet.AppendRecord(packed.data(), packed.size());
     }
-    // An acknowledgement moved the position during the pass: that packet is stale.
-    int expected = from;
-    if (!board->m_nUploadPos.compare_exchange_strong(expected, end)) continue;
+    // A request (an acknowledgement, a new base, a restart) came during the pass:
+    // that packet is stale.
+    if (!board->m_upload.EndPass(*pass)) continue;
     msg.m_nRawTotal += packet.m_nTotal;
     msg.m_vecPackets.push_back(std::move(packet));
   }

@@ -29,8 +29,8 @@ class CBoardUpClient final : public CClientBase {
   void AddBoard(std::shared_ptr<tagQZBoardInfo> board);
   // A copy of the upload list. Any thread.
   std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const;
-  // Each acknowledgement moves the first listed board with that id whose upstream
-  // sequence base is known to the acknowledged point. Any thread.
+  // Each acknowledgement asks the first listed board with that id whose upstream
+  // sequence base is known to upload again from the acknowledged point. Any thread.
   void ApplyBoardsDataReply(const CJWBoardsDataPacketReplyMsg* reply);
 
   // With the flag set: state 3 and an upload thread that pumps while the link is
@@ -38,7 +38,7 @@ class CBoardUpClient final : public CClientBase {
   void StartUpload(bool flag);
   // One pass: up to kPointsPerPass points of each listed board whose sequence base
   // is known, sent as one type-7 message. True when something was sent. The
-  // upload thread (tests: any one thread).
+  // upload thread (tests: any one thread): the one writer of the upload positions.
   bool PumpUpBoardsData();
   static constexpr int kPointsPerPass = 10;
 

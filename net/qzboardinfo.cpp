@@ -232,7 +232,7 @@ std::string tagQZBoardInfo::GetUpstreamId() const {
 
 void tagQZBoardInfo::ResetDrawPos() {
   m_nPacketBase.store(GetPointCount());
-  m_nUploadPos.store(0);
+  m_upload.Restart();
 }
 
 void tagQZBoardInfo::SetUpstreamId(std::string id) {

@@ -20,6 +20,7 @@
 #include "net/penframegate.h"
 #include "net/pointwaiters.h"
 #include "net/qzdatapacket.h"
+#include "net/uploadcursor.h"
 
 // Board record states.
 enum QZBoardState : int {
@@ -154,7 +155,7 @@ struct tagQZBoardInfo {
   std::atomic<unsigned> m_nDrawResets{0};
 
   // The drawing views start counting at the current point: packet base = point
-  // count, upload position 0. Any thread.
+  // count; the upload is asked to start again at point 0. Any thread.
   void ResetDrawPos();
   // The next point to draw is the packet base, and every view's stroke in
   // progress ends. Any thread.
@@ -164,10 +165,9 @@ struct tagQZBoardInfo {
     m_nDrawPos.store(m_nPacketBase.load());
   }
 
-  // Upstream clients' state.
-  std::atomic<int> m_nUpTimeOffset{0};
-  std::atomic<int> m_nUpSeqBase{-1};
-  std::atomic<int> m_nUploadPos{0};
+  // Where the upstream clients stand with this board's points: written by the
+  // upload thread only, changed by anyone else through its requests.
+  CUploadCursor m_upload;
 
   int m_nJoinTime = 0;  // ms from the start tick to creation; set once, before sharing
 

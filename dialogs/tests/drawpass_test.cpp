@@ -149,7 +149,7 @@ TEST(DrawPass, PenPointsBecomeSegments) {
 TEST(DrawPass, ClearKeys) {
   {
     auto board = scripted::Board("B1");
-    board->m_nUploadPos = 3;
+    board->m_upload.Request([](CUploadCursor::State& s) { s.position = 3; return true; });
     Pen(*board, kPenDown, 0.5f, 0.5f);
     Pen(*board, kPenMove, 0.4f, 0.6f);
     Key(*board, kPenKeyDown, 8, 0);
@@ -161,7 +161,7 @@ TEST(DrawPass, ClearKeys) {
     EXPECT_EQ(painter.segments.size(), 1u);
     EXPECT_EQ(painter.redrawn, std::vector<tagDrawRect>{regions[0].Rect()});
     EXPECT_EQ(board->m_nPacketBase.load(), 5);
-    EXPECT_EQ(board->m_nUploadPos.load(), 0);
+    EXPECT_EQ(board->m_upload.Position(), 0);
     EXPECT_EQ(board->m_nDrawPos.load(), 5);
     EXPECT_FALSE(regions[0].states[0].pending);
     EXPECT_FALSE(CDrawPass::Run(regions, painter));

@@ -25,7 +25,7 @@ TEST(UserNetRows, ColumnsFollowTheBoardAndItsMember) {
          b.m_nConnections = 2;
          b.m_nHardKey = 3;
          b.m_nSoftKey = 0;
-         b.m_nUploadPos = 5;
+         b.m_upload.Request([](CUploadCursor::State& s) { s.position = 5; return true; });
        },
        std::nullopt, 3, {"在线", "2", "0", "3", "", "5", "", "", "", "", "", "", ""}},
       {"locked: the L flag",
@@ -57,7 +57,7 @@ TEST(UserNetRows, ColumnsFollowTheBoardAndItsMember) {
        [](tagQZBoardInfo& b) {
          b.m_nState = kBoardOnline;
          b.m_nPacketBase = 4;
-         b.m_nUploadPos = 10;
+         b.m_upload.Request([](CUploadCursor::State& s) { s.position = 10; return true; });
          b.SetStrengthText("hidden");
        },
        std::nullopt, 3, {"在线", "0", "-4", "", "", "6", "", "", "", "", "", "", ""}},

@@ -411,7 +411,7 @@ TEST(UpstreamUploadList, AcknowledgementsMoveTheUploadPosition) {
   CBoardUpClient client(sink);
   auto unknownBase = std::make_shared<tagQZBoardInfo>("B1");
   auto known = std::make_shared<tagQZBoardInfo>("B1");
-  known->m_nUpSeqBase = 100;
+  known->m_upload.Request([](CUploadCursor::State& s) { s.seqBase = 100; return true; });
   for (int i = 0; i < 25; ++i) known->AddPoint(known->NextPointSlot());
   client.AddBoard(unknownBase);
   client.AddBoard(nullptr);
@@ -437,8 +437,8 @@ TEST(UpstreamUploadList, AcknowledgementsMoveTheUploadPosition) {
     reply.m_vecReplies.push_back({"B1", c.ack});
     reply.m_vecReplies.push_back({"B9", c.ack});  // not listed
     client.ApplyBoardsDataReply(&reply);
-    EXPECT_EQ(known->m_nUploadPos.load(), c.expectedPos);
-    EXPECT_EQ(unknownBase->m_nUploadPos.load(), 0);
+    EXPECT_EQ(known->m_upload.Position(), c.expectedPos);
+    EXPECT_EQ(unknownBase->m_upload.Position(), 0);
   }
   client.ApplyBoardsDataReply(nullptr);
 }
@@ -485,8 +485,7 @@ TEST(UpstreamUpload, PointsGoUpInPassesOfTen) {
   UpstreamPeer peer;
   auto client = ConnectTo<CBoardUpClient>(sink, peer);
   auto board = BoardWithPoints("B7", 25);
-  board->m_nUpSeqBase = 1000;
-  board->m_nUpTimeOffset = 500;
+  board->m_upload.Request([](CUploadCursor::State& s) { s.seqBase = 1000; s.timeOffset = 500; return true; });
   auto waiting = BoardWithPoints("B8", 5);  // no sequence base yet: not uploaded
   client->AddBoard(board);
   client->AddBoard(waiting);
@@ -495,8 +494,8 @@ TEST(UpstreamUpload, PointsGoUpInPassesOfTen) {
   EXPECT_TRUE(client->PumpUpBoardsData());
   EXPECT_TRUE(client->PumpUpBoardsData());
   EXPECT_FALSE(client->PumpUpBoardsData());
-  EXPECT_EQ(board->m_nUploadPos.load(), 25);
-  EXPECT_EQ(waiting->m_nUploadPos.load(), 0);
+  EXPECT_EQ(board->m_upload.Position(), 25);
+  EXPECT_EQ(waiting->m_upload.Position(), 0);
 
   ASSERT_TRUE(peer.WaitFrames(3));
   const int firsts[] = {1000, 1010, 1020};
@@ -521,14 +520,14 @@ TEST(UpstreamUpload, UploadThreadSendsUntilTheLinkEnds) {
   UpstreamPeer peer;
   auto client = ConnectTo<CBoardUpClient>(sink, peer);
   auto board = BoardWithPoints("B7", 15);
-  board->m_nUpSeqBase = 0;
+  board->m_upload.Request([](CUploadCursor::State& s) { s.seqBase = 0; return true; });
   client->AddBoard(board);
   client->StartUpload(true);
   EXPECT_EQ(client->GetState(), CClientBase::kRegistered);
   ASSERT_TRUE(peer.WaitFrames(2));
   client->Stop();
   client.reset();  // joins the upload thread
-  EXPECT_EQ(board->m_nUploadPos.load(), 15);
+  EXPECT_EQ(board->m_upload.Position(), 15);
 }
 
 }  // namespace
@@ -552,21 +551,21 @@ TEST(UpstreamMainClient, InitBoardsReplySetsUploadStart) {
   boards.push_back(farTime);
   reply.m_vecBoards.push_back({"FAR", "up-far", 9, 0x80000000u, 1 << 30});
   client.ApplyInitBoardsReply(&reply);
-  EXPECT_EQ(farTime->m_nUpTimeOffset.load(), 0);
-  EXPECT_EQ(farTime->m_nUploadPos.load(), 9);
+  EXPECT_EQ(farTime->m_upload.Current().timeOffset, 0);
+  EXPECT_EQ(farTime->m_upload.Position(), 9);
   EXPECT_EQ(withOffset->GetUpstreamId(), "up-off");
-  EXPECT_EQ(withOffset->m_nUpTimeOffset.load(), 1 << 30);
-  EXPECT_EQ(withOffset->m_nUpSeqBase.load(), 40);
-  EXPECT_EQ(withOffset->m_nUploadPos.load(), 0);
+  EXPECT_EQ(withOffset->m_upload.Current().timeOffset, 1 << 30);
+  EXPECT_EQ(withOffset->m_upload.Current().seqBase, 40);
+  EXPECT_EQ(withOffset->m_upload.Position(), 0);
   EXPECT_EQ(plain->GetUpstreamId(), "up-plain");
-  EXPECT_EQ(plain->m_nUpSeqBase.load(), 0);
-  EXPECT_EQ(plain->m_nUploadPos.load(), 7);
+  EXPECT_EQ(plain->m_upload.Current().seqBase, 0);
+  EXPECT_EQ(plain->m_upload.Position(), 7);
 
   client.ResetBoardsUpload();
   for (const auto& b : boards) {
     EXPECT_TRUE(b->GetUpstreamId().empty());
-    EXPECT_EQ(b->m_nUpSeqBase.load(), -1);
-    EXPECT_EQ(b->m_nUploadPos.load(), 0);
+    EXPECT_EQ(b->m_upload.Current().seqBase, -1);
+    EXPECT_EQ(b->m_upload.Position(), 0);
   }
   client.ApplyInitBoardsReply(nullptr);
 }
