@@ -22,7 +22,7 @@ CBatchCall::~CBatchCall() {
 bool CBatchCall::Start(int conversionFlag, std::string bodyUtf8, Completion done) {
   if (m_bRunning.exchange(true, std::memory_order_acq_rel)) return false;
   if (m_thread.joinable()) m_thread.join();  // the previous call has finished
-  m_thread = std::thread([this, conversionFlag, body = std::move(bodyUtf8), done = std::move(done)]() mutable {
+  m_thread = std::jthread([this, conversionFlag, body = std::move(bodyUtf8), done = std::move(done)]() mutable {
     tagBatchOutcome outcome;
     std::string keyText;  // the pair used: a secret, never kept
     std::unique_ptr<CHttpClient> client = m_factory();

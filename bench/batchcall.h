@@ -1,7 +1,8 @@
 // One batch recognition call at a time, off the caller's thread: the HTTP client
 // blocks for the whole transfer (bounded by the BatchTimeout setting), so the bench
 // never runs it on its UI thread. The completion runs on the call's own thread;
-// the bench dialog hands it to its UI thread.
+// the bench dialog hands it to its UI thread. The call is not cancellable (the
+// transfer's time-out bounds it), so its std::jthread is only ever joined.
 //
 // Threads: Start, IsRunning and the destructor from the owner's thread (the UI
 // thread); the completion on the call's worker thread.
@@ -44,7 +45,7 @@ class CBatchCall {
 
  private:
   ClientFactory m_factory;
-  std::thread m_thread;
+  std::jthread m_thread;  // owner's thread only
   std::atomic<bool> m_bRunning{false};
   std::atomic<bool> m_bDropCompletion{false};
 };

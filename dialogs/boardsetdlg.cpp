@@ -40,11 +40,12 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 }
 }  // namespace
 
-CBoardSetDlg::CBoardSetDlg(CDeviceLib& device, IMessageBox* box, QWidget* parent)
+CBoardSetDlg::CBoardSetDlg(CDeviceLib& device, IUiExecutor& ui, IMessageBox* box, QWidget* parent)
     : QDialog(parent),
       m_device(device),
       m_ownBox(box == nullptr ? std::make_unique<CQtMessageBox>(this) : nullptr),
-      m_box(box == nullptr ? *m_ownBox : *box) {
+      m_box(box == nullptr ? *m_ownBox : *box),
+      m_uiTasks(ui) {
   setWindowTitle(QStringLiteral("板子配置"));
   setAccessibleName(QStringLiteral("板子配置"));
   setFont(CjkFont());
@@ -237,7 +238,7 @@ void CBoardSetDlg::RunPaced(std::vector<CCmdSequencer::Step> steps) {
     return;
   }
   const bool started = m_sequencer.Run(std::move(steps), [this] {
-    m_uiCalls.Post([this] {
+    m_uiTasks.Post([this] {
       if (m_cursorSet) {
         QApplication::restoreOverrideCursor();
         m_cursorSet = false;
@@ -265,7 +266,7 @@ int CBoardSetDlg::PenCallBack(const QZPenRecord* record, void* user) {
   if (user != nullptr && record != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
     const QZPenRecord copy = *record;
-    self->m_uiCalls.Post([self, copy] { self->OnPenEvent(copy); });
+    self->m_uiTasks.Post([self, copy] { self->OnPenEvent(copy); });
   }
   return 0;
 }
@@ -274,7 +275,7 @@ int CBoardSetDlg::DeviceCallBack(const QZDeviceEvent* event, void* user) {
   if (user != nullptr && event != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
     const int code = event->code;
-    self->m_uiCalls.Post([self, code] { self->OnDeviceEvent(code); });
+    self->m_uiTasks.Post([self, code] { self->OnDeviceEvent(code); });
   }
   return 0;
 }
@@ -283,7 +284,7 @@ int CBoardSetDlg::CmdCallBack(const QZCmdReply* reply, void* user) {
   if (user != nullptr && reply != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
     auto copy = std::make_shared<QZCmdReply>(*reply);
-    self->m_uiCalls.Post([self, copy] { self->OnCmdReply(*copy); });
+    self->m_uiTasks.Post([self, copy] { self->OnCmdReply(*copy); });
   }
   return 0;
 }
@@ -291,7 +292,7 @@ int CBoardSetDlg::CmdCallBack(const QZCmdReply* reply, void* user) {
 int CBoardSetDlg::HardKeyCallBack(int key, void* user) {
   if (user != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
-    self->m_uiCalls.Post([self, key] { self->OnHardKey(key); });
+    self->m_uiTasks.Post([self, key] { self->OnHardKey(key); });
   }
   return 0;
 }
@@ -299,7 +300,7 @@ int CBoardSetDlg::HardKeyCallBack(int key, void* user) {
 int CBoardSetDlg::SoftKeyCallBack(int key, void* user) {
   if (user != nullptr) {
     auto* self = static_cast<CBoardSetDlg*>(user);
-    self->m_uiCalls.Post([self, key] { self->OnSoftKey(key); });
+    self->m_uiTasks.Post([self, key] { self->OnSoftKey(key); });
   }
   return 0;
 }

@@ -5,9 +5,9 @@
 // dialog, takes in.
 //
 // Threads: the device calls back on its reader thread; every callback only
-// queues the record to this dialog's UI thread, where the handlers run. The
+// posts the record to the UI thread's executor, where the handlers run. The
 // destructor unregisters the callbacks first (a running one is waited for), and
-// queued calls die with the dialog, so the device never reaches a freed dialog.
+// posted calls die with the dialog, so the device never reaches a freed dialog.
 // Paced sends (the network settings take 3 x 3000 ms) run on a sequencer
 // thread with a busy cursor; the dialog stays responsive. Nothing else reaches
 // the board between their frames: a read asked for meanwhile waits for their
@@ -20,12 +20,12 @@
 #include <memory>
 #include <vector>
 
+#include "common/uitasks.h"
 #include "device/kmtdapplib.h"
 #include "dialogs/boardsetcommands.h"
 #include "dialogs/boardsetops.h"
 #include "dialogs/boardstroke.h"
 #include "dialogs/cmdsequencer.h"
-#include "dialogs/uicallqueue.h"
 
 class QLineEdit;
 class QPushButton;
@@ -42,9 +42,10 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
   static constexpr const char* kClosedText = "设备已关闭";
   static constexpr const char* kBusyText = "正在向板子发送配置,请稍候!";
 
-  // Resets the device and registers the callbacks. `device` must outlive the
-  // dialog; `box` too when given (else the toolkit's boxes are used).
-  explicit CBoardSetDlg(CDeviceLib& device, IMessageBox* box = nullptr, QWidget* parent = nullptr);
+  // Resets the device and registers the callbacks. `device` and `ui` (the UI
+  // thread's executor) must outlive the dialog; `box` too when given (else the
+  // toolkit's boxes are used).
+  CBoardSetDlg(CDeviceLib& device, IUiExecutor& ui, IMessageBox* box = nullptr, QWidget* parent = nullptr);
   // Unregisters the callbacks and cancels paced sends; the device stays open.
   ~CBoardSetDlg() override;
 
@@ -130,7 +131,7 @@ class CBoardSetDlg : public QDialog, private IBoardSetOps {
   CBoardCanvas* m_canvas = nullptr;
   CWifiCfgDlg* m_wifiDlg = nullptr;  // child window, owned through the toolkit's parent
   // Device callbacks and the sequencer's completion reach the UI thread here.
-  CUiCallQueue m_uiCalls;
+  CUiTasks m_uiTasks;
   // Last: destroyed (joined) first, before the widgets its completion touches.
   CCmdSequencer m_sequencer;
 };

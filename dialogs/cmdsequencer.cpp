@@ -1,43 +1,50 @@
 #include "dialogs/cmdsequencer.h"
 
-CCmdSequencer::~CCmdSequencer() { Cancel(); }
+#include <utility>
 
 bool CCmdSequencer::Run(std::vector<Step> steps, std::function<void()> done) {
+  std::function<void(std::size_t)> gate;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_busy) {
       return false;
     }
+    m_busy = true;
+    gate = m_gate;
   }
-  Join();  // the previous sequence has finished; collect its thread
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_busy = true;
-  m_cancel = false;
-  m_thread = std::thread([this, steps = std::move(steps), done = std::move(done), gate = m_gate] {
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      const Step& step = steps[i];
-      if (step.action) {
-        step.action();
-      }
-      {
-        std::unique_lock<std::mutex> pause(m_mutex);
-        // The pause is a minimum the board needs; only a cancel cuts it short.
-        if (m_cv.wait_for(pause, step.pauseAfter, [this] { return m_cancel; })) {
-          m_busy = false;
-          return;
-        }
-      }
-      if (gate) {
-        gate(i);
-      }
-    }
-    if (done) {
-      done();
-    }
-    std::lock_guard<std::mutex> finished(m_mutex);
-    m_busy = false;
-  });
+  if (m_thread.joinable()) {
+    m_thread.join();  // the previous sequence has finished; collect its thread
+  }
+  m_thread = std::jthread([this, steps = std::move(steps), done = std::move(done),
+                           gate = std::move(gate)](std::stop_token stop) { RunSteps(stop, steps, done, gate); });
   return true;
+}
+
+void CCmdSequencer::RunSteps(const std::stop_token& stop, const std::vector<Step>& steps,
+                             const std::function<void()>& done, const std::function<void(std::size_t)>& gate) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (step.action) {
+      step.action();
+    }
+    {
+      std::unique_lock<std::mutex> pause(m_mutex);
+      // The pause is a minimum the board needs; only a cancel cuts it short.
+      m_cv.wait_for(pause, stop, step.pauseAfter, [] { return false; });
+      if (stop.stop_requested()) {
+        m_busy = false;
+        return;
+      }
+    }
+    if (gate) {
+      gate(i);
+    }
+  }
+  if (done) {
+    done();
+  }
+  std::lock_guard<std::mutex> finished(m_mutex);
+  m_busy = false;
 }
 
 bool CCmdSequencer::Busy() const {
@@ -46,16 +53,8 @@ bool CCmdSequencer::Busy() const {
 }
 
 void CCmdSequencer::Cancel() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_cancel = true;
-  }
-  m_cv.notify_all();
-  Join();
-}
-
-void CCmdSequencer::Join() {
   if (m_thread.joinable()) {
+    m_thread.request_stop();
     m_thread.join();
   }
 }

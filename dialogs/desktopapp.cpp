@@ -60,7 +60,7 @@ CDesktopApp::~CDesktopApp() {
 }
 
 void CDesktopApp::Attach(const tagDesktopLinks& links) {
-  m_dialogs = std::make_unique<CDesktopDialogs>(links);
+  m_dialogs = std::make_unique<CDesktopDialogs>(links, m_loop);
   m_tray = std::make_unique<CTrayIcon>([this](CTrayMenuLayout::Action action) {
     switch (action) {
       case CTrayMenuLayout::Action::kToggleBoardSet:

@@ -58,7 +58,7 @@ class CDesktopApp final : public IHubUi {
   void CloseDialogs() override;
 
  private:
-  CEventLoop& m_loop;
+  CEventLoop& m_loop;  // the UI thread's executor, handed to the dialogs
   std::unique_ptr<QApplication> m_app;
   std::unique_ptr<CDesktopLoopDriver> m_driver;
   std::unique_ptr<CDesktopDialogs> m_dialogs;

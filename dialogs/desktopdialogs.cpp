@@ -13,7 +13,7 @@
 #include "dialogs/syssetdlg.h"
 #include "dialogs/usernetdlg.h"
 
-CDesktopDialogs::CDesktopDialogs(const tagDesktopLinks& links) : m_links(links) {}
+CDesktopDialogs::CDesktopDialogs(const tagDesktopLinks& links, IUiExecutor& ui) : m_links(links), m_ui(ui) {}
 
 CDesktopDialogs::~CDesktopDialogs() { CloseAll(); }
 
@@ -26,7 +26,7 @@ std::unique_ptr<QWidget> CDesktopDialogs::CreateBoardSetDlg() {
   if (g_pServerConfig != nullptr) {
     device.SetDevicePath(CDeviceLib::DevicePathSetting(g_pServerConfig->GetIniPath()));
   }
-  return std::make_unique<CBoardSetDlg>(device);
+  return std::make_unique<CBoardSetDlg>(device, m_ui);
 }
 
 std::unique_ptr<QWidget> CDesktopDialogs::CreateSysSetDlg() {
@@ -47,7 +47,7 @@ std::unique_ptr<CUserNetDlg> CDesktopDialogs::CreateUserNetDlg() {
 
 int CDesktopDialogs::OpenDrawDlg(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single,
                                  bool landscape) {
-  if (!m_drawDlg) m_drawDlg = std::make_unique<CDrawDlg>();
+  if (!m_drawDlg) m_drawDlg = std::make_unique<CDrawDlg>(m_ui);
   const int shown = m_drawDlg->Toggle(boards, single, landscape);
   if (shown != 0) {
     m_drawDlg->raise();

@@ -30,6 +30,7 @@ class IBoardSwitches;
 class IClassTestHost;
 class ILocalCards;
 class IRecognitionRequests;
+class IUiExecutor;
 struct tagQZBoardInfo;
 
 // What the operator dialogs act on, each the component that does the work.
@@ -46,8 +47,9 @@ struct tagDesktopLinks {
 
 class CDesktopDialogs {
  public:
-  // The linked components must outlive this object. UI thread.
-  explicit CDesktopDialogs(const tagDesktopLinks& links);
+  // The linked components and the UI thread's executor must outlive this
+  // object. UI thread.
+  CDesktopDialogs(const tagDesktopLinks& links, IUiExecutor& ui);
   ~CDesktopDialogs();
   CDesktopDialogs(const CDesktopDialogs&) = delete;
   CDesktopDialogs& operator=(const CDesktopDialogs&) = delete;
@@ -83,6 +85,7 @@ class CDesktopDialogs {
 
   const tagDesktopLinks m_links;
   std::unique_ptr<IClassTestHost> m_classTestHost;  // outlives the board list
+  IUiExecutor& m_ui;
   std::unique_ptr<QWidget> m_boardSetDlg;
   std::unique_ptr<QWidget> m_sysSetDlg;
   std::unique_ptr<CUserNetDlg> m_userNetDlg;

@@ -47,14 +47,14 @@ QString RegionCaption(const tagQZDrawRegion& region) {
 }
 }  // namespace
 
-CDrawDlg::CDrawDlg(QWidget* parent, QSize size)
-    : QDialog(parent), m_size(ScreenSize(size)), m_image(m_size, QImage::Format_RGB32) {
+CDrawDlg::CDrawDlg(IUiExecutor& ui, QWidget* parent, QSize size)
+    : QDialog(parent), m_size(ScreenSize(size)), m_image(m_size, QImage::Format_RGB32), m_uiTasks(ui) {
   setWindowTitle(QString::fromUtf8(kCaption));
   setAccessibleName(QString::fromUtf8(kCaption));
   setGeometry(0, 0, m_size.width(), m_size.height());
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_image.fill(ToColour(kBackground));
-  m_single = std::make_unique<CDrawOneDlg>(this, m_size);
+  m_single = std::make_unique<CDrawOneDlg>(ui, this, m_size);
 }
 
 CDrawDlg::~CDrawDlg() {
@@ -82,15 +82,14 @@ void CDrawDlg::LayoutRegions(const Boards& boards, bool single, bool landscape) 
     return;
   }
   DrawAllRegions();
-  CDrawThread::Steps steps;
-  steps.pass = [this] {
-    return CDrawPass::Run(m_regions, *this) ? CDrawThread::PassResult::kBusy : CDrawThread::PassResult::kIdle;
-  };
-  m_thread.Start(std::chrono::milliseconds(kStartDelayMs), std::chrono::milliseconds(kIdleDelayMs), std::move(steps));
+  // A pass that drew goes again at once; one that found nothing new waits.
+  m_worker.Start(
+      [this] { return std::chrono::milliseconds(CDrawPass::Run(m_regions, *this) ? 0 : kIdleDelayMs); },
+      std::chrono::milliseconds(kStartDelayMs));
 }
 
 void CDrawDlg::ClearRegions() {
-  m_thread.Stop();
+  m_worker.Stop();
   while (!m_regions.empty()) {
     m_regions.pop_back();  // last first
   }
@@ -172,8 +171,7 @@ void CDrawDlg::RedrawRegion(const tagQZDrawRegion& region) {
 
 void CDrawDlg::Repaint(const tagDrawRect& rect) {
   if (m_repaints.Add(rect)) {
-    // By name: no object of ours crosses threads inside the toolkit's queue.
-    QMetaObject::invokeMethod(this, "TakeRepaint", Qt::QueuedConnection);
+    m_uiTasks.Post([this] { TakeRepaint(); });
   }
 }
 

@@ -3,8 +3,8 @@
 // view's drawing thread. A double click on a region of one board opens that
 // board in the single-board view.
 //
-// The thread draws only into the off-screen picture and asks the UI thread for
-// repaints (coalesced); it never touches a widget. Boards are held by
+// The thread draws only into the off-screen picture and posts repaints
+// (coalesced) to the UI thread's executor; it never touches a widget. Boards are held by
 // shared_ptr for as long as their regions exist, and the thread is joined
 // before the regions are freed: on hiding, closing, a new layout and
 // destruction. The view lives as long as its owner keeps it.
@@ -17,9 +17,10 @@
 #include <QDialog>
 #include <QImage>
 
+#include "common/periodicworker.h"
+#include "common/uitasks.h"
 #include "dialogs/drawpass.h"
 #include "dialogs/drawregion.h"
-#include "dialogs/drawthread.h"
 #include "dialogs/repaintqueue.h"
 
 class CDrawOneDlg;
@@ -39,8 +40,9 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
   using Boards = std::vector<std::shared_ptr<tagQZBoardInfo>>;
 
   // A hidden view of the given client size (empty: the primary screen's), placed
-  // at the screen's origin, with its single-board view. UI thread only.
-  explicit CDrawDlg(QWidget* parent = nullptr, QSize size = {});
+  // at the screen's origin, with its single-board view; `ui`, the UI thread's
+  // executor, outlives it. UI thread only.
+  explicit CDrawDlg(IUiExecutor& ui, QWidget* parent = nullptr, QSize size = {});
   // Stops both views' drawing first. UI thread only.
   ~CDrawDlg() override;
 
@@ -59,7 +61,7 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
   // opens it there. UI thread only.
   void OpenBoardView(int region);
 
-  bool IsDrawing() const { return m_thread.IsRunning(); }
+  bool IsDrawing() const { return m_worker.IsRunning(); }
   // The regions' places and boards (the drawing thread changes only their
   // strokes in progress). UI thread only.
   const std::vector<tagQZDrawRegion>& Regions() const { return m_regions; }
@@ -81,7 +83,7 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
 
   void PaintRegion(QPainter& painter, const tagQZDrawRegion& region);  // with the picture locked
   void DrawAllRegions();  // UI thread, no thread running
-  Q_INVOKABLE void TakeRepaint();  // UI thread
+  void TakeRepaint();  // UI thread
 
   QSize m_size;
   QImage m_image;
@@ -89,5 +91,6 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
   CRepaintQueue m_repaints;
   std::vector<tagQZDrawRegion> m_regions;
   std::unique_ptr<CDrawOneDlg> m_single;
-  CDrawThread m_thread;  // last: stopped before anything it uses goes
+  CUiTasks m_uiTasks;
+  CPeriodicWorker m_worker{"qz-draw"};  // last: stopped before anything it uses goes
 };

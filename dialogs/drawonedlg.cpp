@@ -24,8 +24,8 @@ QImage View(const CPixelBuffer& picture) {
 }
 }  // namespace
 
-CDrawOneDlg::CDrawOneDlg(QWidget* parent, QSize size)
-    : QDialog(parent), m_size(ScreenSize(size)), m_picture(m_size.width(), m_size.height()) {
+CDrawOneDlg::CDrawOneDlg(IUiExecutor& ui, QWidget* parent, QSize size)
+    : QDialog(parent), m_size(ScreenSize(size)), m_picture(m_size.width(), m_size.height()), m_uiTasks(ui) {
   setWindowTitle(QString::fromUtf8(kCaption));
   setAccessibleName(QString::fromUtf8(kCaption));
   setGeometry(0, 0, m_size.width(), m_size.height());
@@ -47,26 +47,40 @@ void CDrawOneDlg::Start(std::shared_ptr<tagQZBoardInfo> board, bool landscape) {
   IDrawOneSink& sink = *this;
   m_pass = std::make_unique<CDrawOnePass>(m_board, m_bLandscape, m_picture, m_pictureLock, m_canvas, sink);
   m_pass->PreparePage();
-  CDrawOnePass* pass = m_pass.get();
-  CDrawThread::Steps steps;
-  steps.begin = [pass] { pass->Begin(); };
-  steps.pass = [pass] {
-    switch (pass->RunPass()) {
-      case CDrawOnePass::Result::kEnd:
-        return CDrawThread::PassResult::kEnd;
-      case CDrawOnePass::Result::kIdle:
-        return CDrawThread::PassResult::kIdle;
-      case CDrawOnePass::Result::kDrew:
-        break;
-    }
-    return CDrawThread::PassResult::kBusy;
-  };
-  steps.end = [pass] { pass->End(); };
-  m_thread.Start(std::chrono::milliseconds(kStartDelayMs), std::chrono::milliseconds(kIdleDelayMs), std::move(steps));
+  m_bPassBegun = false;
+  m_bPassEnded = false;
+  m_worker.Start([this] { return DrawStep(); }, std::chrono::milliseconds(kStartDelayMs));
+}
+
+CPeriodicWorker::Millis CDrawOneDlg::DrawStep() {
+  if (!m_bPassBegun) {
+    m_pass->Begin();
+    m_bPassBegun = true;
+  }
+  switch (m_pass->RunPass()) {
+    case CDrawOnePass::Result::kEnd:
+      // The board is done: its drawing flag is cleared now, and the thread
+      // waits, drawing nothing more, until the view stops it.
+      m_pass->End();
+      m_bPassEnded = true;
+      return CPeriodicWorker::kUntilWoken;
+    case CDrawOnePass::Result::kIdle:
+      return std::chrono::milliseconds(kIdleDelayMs);
+    case CDrawOnePass::Result::kDrew:
+      break;
+  }
+  return std::chrono::milliseconds(0);
 }
 
 void CDrawOneDlg::StopDrawing() {
-  m_thread.Stop();
+  const bool started = m_worker.IsRunning();
+  m_worker.Stop();
+  // Stopped before the board was done, even during the start delay: the pass
+  // ends here, once the thread is joined.
+  if (started && !m_bPassEnded && m_pass != nullptr) {
+    m_pass->End();
+    m_bPassEnded = true;
+  }
   m_canvas.ReleaseRenderers();
 }
 
@@ -93,13 +107,12 @@ void CDrawOneDlg::hideEvent(QHideEvent* event) {
 
 void CDrawOneDlg::Repaint(const tagDrawRect& rect) {
   if (m_repaints.Add(rect)) {
-    // By name: no object of ours crosses threads inside the toolkit's queue.
-    QMetaObject::invokeMethod(this, "TakeRepaint", Qt::QueuedConnection);
+    m_uiTasks.Post([this] { TakeRepaint(); });
   }
 }
 
 void CDrawOneDlg::RequestClose() {
-  QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+  m_uiTasks.Post([this] { close(); });
 }
 
 void CDrawOneDlg::TakeRepaint() {

@@ -1,8 +1,8 @@
 // The single-board drawing view ("绘制"): one board's strokes on a fixed page,
 // drawn live through the ink engine by the view's own drawing thread.
 //
-// The thread draws only into the view's pixel picture and asks the UI thread
-// for repaints (coalesced) and for a close; it never touches a widget. It is
+// The thread draws only into the view's pixel picture and posts repaints
+// (coalesced) and a close to the UI thread's executor; it never touches a widget. It is
 // joined before the view hides or is freed. Hiding or closing stops drawing;
 // the view itself lives as long as its owner keeps it.
 #pragma once
@@ -13,8 +13,9 @@
 #include <QDialog>
 #include <QImage>
 
+#include "common/periodicworker.h"
+#include "common/uitasks.h"
 #include "dialogs/drawonepass.h"
-#include "dialogs/drawthread.h"
 #include "dialogs/ink/inkcanvas.h"
 #include "dialogs/ink/pixelbuffer.h"
 #include "dialogs/repaintqueue.h"
@@ -30,8 +31,8 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   static constexpr int kIdleDelayMs = 100;
 
   // A view of the given client size (empty: the primary screen's), placed at
-  // the screen's origin. UI thread only.
-  explicit CDrawOneDlg(QWidget* parent = nullptr, QSize size = {});
+  // the screen's origin; `ui`, the UI thread's executor, outlives it. UI thread only.
+  explicit CDrawOneDlg(IUiExecutor& ui, QWidget* parent = nullptr, QSize size = {});
   // Stops drawing first. UI thread only.
   ~CDrawOneDlg() override;
 
@@ -43,7 +44,7 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   // Stops the drawing thread, waits for it, and releases the ink renderers.
   // UI thread only.
   void StopDrawing();
-  bool IsDrawing() const { return m_thread.IsRunning(); }
+  bool IsDrawing() const { return m_worker.IsRunning(); }
   // A copy of the picture. UI thread only.
   QImage Picture() const;
 
@@ -56,7 +57,10 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   // IDrawOneSink, drawing thread: both only post to the UI thread.
   void Repaint(const tagDrawRect& rect) override;
   void RequestClose() override;
-  Q_INVOKABLE void TakeRepaint();  // UI thread
+  void TakeRepaint();  // UI thread
+  // One turn of the drawing thread: the pass's start on the first, then a
+  // pass; how long to wait before the next. Drawing thread.
+  CPeriodicWorker::Millis DrawStep();
 
   QSize m_size;
   CPixelBuffer m_picture;
@@ -66,5 +70,10 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   std::shared_ptr<tagQZBoardInfo> m_board;
   bool m_bLandscape = false;
   std::unique_ptr<CDrawOnePass> m_pass;
-  CDrawThread m_thread;  // last: stopped before anything it uses goes
+  // The pass's start and end: written by the drawing thread, read by the UI
+  // thread once the thread is stopped (joined).
+  bool m_bPassBegun = false;
+  bool m_bPassEnded = false;
+  CUiTasks m_uiTasks;
+  CPeriodicWorker m_worker{"qz-drawone"};  // last: stopped before anything it uses goes
 };

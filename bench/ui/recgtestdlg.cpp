@@ -39,8 +39,9 @@ QString Gbk(const std::string& text) { return QString::fromStdWString(AnsiToWide
 
 }  // namespace
 
-CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, int pageWidth, int pageHeight, QWidget* parent)
-    : QDialog(parent), m_device(device), m_messages(messages), m_bench(*this) {
+CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, IUiExecutor& ui, int pageWidth,
+                           int pageHeight, QWidget* parent)
+    : QDialog(parent), m_device(device), m_messages(messages), m_bench(*this), m_uiTasks(ui) {
   setWindowTitle(QStringLiteral("识别测试"));
   setAccessibleName(windowTitle());
   m_trace = [](std::string_view text) {
@@ -138,7 +139,7 @@ CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, int page
   connect(m_player, &QTimer::timeout, this, &CRecgTestDlg::OnPlayStep);
 
   // The sink is taken back before the dialog goes (destructor), so `this` stays valid.
-  m_device.SetPenSink([this](const tagBenchPenEvent& event) { QueueToUi([this, event] { OnPenEvent(event); }); });
+  m_device.SetPenSink([this](const tagBenchPenEvent& event) { m_uiTasks.Post([this, event] { OnPenEvent(event); }); });
   resize(1200, 700);
 }
 
@@ -286,28 +287,11 @@ void CRecgTestDlg::OnRecognize() {
   if (!path.isEmpty()) Recognize(path.toStdString());
 }
 
-void CRecgTestDlg::QueueToUi(std::function<void()> work) {
-  {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queued.push_back(std::move(work));
-  }
-  // A posted call to a dialog that is gone is dropped with the dialog.
-  QMetaObject::invokeMethod(this, "DrainQueued", Qt::QueuedConnection);
-}
-
-void CRecgTestDlg::DrainQueued() {
-  std::vector<std::function<void()>> work;
-  {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    work.swap(m_queued);
-  }
-  for (auto& w : work) w();
-}
-
 CBatchCall::Completion CRecgTestDlg::OnUiThread(std::function<void(const tagBatchOutcome&)> handle) {
   // The call is joined before the dialog goes (member order), so `this` stays valid.
   return [this, handle = std::move(handle)](tagBatchOutcome outcome) {
-    QueueToUi([this, handle, outcome = std::move(outcome)] {
+    // A posted call to a dialog that is gone is dropped with the dialog.
+    m_uiTasks.Post([this, handle, outcome = std::move(outcome)] {
       handle(outcome);
       UpdateCallControls();
     });

@@ -5,7 +5,7 @@
 // analyses. Nothing in the menu opens it. A thin view over CRecgBench.
 //
 // Threads: UI thread only. Pen events and batch answers arrive on other threads
-// and are queued to it.
+// and are posted to it through the UI thread's executor.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +22,7 @@
 #include "bench/benchview.h"
 #include "bench/recgbench.h"
 #include "bench/ui/benchdevice.h"
+#include "common/uitasks.h"
 
 class CBenchCanvas;
 class CRecgResultDlg;
@@ -39,10 +40,11 @@ class CRecgTestDlg final : public QDialog, public IBenchView {
   Q_OBJECT
 
  public:
-  // Does not own the device or the message box, which outlive the dialog. The page
-  // is white and of the request's size unless a smaller one is asked for.
-  CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, int pageWidth = 2481, int pageHeight = 3508,
-               QWidget* parent = nullptr);
+  // Does not own the device, the message box or the UI thread's executor, which
+  // outlive the dialog. The page is white and of the request's size unless a
+  // smaller one is asked for.
+  CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, IUiExecutor& ui, int pageWidth = 2481,
+               int pageHeight = 3508, QWidget* parent = nullptr);
   ~CRecgTestDlg() override;
 
   // The buttons' work once a file was chosen (the buttons ask with file dialogs).
@@ -114,18 +116,12 @@ class CRecgTestDlg final : public QDialog, public IBenchView {
   // Runs a batch answer on the UI thread, unless the dialog is gone by then.
   CBatchCall::Completion OnUiThread(std::function<void(const tagBatchOutcome&)> handle);
 
-  // Runs what other threads queued (pen events, batch answers) on the UI thread.
-  Q_INVOKABLE void DrainQueued();
-  // Queues work for the UI thread. Any thread.
-  void QueueToUi(std::function<void()> work);
-
   IBenchDevice& m_device;
   IMessageBox& m_messages;
   CRecgBench m_bench;
-  // Handed over under this mutex, so the hand-over is visible to every checker;
-  // declared before the call so that a finishing answer still finds it.
-  std::mutex m_queueMutex;
-  std::vector<std::function<void()>> m_queued;
+  // Pen events and batch answers reach the UI thread here; declared before the
+  // call so that a finishing answer still finds it.
+  CUiTasks m_uiTasks;
   CBatchCall m_call;
   std::function<void(std::string_view)> m_trace;
 

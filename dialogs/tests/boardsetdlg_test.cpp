@@ -46,7 +46,7 @@ class BoardSetDlgTest : public ::testing::Test {
     qtestapp::App();
     ASSERT_TRUE(sim.Start());
     device.SetDevicePath(sim.Path());
-    dlg = std::make_unique<CBoardSetDlg>(device, &box);
+    dlg = std::make_unique<CBoardSetDlg>(device, qtestapp::Ui(), &box);
     dlg->SetPacing(kWifiPause, kSerialPause);
     dlg->show();
   }
@@ -399,7 +399,7 @@ TEST(BoardSetDlgOpener, TheMenuToggleMakesTheDialogOnceThenShowsAndHidesIt) {
   ::setenv(CDeviceLib::kPathVariable, sim.Path().c_str(), 1);
   CServerConfig config;  // the settings the opener reads the device path from
   CInertLinks links;
-  auto dialogs = std::make_unique<CDesktopDialogs>(links.Links());
+  auto dialogs = std::make_unique<CDesktopDialogs>(links.Links(), qtestapp::Ui());
   dialogs->ToggleBoardSetDlg();
   auto* dlg = qobject_cast<CBoardSetDlg*>(dialogs->BoardSetDlg());
   ASSERT_NE(dlg, nullptr);

@@ -62,7 +62,7 @@ TEST(DrawDlg, DrawsEachBoardInItsRegion) {
     boards.push_back(scripted::Board("QZ-00" + std::to_string(i + 1), colours[i]));
     Strokes(*boards.back(), 0.1f * static_cast<float>(i));
   }
-  CDrawDlg dlg(nullptr, QSize(1280, 720));
+  CDrawDlg dlg(qtestapp::Ui(), nullptr, QSize(1280, 720));
   EXPECT_EQ(dlg.windowTitle().toStdString(), "本地绘制");
   dlg.Toggle(boards, false, false);
   EXPECT_TRUE(dlg.isVisible());
@@ -105,7 +105,7 @@ TEST(DrawDlg, DrawsEachBoardInItsRegion) {
 TEST(DrawDlg, DoubleClickOpensTheSingleView) {
   qtestapp::App();
   Boards boards = {scripted::Board("B1"), scripted::Board("B2")};
-  CDrawDlg dlg(nullptr, QSize(800, 600));
+  CDrawDlg dlg(qtestapp::Ui(), nullptr, QSize(800, 600));
   dlg.Toggle(boards, false, true);
   const tagQZDrawRegion& second = dlg.Regions()[1];
   const QPoint inside((second.x1 + second.x2) / 2, (second.y1 + second.y2) / 2);
@@ -182,7 +182,7 @@ TEST(DrawDlg, BoardsStreamWhileTheViewsDrawAndClose) {
     for (std::size_t i = 0; i < writers.size(); ++i) stopWriter(i);
   }};
 
-  auto dlg = std::make_unique<CDrawDlg>(nullptr, QSize(900, 600));
+  auto dlg = std::make_unique<CDrawDlg>(qtestapp::Ui(), nullptr, QSize(900, 600));
   // By name: the socket threads may register the boards in any order.
   Boards boards;
   for (const std::string& id : ids) {

@@ -37,7 +37,7 @@ TEST(DrawOneDlg, DrawsTheBoardOnThePage) {
   Pen(*board, kPenMove, 0.9f, 0.05f);
   Pen(*board, kPenUp, 0.9f, 0.05f);
 
-  CDrawOneDlg dlg(nullptr, QSize(1600, 900));
+  CDrawOneDlg dlg(qtestapp::Ui(), nullptr, QSize(1600, 900));
   EXPECT_EQ(dlg.windowTitle().toStdString(), "绘制");
   board->m_bDrawing = true;
   dlg.show();
@@ -79,7 +79,7 @@ TEST(DrawOneDlg, CloseKeyClosesTheView) {
   Pen(*board, kPenDown, 0.3f, 0.3f);
   Pen(*board, kPenUp, 0.4f, 0.3f);
   Key(*board, kPenKeyDown, 0, 66);
-  CDrawOneDlg dlg(nullptr, QSize(400, 300));
+  CDrawOneDlg dlg(qtestapp::Ui(), nullptr, QSize(400, 300));
   board->m_bDrawing = true;
   dlg.show();
   dlg.Start(board, true);
@@ -93,7 +93,7 @@ TEST(DrawOneDlg, CloseKeyClosesTheView) {
 TEST(DrawOneDlg, HidingStopsDrawing) {
   qtestapp::App();
   auto board = scripted::Board("B3");
-  CDrawOneDlg dlg(nullptr, QSize(400, 300));
+  CDrawOneDlg dlg(qtestapp::Ui(), nullptr, QSize(400, 300));
   board->m_bDrawing = true;
   dlg.show();
   dlg.Start(board, false);

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/eventloop.h"
+#include "dialogs/desktoploopdriver.h"
+
 namespace qtestapp {
 
 // Creates the application object on first use; the tests' thread is its UI
@@ -22,6 +25,20 @@ inline QApplication& App() {
     new QApplication(argc, argv);  // reachable through the instance pointer until exit
   }
   return *static_cast<QApplication*>(QApplication::instance());
+}
+
+// The UI thread's executor for the widget tests: an event loop driven from the
+// toolkit's loop as the program drives it, so processing the toolkit's events
+// runs the tasks that dialogs and their threads post. Made on the tests'
+// thread on first use; it lives until the process ends.
+inline CEventLoop& Ui() {
+  static CEventLoop* loop = [] {
+    App();
+    auto* made = new CEventLoop;          // reachable through `loop` until exit
+    new CDesktopLoopDriver(*made);        // installs itself as the loop's wake-up
+    return made;
+  }();
+  return *loop;
 }
 
 // Where pictures of the dialogs go for a person to look at: build/screenshots/.

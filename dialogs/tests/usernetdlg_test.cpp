@@ -68,7 +68,8 @@ class UserNetDlgTest : public ::testing::Test {
   void SetUp() override {
     m_dialogs = std::make_unique<CDesktopDialogs>(tagDesktopLinks{m_hub->Meetings(), m_hub->BoardSender(),
                                                                   m_hub->Switches(), m_hub->Switches(),
-                                                                  m_hub->Cards(), m_hub->RecgFlow()});
+                                                                  m_hub->Cards(), m_hub->RecgFlow()},
+                                                  m_loop);
     m_ui.dialogs = m_dialogs.get();
     ASSERT_TRUE(m_hub->WFServer().Start(0));
     m_port = m_hub->WFServer().GetListenPort();

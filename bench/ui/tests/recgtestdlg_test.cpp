@@ -81,7 +81,7 @@ class RecgTestDlgTest : public ::testing::Test {
             ("bench_ui_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(m_dir);
-    m_dlg = std::make_unique<CRecgTestDlg>(m_device, m_box, 640, 480);
+    m_dlg = std::make_unique<CRecgTestDlg>(m_device, m_box, qtestapp::Ui(), 640, 480);
     m_dlg->SetTraceSink([this](std::string_view t) { m_trace.emplace_back(t); });
   }
   void TearDown() override {
@@ -266,7 +266,7 @@ TEST(RecgTestDlgDevice, PenFramesOfTheAttachedBoardAreDrawnAsStrokes) {
   CRecordingMessageBox box;
   {
     CLibBenchDevice device(lib);
-    CRecgTestDlg dlg(device, box, 640, 480);
+    CRecgTestDlg dlg(device, box, qtestapp::Ui(), 640, 480);
     dlg.SetTraceSink({});
     dlg.Connect();
     ASSERT_TRUE(device.IsConnected());

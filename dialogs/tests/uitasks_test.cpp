@@ -1,7 +1,8 @@
-#include "dialogs/uicallqueue.h"
+#include "common/uitasks.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -12,13 +13,15 @@
 
 namespace {
 
+// The dialogs' road to the UI thread: their tasks go through the one executor,
+// driven from the toolkit's loop as the program drives it.
+
 // Threads post numbered calls carrying payloads built on their own thread; the
 // UI thread must run each exactly once, in each poster's order, and see every
 // payload whole. A torn hand-over breaks the sums or the order, and the thread
 // sanitizer sees the captured data cross threads.
-TEST(UiCallQueue, CallsFromManyThreadsRunOnceInOrderOnTheUiThreadWithWholePayloads) {
-  qtestapp::App();
-  CUiCallQueue queue;
+TEST(UiTasks, CallsFromManyThreadsRunOnceInOrderOnTheUiThreadWithWholePayloads) {
+  CUiTasks queue(qtestapp::Ui());
   constexpr int kThreads = 4;
   constexpr int kCalls = 500;
   const auto uiThread = std::this_thread::get_id();
@@ -58,9 +61,8 @@ TEST(UiCallQueue, CallsFromManyThreadsRunOnceInOrderOnTheUiThreadWithWholePayloa
   }
 }
 
-TEST(UiCallQueue, ACallPostedWhileTheQueueDrainsRunsInALaterDrain) {
-  qtestapp::App();
-  CUiCallQueue queue;
+TEST(UiTasks, ACallPostedWhileTheQueueDrainsRunsAfterThoseQueuedBeforeIt) {
+  CUiTasks queue(qtestapp::Ui());
   std::vector<int> ran;
   queue.Post([&] {
     ran.push_back(1);
@@ -71,18 +73,24 @@ TEST(UiCallQueue, ACallPostedWhileTheQueueDrainsRunsInALaterDrain) {
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
-TEST(UiCallQueue, CallsStillQueuedWhenTheQueueGoesNeverRun) {
-  qtestapp::App();
+TEST(UiTasks, CallsStillQueuedWhenTheirOwnerGoesNeverRun) {
+  CEventLoop& ui = qtestapp::Ui();
   bool ran = false;
-  auto queue = std::make_unique<CUiCallQueue>();
-  std::thread([&] { queue->Post([&] { ran = true; }); }).join();
-  queue.reset();  // its wake-up is still in the toolkit's queue
-  // A later queue's call runs, so the toolkit's queue has been worked through.
-  CUiCallQueue later;
+  bool timerRan = false;
+  auto queue = std::make_unique<CUiTasks>(ui);
+  std::thread([&] {
+    queue->Post([&] { ran = true; });
+    queue->RunAfter(std::chrono::milliseconds(1), [&] { timerRan = true; });
+  }).join();
+  queue.reset();  // its tasks are still in the executor's queue
+  // A later owner's timer runs after the first one's was due, so both of the
+  // first owner's tasks have been taken from the queue by then.
+  CUiTasks later(ui);
   bool laterRan = false;
-  later.Post([&] { laterRan = true; });
+  later.RunAfter(std::chrono::milliseconds(20), [&] { laterRan = true; });
   ASSERT_TRUE(drawwait::Until([&] { return laterRan; }));
   EXPECT_FALSE(ran);
+  EXPECT_FALSE(timerRan);
 }
 
 }  // namespace
