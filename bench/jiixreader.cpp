@@ -178,7 +178,7 @@ bool CJiixReader::parseTextElement(const cJSON* document) {
 
 bool CJiixReader::parseRecgResultData(std::string_view utf8) {
   std::string errorAt;
-  qz::bench::JsonPtr doc = qz::bench::ParseJson(utf8, &errorAt);
+  JsonPtr doc = qz::bench::ParseJson(utf8, &errorAt);
   if (!doc) {
     QZLOG("parseRecgResultData  Error:" << errorAt);
     return false;

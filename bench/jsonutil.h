@@ -1,20 +1,17 @@
-// Small cJSON helpers shared by the bench's request and result readers.
+// Small cJSON helpers shared by the bench's request and result readers; trees
+// are owned through the program's one JsonPtr.
 //
 // Threads: plain functions, any thread (cJSON's process-wide error pointer is not used).
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include <cJSON.h>
 
-namespace qz::bench {
+#include "common/jsonptr.h"
 
-struct JsonDeleter {
-  void operator()(cJSON* json) const { cJSON_Delete(json); }
-};
-using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
+namespace qz::bench {
 
 // A number as int, truncated toward zero and held to the int range (NaN gives 0),
 // so hostile values never overflow a conversion. Non-numbers give 0.

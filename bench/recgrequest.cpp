@@ -21,7 +21,6 @@ int StrokeIndexScale() {
 
 }  // namespace qz::bench
 
-using qz::bench::JsonPtr;
 using qz::bench::JsonToInt;
 
 std::string buildRecgRequestJson(const HWStrokeList& strokes, const std::set<int>& ids, bool onlyInSet,

@@ -31,7 +31,7 @@ TEST(JiixReader, BoxesInMillimetresBecomePagePixels) {
       {R"([1,2,3])", 0, 0, 0, 0, false},
   };
   for (const auto& r : rows) {
-    qz::bench::JsonPtr box(cJSON_Parse(r.box));
+    JsonPtr box(cJSON_Parse(r.box));
     int x = -1, y = -1, w = -1, h = -1;
     EXPECT_EQ(CJiixReader::parseBoundingBox(box.get(), x, y, w, h), r.ok) << r.box;
     EXPECT_EQ(x, r.x) << r.box;

@@ -87,7 +87,7 @@ TEST_F(RecgBenchTest, ReRecognitionLeavesTheMarkedStrokesOutAndKeepsThemWhenItFa
   ASSERT_EQ(m_bench.Data().m_vecBlocks.size(), 1u);
 
   const std::string body = m_bench.BeginPostprocess(false);
-  qz::bench::JsonPtr doc(cJSON_Parse(body.c_str()));
+  JsonPtr doc(cJSON_Parse(body.c_str()));
   const cJSON* strokes =
       cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(doc.get(), "strokeGroups"), 0), "strokes");
   ASSERT_EQ(cJSON_GetArraySize(strokes), 5);

@@ -65,7 +65,7 @@ TEST(RecgRequest, FirstPressureCarriesTheStrokeIndexBack) {
   HWStrokeList strokes;
   for (int i = 0; i < 4; ++i) strokes.push_back(MakeAnalysedStroke(i, {{i * 10, 0}, {i * 10 + 40, 0}}));
   const std::string text = buildRecgRequestJson(strokes, {}, false, false, false);
-  qz::bench::JsonPtr doc(cJSON_Parse(text.c_str()));
+  JsonPtr doc(cJSON_Parse(text.c_str()));
   const cJSON* list = cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(doc.get(), "strokeGroups"), 0), "strokes");
   const double p = cJSON_GetArrayItem(cJSON_GetObjectItem(cJSON_GetArrayItem(list, 3), "p"), 0)->valuedouble;
   EXPECT_EQ(static_cast<float>(p), 3.0f / 1000000.0f);
