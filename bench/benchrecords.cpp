@@ -17,7 +17,7 @@ tagHWRect RectUnion(const tagHWRect& a, const tagHWRect& b) {
           std::max(a.bottom, b.bottom)};
 }
 
-tagHWRect RectInflate(const tagHWRect& r, int d) { return {r.left - d, r.top - d, r.right + d, r.bottom + d}; }
+tagHWRect RectInflate(const tagHWRect& r, int d) { return r.Inflated(d); }
 
 const char* PointClassName(int pointClass) {
   switch (pointClass) {

@@ -14,19 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "common/rect.h"
 #include "common/timedpoint.h"
 
 // Page pixels, y growing downwards.
-struct tagHWRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool operator==(const tagHWRect&) const = default;
-};
+using tagHWRect = tagIntRect;
 
 // Whether the intersection has a positive width and height.
 bool RectsIntersect(const tagHWRect& a, const tagHWRect& b);

@@ -6,26 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "common/rect.h"
+
 struct tagQZBoardInfo;
 struct tagQZDataPacket;
 
 // A rectangle in client pixels, right and bottom exclusive.
-struct tagDrawRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  bool operator==(const tagDrawRect&) const = default;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool IsEmpty() const { return Width() <= 0 || Height() <= 0; }
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-  // Grows to take (x, y) in; an empty rectangle becomes that one pixel.
-  void Grow(int x, int y);
-  // The union of both; an empty one adds nothing.
-  void Unite(const tagDrawRect& other);
-  tagDrawRect Inflated(int by) const { return {left - by, top - by, right + by, bottom + by}; }
-};
+using tagDrawRect = tagIntRect;
 
 struct tagPagePoint {
   int x = 0;

@@ -6,17 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/rect.h"
+
 // Integer rectangle in client or screen pixels; right and bottom exclusive.
-struct tagMenuRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-  bool operator==(const tagMenuRect&) const = default;
-};
+using tagMenuRect = tagIntRect;
 
 struct RichMenuItem {
   std::string text;  // UTF-8

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/jsonptr.h"
+#include "common/rect.h"
 
 // ---- Framing -------------------------------------------------------------------
 // A pending text that never completes a reply is cut back once it passes this.
@@ -52,14 +53,8 @@ std::string BuildRecgJson(const std::string& uuid, int mode, const std::string& 
                           const std::string& task, const std::string& id, const std::string& inputFile);
 
 // The page a batch request maps normalised points onto.
-struct tagRecgPageRect {
-  int left = 0;
-  int top = 0;
-  int right = 1984;
-  int bottom = 2808;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
+using tagRecgPageRect = tagIntRect;
+inline constexpr tagRecgPageRect kRecgPage{0, 0, 1984, 2808};
 
 // A point as a stroke line keeps it: the board's normalised flipped y and x (0..1).
 struct tagRecgNormPoint {

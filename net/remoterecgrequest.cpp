@@ -15,7 +15,7 @@ void tagQZRemoteRecgRequestProcStruct::ReleaseItems() {
 }
 
 std::string BuildBatchRequestJson(const tagQZRemoteRecgRequestProcStruct& request, const std::string& uuid) {
-  const tagRecgPageRect page{0, 0, 1984, 2808};
+  const tagRecgPageRect page = kRecgPage;
   std::vector<JsonPtr> items;
   items.reserve(request.m_vecItems.size());
   for (const auto& item : request.m_vecItems) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/rect.h"
 #include "dialogs/ink/nibmask.h"
 
 class CPixelBuffer;
@@ -56,9 +57,7 @@ class CStrokeRenderer {
   int OriginY() const { return m_nOriginY; }
 
  private:
-  struct Rect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-  };
+  using Rect = tagIntRect;
 
   std::uint32_t ReadPixel(int index) const;
   void WritePixel(int index, std::uint32_t colour);

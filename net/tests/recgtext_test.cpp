@@ -105,8 +105,8 @@ std::vector<TextCase> RequestCases() {
       {"recg escapes", BuildRecgJson("u", 2, "en", "math", "e\"x", "USER=5", "b\\1", "a\nb"),
        R"({"type":"recg","uuid":"u","extend":"e\"x","inputFile":"a\nb","jsonInput":{"mode":2,"lang":"en","subject":"math","custom":{"task":"USER=5","id":"b\\1"}}})"},
       {"stroke text", BuildBatchStrokeText({{0.0625f, 0.125f}, {0.25f, 0.375f}}, {0, 0, 160, 160}), "2|10,20|40,60"},
-      {"stroke text on the page", BuildBatchStrokeText({{0.5f, 0.5f}}, tagRecgPageRect{}), "1|992,1404"},
-      {"empty stroke", BuildBatchStrokeText({}, tagRecgPageRect{}), ""},
+      {"stroke text on the page", BuildBatchStrokeText({{0.5f, 0.5f}}, kRecgPage), "1|992,1404"},
+      {"empty stroke", BuildBatchStrokeText({}, kRecgPage), ""},
       {"frame", FrameRecgText("{}"), "###{}%%%"},
   };
 }
