@@ -46,6 +46,7 @@ CBoardSetDlg::CBoardSetDlg(CDeviceLib& device, IUiExecutor& ui, IMessageBox* box
       m_ownBox(box == nullptr ? std::make_unique<CQtMessageBox>(this) : nullptr),
       m_box(box == nullptr ? *m_ownBox : *box),
       m_uiTasks(ui) {
+  m_uiTasks.AssertCurrent();
   setWindowTitle(QStringLiteral("板子配置"));
   setAccessibleName(QStringLiteral("板子配置"));
   setFont(CjkFont());
@@ -112,6 +113,7 @@ CBoardSetDlg::CBoardSetDlg(CDeviceLib& device, IUiExecutor& ui, IMessageBox* box
 }
 
 CBoardSetDlg::~CBoardSetDlg() {
+  m_uiTasks.AssertCurrent();
   Unregister();
   m_sequencer.Cancel();
   if (m_cursorSet) {
@@ -128,11 +130,13 @@ void CBoardSetDlg::Unregister() {
 }
 
 void CBoardSetDlg::SetPacing(std::chrono::milliseconds wifiPause, std::chrono::milliseconds serialPause) {
+  m_uiTasks.AssertCurrent();
   m_wifiPause = wifiPause;
   m_serialPause = serialPause;
 }
 
 void CBoardSetDlg::OnBnClickedConnect() {
+  m_uiTasks.AssertCurrent();
   if (m_pacedRunning) {
     // Opening asks the board for its identity, closing cuts the sequence off.
     m_box.Show(kBusyText);
@@ -150,9 +154,13 @@ void CBoardSetDlg::OnBnClickedConnect() {
   UpdateConnectState(m_device.GetConnectState() >= 1);
 }
 
-void CBoardSetDlg::OnBnClickedClear() { ClearCanvas(); }
+void CBoardSetDlg::OnBnClickedClear() {
+  m_uiTasks.AssertCurrent();
+  ClearCanvas();
+}
 
 void CBoardSetDlg::OnBnClickedConfig() {
+  m_uiTasks.AssertCurrent();
   if (m_wifiDlg->isVisible()) {
     m_wifiDlg->hide();
     return;
@@ -183,6 +191,7 @@ void CBoardSetDlg::SetOutputAreaFromCanvas() {
 void CBoardSetDlg::ClearCanvas() { m_canvas->Clear(); }
 
 void CBoardSetDlg::SendBoardCommand(const std::string& text) {
+  m_uiTasks.AssertCurrent();
   std::vector<std::uint8_t> bytes;
   if (!CBoardSetCommands::TextToBytes(text, bytes)) {
     m_box.Show(CBoardSetCommands::kOddLengthText);
@@ -202,6 +211,7 @@ void CBoardSetDlg::SendWhenFree(std::function<void()> send) {
 }
 
 void CBoardSetDlg::ReadBoardNetConfig(int n) {
+  m_uiTasks.AssertCurrent();
   const std::string text = CBoardSetCommands::QueryText(n);
   if (!text.empty()) {
     SendBoardCommand(text);
@@ -209,6 +219,7 @@ void CBoardSetDlg::ReadBoardNetConfig(int n) {
 }
 
 void CBoardSetDlg::ReadCommand(int n) {
+  m_uiTasks.AssertCurrent();
   SendWhenFree([this, n] { m_device.ReadCommand(n); });
 }
 
@@ -222,6 +233,7 @@ std::vector<CCmdSequencer::Step> CBoardSetDlg::Steps(const std::vector<CBoardSet
 }
 
 void CBoardSetDlg::SetBoardSerial(const std::u16string& serial) {
+  m_uiTasks.AssertCurrent();
   auto steps = Steps(CBoardSetCommands::SerialPlan(serial, m_serialPause));
   steps.push_back({[this] { m_device.ReadCommand(2); }, std::chrono::milliseconds(0)});
   RunPaced(std::move(steps));
@@ -229,6 +241,7 @@ void CBoardSetDlg::SetBoardSerial(const std::u16string& serial) {
 
 void CBoardSetDlg::SetBoardWifi(const std::u16string& ssid, const std::u16string& password,
                                 const std::array<int, 4>& octets, int port) {
+  m_uiTasks.AssertCurrent();
   RunPaced(Steps(CBoardSetCommands::WifiPlan(ssid, password, octets, port, m_wifiPause)));
 }
 
@@ -306,6 +319,7 @@ int CBoardSetDlg::SoftKeyCallBack(int key, void* user) {
 }
 
 void CBoardSetDlg::OnPenEvent(const QZPenRecord& record) {
+  m_uiTasks.AssertCurrent();
   const CBoardStroke::Area area{0, 0, m_canvas->width(), m_canvas->height()};
   for (const auto& curve : m_stroke.OnPen(record, m_penMode, area)) {
     m_canvas->DrawCurve(curve, m_penColour, m_penWidth);
@@ -313,6 +327,7 @@ void CBoardSetDlg::OnPenEvent(const QZPenRecord& record) {
 }
 
 void CBoardSetDlg::OnDeviceEvent(int code) {
+  m_uiTasks.AssertCurrent();
   if (code == kQZDevConnectChanged) {
     const bool connected = m_device.GetConnectState() >= 1;
     UpdateConnectState(connected);
@@ -329,6 +344,7 @@ void CBoardSetDlg::OnDeviceEvent(int code) {
 }
 
 void CBoardSetDlg::OnCmdReply(const QZCmdReply& reply) {
+  m_uiTasks.AssertCurrent();
   const auto fields = CNetSettingsReply::Parse(reply.code, reply.body, reply.length, QZCmdReply::kBodyMax);
   if (!fields || !m_wifiDlg->isVisible()) {
     return;
@@ -338,12 +354,14 @@ void CBoardSetDlg::OnCmdReply(const QZCmdReply& reply) {
 }
 
 void CBoardSetDlg::OnHardKey(int key) {
+  m_uiTasks.AssertCurrent();
   if (key >= 0) {
     m_hardKey->setText(QString::number(key));
   }
 }
 
 void CBoardSetDlg::OnSoftKey(int key) {
+  m_uiTasks.AssertCurrent();
   if (key >= 0) {
     m_softKey->setText(QString::number(key));
   }

@@ -49,6 +49,7 @@ QString RegionCaption(const tagQZDrawRegion& region) {
 
 CDrawDlg::CDrawDlg(IUiExecutor& ui, QWidget* parent, QSize size)
     : QDialog(parent), m_size(ScreenSize(size)), m_image(m_size, QImage::Format_RGB32), m_uiTasks(ui) {
+  m_uiTasks.AssertCurrent();
   setWindowTitle(QString::fromUtf8(kCaption));
   setAccessibleName(QString::fromUtf8(kCaption));
   setGeometry(0, 0, m_size.width(), m_size.height());
@@ -58,11 +59,13 @@ CDrawDlg::CDrawDlg(IUiExecutor& ui, QWidget* parent, QSize size)
 }
 
 CDrawDlg::~CDrawDlg() {
+  m_uiTasks.AssertCurrent();
   ClearRegions();
   m_single.reset();
 }
 
 int CDrawDlg::Toggle(const Boards& boards, bool single, bool landscape) {
+  m_uiTasks.AssertCurrent();
   if (isVisible()) {
     hide();
     ClearRegions();
@@ -76,6 +79,7 @@ int CDrawDlg::Toggle(const Boards& boards, bool single, bool landscape) {
 }
 
 void CDrawDlg::LayoutRegions(const Boards& boards, bool single, bool landscape) {
+  m_uiTasks.AssertCurrent();
   ClearRegions();
   m_regions = CDrawLayout::Layout(m_size.width(), m_size.height(), boards, single, landscape);
   if (m_regions.empty()) {
@@ -89,6 +93,7 @@ void CDrawDlg::LayoutRegions(const Boards& boards, bool single, bool landscape) 
 }
 
 void CDrawDlg::ClearRegions() {
+  m_uiTasks.AssertCurrent();
   m_worker.Stop();
   while (!m_regions.empty()) {
     m_regions.pop_back();  // last first
@@ -96,6 +101,7 @@ void CDrawDlg::ClearRegions() {
 }
 
 int CDrawDlg::RegionAt(QPoint point) const {
+  m_uiTasks.AssertCurrent();
   for (std::size_t i = 0; i < m_regions.size(); ++i) {
     if (m_regions[i].Rect().Contains(point.x(), point.y())) {
       return static_cast<int>(i);
@@ -105,6 +111,7 @@ int CDrawDlg::RegionAt(QPoint point) const {
 }
 
 void CDrawDlg::OpenBoardView(int region) {
+  m_uiTasks.AssertCurrent();
   if (m_single->isVisible()) {
     m_single->StopDrawing();
     m_single->hide();
@@ -123,6 +130,7 @@ void CDrawDlg::OpenBoardView(int region) {
 }
 
 QImage CDrawDlg::Picture() const {
+  m_uiTasks.AssertCurrent();
   std::lock_guard<std::mutex> lock(m_imageLock);
   return m_image.copy();
 }
@@ -184,6 +192,7 @@ void CDrawDlg::PaintRegion(QPainter& painter, const tagQZDrawRegion& region) {
 }
 
 void CDrawDlg::DrawAllRegions() {
+  m_uiTasks.AssertCurrent();
   {
     std::lock_guard<std::mutex> lock(m_imageLock);
     m_image.fill(ToColour(kBackground));
@@ -197,6 +206,7 @@ void CDrawDlg::DrawAllRegions() {
 }
 
 void CDrawDlg::TakeRepaint() {
+  m_uiTasks.AssertCurrent();
   const tagDrawRect r = m_repaints.Take();
   if (!r.IsEmpty()) {
     update(ToQRect(r));

@@ -26,6 +26,7 @@ QImage View(const CPixelBuffer& picture) {
 
 CDrawOneDlg::CDrawOneDlg(IUiExecutor& ui, QWidget* parent, QSize size)
     : QDialog(parent), m_size(ScreenSize(size)), m_picture(m_size.width(), m_size.height()), m_uiTasks(ui) {
+  m_uiTasks.AssertCurrent();
   setWindowTitle(QString::fromUtf8(kCaption));
   setAccessibleName(QString::fromUtf8(kCaption));
   setGeometry(0, 0, m_size.width(), m_size.height());
@@ -36,6 +37,7 @@ CDrawOneDlg::CDrawOneDlg(IUiExecutor& ui, QWidget* parent, QSize size)
 CDrawOneDlg::~CDrawOneDlg() { StopDrawing(); }
 
 void CDrawOneDlg::Start(std::shared_ptr<tagQZBoardInfo> board, bool landscape) {
+  m_uiTasks.AssertCurrent();
   StopDrawing();
   m_board = std::move(board);
   m_bLandscape = landscape;
@@ -73,6 +75,7 @@ CPeriodicWorker::Millis CDrawOneDlg::DrawStep() {
 }
 
 void CDrawOneDlg::StopDrawing() {
+  m_uiTasks.AssertCurrent();
   const bool started = m_worker.IsRunning();
   m_worker.Stop();
   // Stopped before the board was done, even during the start delay: the pass
@@ -85,6 +88,7 @@ void CDrawOneDlg::StopDrawing() {
 }
 
 QImage CDrawOneDlg::Picture() const {
+  m_uiTasks.AssertCurrent();
   std::lock_guard<std::mutex> lock(m_pictureLock);
   return View(m_picture).copy();
 }
@@ -116,6 +120,7 @@ void CDrawOneDlg::RequestClose() {
 }
 
 void CDrawOneDlg::TakeRepaint() {
+  m_uiTasks.AssertCurrent();
   const tagDrawRect r = m_repaints.Take();
   if (!r.IsEmpty()) {
     update(QRect(r.left, r.top, r.Width(), r.Height()));
