@@ -62,26 +62,32 @@ std::unique_ptr<CTMBasicInfo> CAnswerCards::CreateQuestionInfo(const CQZTMMsg& m
   return m_questions.CreateInfoFromMsg(msg);
 }
 
-CTMBasicInfo* CAnswerCards::UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg) {
+void CAnswerCards::UpdateQuestionInfo(const std::string& meetingId, const CQZTMMsg& msg) {
   // Only a question of the message's own kind takes its answer: another kind, or
   // the card, is left alone.
-  return m_meetings.UpdateQuestion(meeting, msg.m_strQuestionId, [&msg](CTMBasicInfo& found) {
+  m_meetings.UpdateQuestion(meetingId, msg.m_strQuestionId, [&msg](CTMBasicInfo& found) {
     if (found.m_nKind != msg.m_nKind) return false;
     const QuestionKind* kind = FindQuestionKind(msg.m_nKind);
     return kind != nullptr && kind->update(found, msg);
   });
 }
 
+CTMBasicInfo* CAnswerCards::FindQuestion(const std::string& meetingId, const std::string& questionId) const {
+  CTMBasicInfo* question = nullptr;
+  m_meetings.ReadMeeting(meetingId, [&](const CMeetingInfo& meeting) { question = meeting.FindQuestion(questionId); });
+  return question;
+}
+
 // ---- The card message -----------------------------------------------------------
 
 void CAnswerCards::SendLocalCard(CQZTMPaperMsg& card) {
   m_ui.AssertCurrent();
-  if (const std::shared_ptr<CMeetingInfo> meeting = m_meetings.GetCurrentOrFirst()) HandleQuestionMsg(meeting, card);
+  HandleQuestionMsg(m_meetings.CurrentOrFirstId(), card);
 }
 
-void CAnswerCards::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg) {
+void CAnswerCards::HandleQuestionMsg(const std::string& meetingId, CQZTMPaperMsg& msg) {
   m_ui.AssertCurrent();
-  if (!meeting) return;
+  if (!m_meetings.HasMeeting(meetingId)) return;
   const int action = msg.m_nAction;
 
   // Decode every packed question once; a blob that does not decode is left out.
@@ -94,7 +100,7 @@ void CAnswerCards::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meetin
   // End and abort name a card of the meeting; only a real card counts.
   CTMPaperInfo* card = nullptr;
   if (action != kActionStart) {
-    card = dynamic_cast<CTMPaperInfo*>(meeting->FindQuestion(msg.m_strQuestionId));
+    card = dynamic_cast<CTMPaperInfo*>(FindQuestion(meetingId, msg.m_strQuestionId));
   }
 
   if (card != nullptr) {
@@ -108,9 +114,9 @@ void CAnswerCards::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meetin
     bool foreign = false;
     const auto& ids = card->m_vecQuestionIds;
     for (const auto& question : decoded) {
-      UpdateQuestionInfo(*meeting, *question);
+      UpdateQuestionInfo(meetingId, *question);
       CTMBasicInfo* held = std::find(ids.begin(), ids.end(), question->m_strQuestionId) != ids.end()
-                               ? meeting->FindQuestion(question->m_strQuestionId)
+                               ? FindQuestion(meetingId, question->m_strQuestionId)
                                : nullptr;
       if (held == nullptr) foreign = true;
       questions.push_back(held);
@@ -119,20 +125,20 @@ void CAnswerCards::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meetin
     if (foreign || questions.empty()) {
       questions.clear();
       for (const std::string& id : ids) {
-        if (CTMBasicInfo* q = meeting->FindQuestion(id)) questions.push_back(q);
+        if (CTMBasicInfo* q = FindQuestion(meetingId, id)) questions.push_back(q);
       }
     }
     if (action == kActionEnd) {
-      EndQuestion(meeting, card, questions);
+      EndQuestion(meetingId, card, questions);
     } else {
-      AbortQuestion(meeting, card, questions);
+      AbortQuestion(meetingId, card, questions);
     }
     return;
   }
 
   if (action != kActionStart && action != kActionEnd && action != kActionAbort) {
     // Updates of questions the meeting knows; nothing to create, nothing to run.
-    for (const auto& question : decoded) UpdateQuestionInfo(*meeting, *question);
+    for (const auto& question : decoded) UpdateQuestionInfo(meetingId, *question);
     return;
   }
 
@@ -157,19 +163,19 @@ void CAnswerCards::HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meetin
   newCard->m_strText6 = msg.m_strText6;
   std::vector<CTMBasicInfo*> questions;
   for (const auto& info : fresh) questions.push_back(info.get());
-  CTMPaperInfo* registered = StartQuestion(meeting, std::move(newCard), std::move(fresh), action == kActionStart);
+  CTMPaperInfo* registered = StartQuestion(meetingId, std::move(newCard), std::move(fresh), action == kActionStart);
   if (registered == nullptr) return;
   if (action == kActionEnd) {
-    EndQuestion(meeting, registered, questions);
+    EndQuestion(meetingId, registered, questions);
   } else if (action == kActionAbort) {
-    AbortQuestion(meeting, registered, questions);
+    AbortQuestion(meetingId, registered, questions);
   }
 }
 
 // ---- Members and clients of a meeting ---------------------------------------------
 
-std::vector<CONNID> CAnswerCards::MeetingClientIds(const CMeetingInfo& meeting) {
-  return m_meetings.MeetingClients(meeting);
+std::vector<CONNID> CAnswerCards::MeetingClientIds(const std::string& meetingId) {
+  return m_meetings.MeetingClients(meetingId);
 }
 
 void CAnswerCards::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
@@ -178,35 +184,33 @@ void CAnswerCards::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, con
                    [this](std::uint32_t connId, const std::string& frame) { m_out.QueueFrame(connId, frame); });
 }
 
-void CAnswerCards::SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting,
-                               const std::vector<tagUserAnswerInfo>& answers) {
+void CAnswerCards::SendAnswers(const std::string& meetingId, const std::vector<tagUserAnswerInfo>& answers) {
   if (answers.empty()) return;
   std::vector<const tagUserAnswerInfo*> list;
   list.reserve(answers.size());
   for (const tagUserAnswerInfo& answer : answers) list.push_back(&answer);
-  for (CONNID connId : MeetingClientIds(*meeting)) m_workServer.SendAnswerInfosBroad(connId, list);
+  for (CONNID connId : MeetingClientIds(meetingId)) m_workServer.SendAnswerInfosBroad(connId, list);
 }
 
 // ---- Start, end, abort ----------------------------------------------------------------
 
-CTMPaperInfo* CAnswerCards::StartQuestion(const std::shared_ptr<CMeetingInfo>& meeting,
-                                          std::unique_ptr<CTMPaperInfo> card,
+CTMPaperInfo* CAnswerCards::StartQuestion(const std::string& meetingId, std::unique_ptr<CTMPaperInfo> card,
                                           std::vector<std::unique_ptr<CTMBasicInfo>> questions, bool prompt) {
-  if (!meeting || !card) return nullptr;
+  if (!card) return nullptr;
   CTMPaperInfo* registered = card.get();
   std::vector<CTMBasicInfo*> list;
   for (const auto& q : questions) list.push_back(q.get());
   // The work server reads the meeting's questions under the registry's lock.
-  if (m_meetings.AddQuestionGroup(*meeting, std::move(card), std::move(questions)) < 0) return nullptr;
+  if (m_meetings.AddQuestionGroup(meetingId, std::move(card), std::move(questions)) < 0) return nullptr;
 
-  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, registered);
+  m_workServer.SendPaperToClients(MeetingClientIds(meetingId), meetingId, registered);
   if (list.empty()) return registered;
   const CTMBasicInfo& first = *list.front();
   const int total = static_cast<int>(list.size());
   std::string body, header;
   if (prompt) textframe::BuildQuestionPrompt(&first, total, body, header);
 
-  for (const std::string& key : m_meetings.OwnMemberKeys(*meeting)) {
+  for (const std::string& key : m_meetings.OwnMemberKeys(meetingId)) {
     int pointCount = 0;
     if (auto board = m_meetings.FindLiveBoard(key)) {
       if (board->m_nState.load() == kBoardOnline) QueueFrames(board, body, header);
@@ -218,7 +222,7 @@ CTMPaperInfo* CAnswerCards::StartQuestion(const std::shared_ptr<CMeetingInfo>& m
       pointCount = board->GetPointCount();
     }
     m_meetings.UpdateMember(key, [&](tagUserBoardInfo& member) {
-      if (member.m_strMeetingId != meeting->m_strMeetingId) return;  // moved on meanwhile
+      if (member.m_strMeetingId != meetingId) return;  // moved on meanwhile
       member.BeginQuestion(first.m_strId, first.m_nNumber, pointCount);
       if (tagUserAnswerInfo* answer = member.FindAnswer(first.m_strId)) {
         answer->StartTiming();
@@ -236,19 +240,19 @@ void CAnswerCards::StopBoardRecording(const std::string& boardKey) {
   if (auto board = m_meetings.FindLiveBoard(boardKey)) board->StopRecording();
 }
 
-void CAnswerCards::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+void CAnswerCards::EndQuestion(const std::string& meetingId, CTMPaperInfo* card,
                                const std::vector<CTMBasicInfo*>& questions) {
-  if (!meeting || card == nullptr) return;
-  m_meetings.CloseQuestionGroup(*meeting, card, questions, false);
+  if (card == nullptr) return;
+  m_meetings.CloseQuestionGroup(meetingId, card, questions, false);
 
   std::vector<tagUserAnswerInfo> answers;
   const int total = static_cast<int>(questions.size());
-  for (const std::string& key : m_meetings.OwnMemberKeys(*meeting)) {
+  for (const std::string& key : m_meetings.OwnMemberKeys(meetingId)) {
     bool present = false;
     bool elsewhere = false;
     std::string lastBody, lastHeader;
     m_meetings.UpdateMember(key, [&](tagUserBoardInfo& member) {
-      if (member.m_strMeetingId != meeting->m_strMeetingId) return;  // moved on meanwhile
+      if (member.m_strMeetingId != meetingId) return;  // moved on meanwhile
       present = true;
       // A member already on another card is judged and reported, but its board
       // and its current question stay with that card.
@@ -282,18 +286,18 @@ void CAnswerCards::EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTM
     QueueFrames(m_meetings.FindOnlineBoard(key), lastBody, lastHeader);
     StopBoardRecording(key);
   }
-  SendAnswers(meeting, answers);
-  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
+  SendAnswers(meetingId, answers);
+  m_workServer.SendPaperToClients(MeetingClientIds(meetingId), meetingId, card);
 }
 
-void CAnswerCards::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
+void CAnswerCards::AbortQuestion(const std::string& meetingId, CTMPaperInfo* card,
                                  const std::vector<CTMBasicInfo*>& questions) {
-  if (!meeting || card == nullptr) return;
-  m_meetings.CloseQuestionGroup(*meeting, card, questions, true);
-  for (const std::string& key : m_meetings.OwnMemberKeys(*meeting)) {
+  if (card == nullptr) return;
+  m_meetings.CloseQuestionGroup(meetingId, card, questions, true);
+  for (const std::string& key : m_meetings.OwnMemberKeys(meetingId)) {
     bool closed = false;
     m_meetings.UpdateMember(key, [&](tagUserBoardInfo& member) {
-      if (member.m_strMeetingId != meeting->m_strMeetingId || OnOtherCard(member, *card)) return;
+      if (member.m_strMeetingId != meetingId || OnOtherCard(member, *card)) return;
       member.CloseQuestion(-1);
       closed = true;
     });
@@ -301,7 +305,7 @@ void CAnswerCards::AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, C
     if (auto board = m_meetings.FindOnlineBoard(key)) m_out.QueueBlankFrames(board->m_dwConnID.load());
     StopBoardRecording(key);
   }
-  m_workServer.SendPaperToClients(MeetingClientIds(*meeting), meeting, card);
+  m_workServer.SendPaperToClients(MeetingClientIds(meetingId), meetingId, card);
 }
 
 // ---- Answer keys -----------------------------------------------------------------

@@ -9,8 +9,11 @@
 // Ownership: descriptions live in unique_ptrs until the meeting takes them in
 // AddQuestionGroup; anything not registered is freed on the way out. A
 // registration only ever takes descriptions made for it, so no description is
-// owned twice. Members and meetings are the meeting registry's; members are named
-// by their board keys.
+// owned twice. Members and meetings are the meeting registry's; meetings are
+// named by their ids and members by their board keys. A registered card's
+// descriptions are freed only on the UI thread, so a handler may keep their
+// addresses while it runs; it reads the meeting's records under the registry's
+// lock.
 //
 // Threads: UI thread only, every method. Socket threads copy and change members
 // and read the questions under the registry's lock, so every read or change of a
@@ -55,7 +58,8 @@ class CAnswerCards final : public ILocalCards {
 
   // One card message of the meeting: start (action 0), end (2) or abort (3) a
   // card; other actions only update descriptions the meeting has. UI thread.
-  void HandleQuestionMsg(const std::shared_ptr<CMeetingInfo>& meeting, CQZTMPaperMsg& msg);
+  // Nothing without a meeting of that id.
+  void HandleQuestionMsg(const std::string& meetingId, CQZTMPaperMsg& msg);
   // ILocalCards. UI thread.
   void SendLocalCard(CQZTMPaperMsg& card) override;
   // A hard key of the member of the board key in input mode 0: the member, its
@@ -72,25 +76,26 @@ class CAnswerCards final : public ILocalCards {
 
  private:
   std::unique_ptr<CTMBasicInfo> CreateQuestionInfo(const CQZTMMsg& msg);
-  // The meeting's description of the message's id, with the message's answer
-  // part; null (nothing changed) when there is none or it is of another kind.
-  CTMBasicInfo* UpdateQuestionInfo(CMeetingInfo& meeting, const CQZTMMsg& msg);
+  // The meeting's description of the message's id takes the message's answer
+  // part; nothing changes when there is none or it is of another kind.
+  void UpdateQuestionInfo(const std::string& meetingId, const CQZTMMsg& msg);
+  // The meeting's description of that id, read under the registry's lock; null
+  // when there is none.
+  CTMBasicInfo* FindQuestion(const std::string& meetingId, const std::string& questionId) const;
   // Registers the card, tells the meeting clients and sets every member up for
   // the first question (prompting the online boards when asked). Returns the
   // registered card, or null when nothing was registered.
-  CTMPaperInfo* StartQuestion(const std::shared_ptr<CMeetingInfo>& meeting, std::unique_ptr<CTMPaperInfo> card,
+  CTMPaperInfo* StartQuestion(const std::string& meetingId, std::unique_ptr<CTMPaperInfo> card,
                               std::vector<std::unique_ptr<CTMBasicInfo>> questions, bool prompt);
-  void EndQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
-                   const std::vector<CTMBasicInfo*>& questions);
-  void AbortQuestion(const std::shared_ptr<CMeetingInfo>& meeting, CTMPaperInfo* card,
-                     const std::vector<CTMBasicInfo*>& questions);
+  void EndQuestion(const std::string& meetingId, CTMPaperInfo* card, const std::vector<CTMBasicInfo*>& questions);
+  void AbortQuestion(const std::string& meetingId, CTMPaperInfo* card, const std::vector<CTMBasicInfo*>& questions);
   // The member's question closed: its board stops recording and waiting.
   void StopBoardRecording(const std::string& boardKey);
-  std::vector<CONNID> MeetingClientIds(const CMeetingInfo& meeting);
+  std::vector<CONNID> MeetingClientIds(const std::string& meetingId);
   // Queues the non-empty frames, in order, to the board's connection.
   void QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first, const std::string& second);
   // The answer list to every meeting client (nothing for an empty list).
-  void SendAnswers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<tagUserAnswerInfo>& answers);
+  void SendAnswers(const std::string& meetingId, const std::vector<tagUserAnswerInfo>& answers);
 
   CMeetingRegistry& m_meetings;
   CWorkServer& m_workServer;

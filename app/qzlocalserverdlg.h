@@ -166,49 +166,44 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   CModeKeys& ModeKeys() { return m_modeKeys; }
 
   // ---- Meetings and members (qzlocalserverdlg_meetings.cpp) ---------------
-  // Meetings are shared records: whoever looked one up keeps it alive. Members
-  // belong to the meeting registry's member map and leave it only as copies:
-  // socket threads change them under the registry's lock, which the registry
-  // takes itself; the hub never takes it.
+  // Meetings and members belong to the meeting registry and leave it only as
+  // ids and copies, or are read by a function it runs under its lock: socket
+  // threads change them under that lock, which the registry takes itself; the
+  // hub never takes it.
   //
   // The registry takes its lock itself. Any thread.
-  std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId);
-  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting();
-  // The current meeting, else the first one, else null.
-  std::shared_ptr<CMeetingInfo> GetCurrentMeeting();
-  std::vector<std::shared_ptr<CMeetingInfo>> GetMeetings();
+  // The current meeting's id (empty: none).
+  std::string CurrentMeetingId();
+  // The current meeting's id, else the first one's, else empty.
+  std::string CurrentOrFirstMeetingId();
+  // Every meeting's id, in opening order.
+  std::vector<std::string> MeetingIds();
   // A copy of the board's member, answers included (none: no member). Any thread.
   std::optional<tagUserBoardInfo> FindMemberByBoard(const std::string& boardKey) {
     return m_meetings.CopyMember(boardKey);
   }
   std::size_t GetMemberCount();
-  // A copy of the meeting: what socket threads change in it is read here, not
-  // on the shared record (none: no such meeting). Any thread.
+  // A copy of the meeting (none: no such meeting). Any thread.
   std::optional<tagMeetingView> SnapshotMeeting(const std::string& meetingId) const {
     return m_meetings.Snapshot(meetingId);
   }
-  // A copy of that record, registered or not. Any thread.
-  tagMeetingView SnapshotMeeting(const CMeetingInfo& meeting) const { return m_meetings.Snapshot(meeting); }
-  // Registers a meeting (times 0: now); null when the id is taken. The
+  // Registers a meeting (times 0: now); false when the id is taken. The
   // registry takes its lock; UI thread.
-  std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
-                                           std::uint64_t firstTime, std::uint64_t secondTime);
+  bool AddMeeting(const std::string& meetingId, const std::string& keyText, std::uint64_t firstTime,
+                  std::uint64_t secondTime);
   // Makes the meeting current and gives every online board without a member a
   // member in it. The registry takes its lock; UI thread.
-  void SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value);
+  void SetCurrentMeeting(const std::string& meetingId, std::uint32_t value);
   // Enters announced members into the meeting, moving them from another
   // meeting, and links them to their live boards. The registry takes its lock;
   // UI thread.
-  void AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+  void AddMeetingMembers(const std::string& meetingId, std::uint32_t value,
                          const std::vector<tagUserBoardInfo>& announced);
   // A fresh member with the source's meeting id, user id, board key and name item.
   static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
   // Frees every meeting and member and disconnects their clients. UI thread; the
   // registry's lock not held.
   void ClearMeetings();
-  // Disconnects the meeting's meeting clients, then its data clients. The registry's
-  // lock not held; any thread.
-  void DisconnectMeetingClients(const std::shared_ptr<CMeetingInfo>& meeting);
   // One pass of the meeting sweep: meetings without owner count passes and go
   // at the tenth. True when some meeting had no owner. The sweep thread (or a
   // test's thread); what it removes is freed later on the UI thread.

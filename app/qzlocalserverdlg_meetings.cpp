@@ -16,22 +16,18 @@
 
 // ---- Look-ups ------------------------------------------------------------------
 
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::FindMeeting(const std::string& meetingId) {
-  return m_meetings.GetMeeting(meetingId);
-}
+std::string CQZLocalServerDlg::CurrentMeetingId() { return m_meetings.CurrentId(); }
 
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::PeekCurrentMeeting() { return m_meetings.GetCurrent(); }
+std::string CQZLocalServerDlg::CurrentOrFirstMeetingId() { return m_meetings.CurrentOrFirstId(); }
 
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::GetCurrentMeeting() { return m_meetings.GetCurrentOrFirst(); }
-
-std::vector<std::shared_ptr<CMeetingInfo>> CQZLocalServerDlg::GetMeetings() { return m_meetings.GetMeetings(); }
+std::vector<std::string> CQZLocalServerDlg::MeetingIds() { return m_meetings.MeetingIds(); }
 
 std::size_t CQZLocalServerDlg::GetMemberCount() { return m_meetings.GetMemberCount(); }
 
 // ---- Opening meetings and entering members ------------------------------------------
 
-std::shared_ptr<CMeetingInfo> CQZLocalServerDlg::AddMeeting(const std::string& meetingId, const std::string& keyText,
-                                                            std::uint64_t firstTime, std::uint64_t secondTime) {
+bool CQZLocalServerDlg::AddMeeting(const std::string& meetingId, const std::string& keyText, std::uint64_t firstTime,
+                                   std::uint64_t secondTime) {
   return m_meetings.AddMeeting(meetingId, keyText, firstTime, secondTime);
 }
 
@@ -39,13 +35,13 @@ std::unique_ptr<tagUserBoardInfo> CQZLocalServerDlg::NewMember(const tagUserBoar
   return CMeetingRegistry::NewMember(source);
 }
 
-void CQZLocalServerDlg::SetCurrentMeeting(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) {
-  m_meetings.MakeCurrent(meeting, value);
+void CQZLocalServerDlg::SetCurrentMeeting(const std::string& meetingId, std::uint32_t value) {
+  m_meetings.MakeCurrent(meetingId, value);
 }
 
-void CQZLocalServerDlg::AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+void CQZLocalServerDlg::AddMeetingMembers(const std::string& meetingId, std::uint32_t value,
                                           const std::vector<tagUserBoardInfo>& announced) {
-  m_meetings.EnterMembers(meeting, value, announced);
+  m_meetings.EnterMembers(meetingId, value, announced);
 }
 
 // ---- Board-state reports ------------------------------------------------------------
@@ -53,8 +49,8 @@ void CQZLocalServerDlg::AddMeetingMembers(const std::shared_ptr<CMeetingInfo>& m
 void CQZLocalServerDlg::ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& board, bool online) {
   if (!board) return;
   std::vector<tagUserBoardInfo> report;
-  std::shared_ptr<CMeetingInfo> target = m_meetings.ReportBoard(*board, online, report);
-  if (!target) return;
+  const std::string target = m_meetings.ReportBoard(*board, online, report);
+  if (target.empty()) return;
   if (online) {
     m_workServer.SendInitMembers(target, report);
   } else {
@@ -63,11 +59,6 @@ void CQZLocalServerDlg::ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& 
 }
 
 // ---- Removing meetings ------------------------------------------------------------------
-
-void CQZLocalServerDlg::DisconnectMeetingClients(const std::shared_ptr<CMeetingInfo>& meeting) {
-  if (!meeting) return;
-  for (std::uint32_t id : m_meetings.ClientsToClose(*meeting)) m_workServer.DisconnectClient(id);
-}
 
 // A sweep running meanwhile is no concern: it takes what it drops out of the
 // registry under the registry's lock, so each meeting and member is freed once.
@@ -96,8 +87,9 @@ void CQZLocalServerDlg::HandleUnitMeeting(std::uint32_t connId, const CJWUnitMee
   if (!client || client->m_nKind.load() != kWKMeetingClient) return;
   tagMeetingRemains remains = m_meetings.TakeMeeting(msg->m_strMeetingId);
   if (!remains.meetings.empty()) {
-    // Closes the requester too when it works in the meeting.
-    DisconnectMeetingClients(remains.meetings.front());
+    // Closes the requester too when it works in the meeting: meeting clients
+    // first, then data clients.
+    for (std::uint32_t id : remains.clients) m_workServer.DisconnectClient(id);
     m_meetings.Release(remains);
     QZLOG("Meeting Ended:" << msg->m_strMeetingId);
   }

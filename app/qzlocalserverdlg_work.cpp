@@ -66,7 +66,7 @@ void CQZLocalServerDlg::OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) {
     case kQZTMPaper:
       if (auto* paper = dynamic_cast<CQZTMPaperMsg*>(&msg)) {
         if (auto client = m_workServer.FindClient(connId)) {
-          if (auto meeting = FindMeeting(client->GetMeetingId())) m_cards.HandleQuestionMsg(meeting, *paper);
+          m_cards.HandleQuestionMsg(client->GetMeetingId(), *paper);
         }
       }
       break;

@@ -30,27 +30,30 @@ tagClassTestAnswer AnswerOf(const tagUserBoardInfo& member, const tagUserAnswerI
 
 }  // namespace
 
-bool CHubClassTestHost::HasCurrentMeeting() { return meetings_.GetCurrentOrFirst() != nullptr; }
+bool CHubClassTestHost::HasCurrentMeeting() { return !meetings_.CurrentOrFirstId().empty(); }
 
+// The cards are read under the registry's lock and leave it as copies.
 std::optional<tagClassTestCard> CHubClassTestHost::CurrentCard() {
-  const auto meeting = meetings_.GetCurrentOrFirst();
-  if (!meeting) return std::nullopt;
-  return CardOf(*meeting, meeting->GetCurrentQuestion());
+  std::optional<tagClassTestCard> card;
+  meetings_.ReadMeeting(meetings_.CurrentOrFirstId(),
+                        [&](const CMeetingInfo& meeting) { card = CardOf(meeting, meeting.GetCurrentQuestion()); });
+  return card;
 }
 
 std::optional<tagClassTestCard> CHubClassTestHost::FindCard(const std::string& id) {
-  const auto meeting = meetings_.GetCurrentOrFirst();
-  if (!meeting) return std::nullopt;
-  return CardOf(*meeting, meeting->FindQuestion(id));
+  std::optional<tagClassTestCard> card;
+  meetings_.ReadMeeting(meetings_.CurrentOrFirstId(),
+                        [&](const CMeetingInfo& meeting) { card = CardOf(meeting, meeting.FindQuestion(id)); });
+  return card;
 }
 
 std::vector<std::string> CHubClassTestHost::MainQuestionIds() {
   std::vector<std::string> ids;
-  if (const auto meeting = meetings_.GetCurrentOrFirst()) {
-    for (const CTMBasicInfo* question : meeting->MainQuestions()) {
+  meetings_.ReadMeeting(meetings_.CurrentOrFirstId(), [&](const CMeetingInfo& meeting) {
+    for (const CTMBasicInfo* question : meeting.MainQuestions()) {
       if (question) ids.push_back(question->m_strId);
     }
-  }
+  });
   return ids;
 }
 

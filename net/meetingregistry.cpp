@@ -36,7 +36,7 @@ const tagUserBoardInfo* tagMeetingView::FindMember(const std::string& boardKey) 
 }
 
 CMeetingRegistry::CMeetingRegistry(CServerSettings settings, std::function<std::int64_t()> startTime)
-    : m_boards(settings), m_startTime(std::move(startTime)) {}
+    : m_startTime(std::move(startTime)), m_boards(settings) {}
 
 // ---- For the work server ------------------------------------------------------------
 
@@ -72,9 +72,12 @@ tagOpenPlan CMeetingRegistry::PlanOpen(const std::string& meetingId, const std::
                                        std::size_t membersCap) const {
   tagOpenPlan plan;
   std::lock_guard<std::mutex> lock(m_mutex);
-  plan.pMeeting = Find(meetingId);
-  if (plan.pMeeting) {
-    plan.nCode = plan.pMeeting->HasOwner() ? 3 : 2;
+  const std::shared_ptr<CMeetingInfo> found = Find(meetingId);
+  if (found) {
+    plan.bFound = true;
+    plan.llCreateTime = found->m_llCreateTime;
+    plan.llSecondTime = found->m_llSecondTime;
+    plan.nCode = found->HasOwner() ? 3 : 2;
   } else if (!m_pCurrent) {
     plan.nCode = 1;
     plan.bCreate = true;
@@ -89,8 +92,8 @@ tagOpenPlan CMeetingRegistry::PlanOpen(const std::string& meetingId, const std::
   }
   // Opening the Param meeting clears all meetings first and takes its members
   // from the online boards, so no cap applies to it.
-  plan.bParam = plan.bClear || (plan.pMeeting && isParam(plan.pMeeting->m_strKeyText));
-  plan.bOverMembersCap = OverMembersCap(plan.pMeeting.get(), announced, membersCap);
+  plan.bParam = plan.bClear || (found && isParam(found->m_strKeyText));
+  plan.bOverMembersCap = OverMembersCap(found.get(), announced, membersCap);
   return plan;
 }
 
@@ -99,7 +102,7 @@ tagJoinResult CMeetingRegistry::Open(const tagOpenPlan& plan, const std::string&
                                      const ParamTest& isParam, const std::vector<tagUserBoardInfo>& announced) {
   tagJoinResult out;
   std::lock_guard<std::mutex> lock(m_mutex);
-  std::shared_ptr<CMeetingInfo> meeting = plan.pMeeting;
+  std::shared_ptr<CMeetingInfo> meeting = plan.bFound ? Find(meetingId) : nullptr;
   if (plan.bCreate) {
     meeting = Add(meetingId, meetingName, 0, 0);
     if (!meeting) meeting = Find(meetingId);
@@ -201,19 +204,21 @@ void CMeetingRegistry::LeaveAsDataClient(const std::string& meetingId, std::uint
   if (meeting && meeting->HasDataClient(connId)) meeting->RemoveDataClient(connId);
 }
 
-std::vector<std::uint32_t> CMeetingRegistry::MeetingClientsOf(const CMeetingInfo& meeting,
-                                                              std::string& meetingId) const {
+std::vector<std::uint32_t> CMeetingRegistry::MeetingClients(const std::string& meetingId) const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  meetingId = meeting.m_strMeetingId;
-  return meeting.m_vecMeetingClients;
+  const std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  return meeting ? meeting->m_vecMeetingClients : std::vector<std::uint32_t>();
 }
 
-void CMeetingRegistry::VisitQuestions(const CMeetingInfo& meeting, const std::vector<std::string>& questionIds,
+bool CMeetingRegistry::VisitQuestions(const std::string& meetingId, const std::vector<std::string>& questionIds,
                                       const std::function<void(const CTMBasicInfo&)>& visit) const {
   std::lock_guard<std::mutex> lock(m_mutex);
+  const std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (!meeting) return false;
   for (const std::string& id : questionIds) {
-    if (const CTMBasicInfo* question = meeting.FindQuestion(id)) visit(*question);
+    if (const CTMBasicInfo* question = meeting->FindQuestion(id)) visit(*question);
   }
+  return true;
 }
 
 // ---- For the hub ----------------------------------------------------------------------
@@ -265,24 +270,38 @@ void CMeetingRegistry::ClearBoards() {
   m_boards.Clear();
 }
 
-std::shared_ptr<CMeetingInfo> CMeetingRegistry::GetMeeting(const std::string& meetingId) const {
+bool CMeetingRegistry::HasMeeting(const std::string& meetingId) const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return Find(meetingId);
+  return Find(meetingId) != nullptr;
 }
 
-std::shared_ptr<CMeetingInfo> CMeetingRegistry::GetCurrent() const {
+std::string CMeetingRegistry::CurrentId() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_pCurrent;
+  return m_pCurrent ? m_pCurrent->m_strMeetingId : std::string();
 }
 
-std::shared_ptr<CMeetingInfo> CMeetingRegistry::GetCurrentOrFirst() const {
+std::string CMeetingRegistry::CurrentOrFirstId() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return CurrentOrFirst();
+  const std::shared_ptr<CMeetingInfo> meeting = CurrentOrFirst();
+  return meeting ? meeting->m_strMeetingId : std::string();
 }
 
-std::vector<std::shared_ptr<CMeetingInfo>> CMeetingRegistry::GetMeetings() const {
+std::vector<std::string> CMeetingRegistry::MeetingIds() const {
+  std::vector<std::string> ids;
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_vecMeetings;
+  ids.reserve(m_vecMeetings.size());
+  for (const auto& meeting : m_vecMeetings)
+    if (meeting) ids.push_back(meeting->m_strMeetingId);
+  return ids;
+}
+
+bool CMeetingRegistry::ReadMeeting(const std::string& meetingId,
+                                   const std::function<void(const CMeetingInfo&)>& fn) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (!meeting) return false;
+  fn(*meeting);
+  return true;
 }
 
 tagMeetingView CMeetingRegistry::View(const CMeetingInfo& meeting) {
@@ -311,11 +330,6 @@ std::optional<tagMeetingView> CMeetingRegistry::Snapshot(const std::string& meet
   std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
   if (!meeting) return std::nullopt;
   return View(*meeting);
-}
-
-tagMeetingView CMeetingRegistry::Snapshot(const CMeetingInfo& meeting) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return View(meeting);
 }
 
 std::optional<tagUserBoardInfo> CMeetingRegistry::CopyMember(const std::string& boardKey) const {
@@ -356,11 +370,13 @@ bool CMeetingRegistry::WithMember(const std::string& boardKey, const MemberScope
   return true;
 }
 
-std::vector<std::string> CMeetingRegistry::OwnMemberKeys(const CMeetingInfo& meeting) const {
+std::vector<std::string> CMeetingRegistry::OwnMemberKeys(const std::string& meetingId) const {
   std::vector<std::string> keys;
   std::lock_guard<std::mutex> lock(m_mutex);
-  for (const tagUserBoardInfo* member : meeting.m_vecMembers) {
-    if (member != nullptr && member->m_strMeetingId == meeting.m_strMeetingId) keys.push_back(member->m_strBoardKey);
+  const std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (!meeting) return keys;
+  for (const tagUserBoardInfo* member : meeting->m_vecMembers) {
+    if (member != nullptr && member->m_strMeetingId == meetingId) keys.push_back(member->m_strBoardKey);
   }
   return keys;
 }
@@ -368,18 +384,6 @@ std::vector<std::string> CMeetingRegistry::OwnMemberKeys(const CMeetingInfo& mee
 std::size_t CMeetingRegistry::GetMemberCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_mapMembers.size();
-}
-
-std::vector<std::uint32_t> CMeetingRegistry::MeetingClients(const CMeetingInfo& meeting) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return meeting.m_vecMeetingClients;
-}
-
-std::vector<std::uint32_t> CMeetingRegistry::ClientsToClose(const CMeetingInfo& meeting) const {
-  std::vector<std::uint32_t> clients;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  CollectClients(meeting, clients);
-  return clients;
 }
 
 std::vector<std::uint32_t> CMeetingRegistry::OnlineBoardsOf(const std::string& meetingId,
@@ -401,26 +405,31 @@ std::vector<std::uint32_t> CMeetingRegistry::OnlineBoardsOf(const std::string& m
   return connections;
 }
 
-std::shared_ptr<CMeetingInfo> CMeetingRegistry::ReportBoard(const tagQZBoardInfo& board, bool online,
-                                                            std::vector<tagUserBoardInfo>& report) {
+std::string CMeetingRegistry::ReportBoard(const tagQZBoardInfo& board, bool online,
+                                          std::vector<tagUserBoardInfo>& report) {
   std::lock_guard<std::mutex> lock(m_mutex);
   tagUserBoardInfo* member = nullptr;
   std::shared_ptr<CMeetingInfo> target = MemberForBoard(board, online, member);
-  if (!target || !member) return nullptr;
+  if (!target || !member) return std::string();
   member->m_byBoardState = static_cast<std::uint8_t>(board.m_nState.load());
   report.push_back(member->WireCopy());
-  return target;
+  return target->m_strMeetingId;
 }
 
-int CMeetingRegistry::AddQuestionGroup(CMeetingInfo& meeting, std::unique_ptr<CTMBasicInfo> card,
+int CMeetingRegistry::AddQuestionGroup(const std::string& meetingId, std::unique_ptr<CTMBasicInfo> card,
                                        std::vector<std::unique_ptr<CTMBasicInfo>> questions) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return meeting.AddQuestionGroup(std::move(card), std::move(questions));
+  const std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  if (!meeting) return -1;
+  return meeting->AddQuestionGroup(std::move(card), std::move(questions));
 }
 
-void CMeetingRegistry::CloseQuestionGroup(CMeetingInfo& meeting, CTMBasicInfo* card,
+void CMeetingRegistry::CloseQuestionGroup(const std::string& meetingId, CTMBasicInfo* card,
                                           const std::vector<CTMBasicInfo*>& questions, bool abort) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  const std::shared_ptr<CMeetingInfo> found = Find(meetingId);
+  if (!found) return;
+  CMeetingInfo& meeting = *found;
   const CTMBasicInfo* current = meeting.GetCurrentQuestion();
   const int currentSeq = meeting.m_nCurQuestion;
   const int currentType = meeting.m_nCurType;
@@ -435,11 +444,12 @@ void CMeetingRegistry::CloseQuestionGroup(CMeetingInfo& meeting, CTMBasicInfo* c
   }
 }
 
-CTMBasicInfo* CMeetingRegistry::UpdateQuestion(CMeetingInfo& meeting, const std::string& questionId,
-                                               const std::function<bool(CTMBasicInfo&)>& update) {
+bool CMeetingRegistry::UpdateQuestion(const std::string& meetingId, const std::string& questionId,
+                                      const std::function<bool(CTMBasicInfo&)>& update) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  CTMBasicInfo* question = meeting.FindQuestion(questionId);
-  return question != nullptr && update(*question) ? question : nullptr;
+  const std::shared_ptr<CMeetingInfo> meeting = Find(meetingId);
+  CTMBasicInfo* question = meeting ? meeting->FindQuestion(questionId) : nullptr;
+  return question != nullptr && update(*question);
 }
 
 tagMeetingRemains CMeetingRegistry::TakeAllMeetings() {
@@ -467,21 +477,21 @@ void CMeetingRegistry::Release(tagMeetingRemains& remains) {
   remains.meetings.clear();
 }
 
-std::shared_ptr<CMeetingInfo> CMeetingRegistry::AddMeeting(const std::string& meetingId, const std::string& keyText,
-                                                           std::uint64_t firstTime, std::uint64_t secondTime) {
+bool CMeetingRegistry::AddMeeting(const std::string& meetingId, const std::string& keyText, std::uint64_t firstTime,
+                                  std::uint64_t secondTime) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return Add(meetingId, keyText, firstTime, secondTime);
+  return Add(meetingId, keyText, firstTime, secondTime) != nullptr;
 }
 
-void CMeetingRegistry::MakeCurrent(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value) {
+void CMeetingRegistry::MakeCurrent(const std::string& meetingId, std::uint32_t value) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  SetCurrent(meeting, value);
+  SetCurrent(Find(meetingId), value);
 }
 
-void CMeetingRegistry::EnterMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
+void CMeetingRegistry::EnterMembers(const std::string& meetingId, std::uint32_t value,
                                     const std::vector<tagUserBoardInfo>& announced) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  AddMembers(meeting, value, announced);
+  AddMembers(Find(meetingId), value, announced);
 }
 
 // ---- Look-ups ------------------------------------------------------------------------

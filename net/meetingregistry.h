@@ -3,18 +3,17 @@
 // owns. The hub and the work server's test hub both keep one, so the tests run
 // against the real rules.
 //
-// Lifetimes: meetings are shared records; the member map owns every member, one
-// per board key, and hands out copies, never the record itself (UpdateMember and
-// ReadMember run a function on it under the lock). What leaves the registry is
-// handed back (tagMeetingRemains) for the caller to free where no handler still
-// uses it.
+// Lifetimes: the registry owns its meetings and, in the member map, every
+// member, one per board key. Callers name meetings by id and members by board
+// key; they get copies (Snapshot, CopyMember) or run a function on the record
+// under the lock (ReadMeeting, UpdateMember, WithMember), never a pointer that
+// outlives the lock. What leaves the registry is handed back
+// (tagMeetingRemains) for the caller to free where no handler still uses it.
 //
 // Locking: the registry owns one lock that guards its state and the board
 // registry it owns, and never lends it. Every public call takes it itself and
-// hands back ids, copies and shared records, so no caller holds a lock it does
-// not own; what socket threads change in a meeting is read through a copy
-// (Snapshot). The rules those calls are made of run with the lock held and are
-// private.
+// hands back ids and copies, so no caller holds a lock it does not own. The
+// rules those calls are made of run with the lock held and are private.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +50,9 @@ struct tagOpenPlan {
   bool bClear = false;    // every meeting goes first (the Param meeting)
   bool bParam = false;    // the Param meeting: no cap applies
   bool bOverMembersCap = false;  // entering the announced members would pass the members cap
-  std::shared_ptr<CMeetingInfo> pMeeting;  // the meeting found (null when none)
+  bool bFound = false;   // the meeting is registered already, with these times
+  std::int64_t llCreateTime = 0;
+  std::int64_t llSecondTime = 0;
 };
 
 // What opening or joining did: the reply's content and whom to tell.
@@ -116,8 +117,9 @@ class CMeetingRegistry final : public IBoardDirectory {
   tagOpenPlan PlanOpen(const std::string& meetingId, const std::string& meetingName, const ParamTest& isParam,
                        const std::vector<tagUserBoardInfo>& announced, std::size_t membersCap) const;
   // Opens the planned meeting for the client (registering it when the plan
-  // says so); when own, the client owns it, works in it and enters its members
-  // (the Param meeting takes the online boards instead).
+  // says so; a planned meeting that left meanwhile is not found); when own,
+  // the client owns it, works in it and enters its members (the Param meeting
+  // takes the online boards instead).
   tagJoinResult Open(const tagOpenPlan& plan, const std::string& meetingId, const std::string& meetingName,
                      bool own, std::uint32_t connId, const ParamTest& isParam,
                      const std::vector<tagUserBoardInfo>& announced);
@@ -135,12 +137,12 @@ class CMeetingRegistry final : public IBoardDirectory {
                             std::vector<std::uint32_t>& dataClients);
   // A data client's connection closed: it leaves the meeting's list.
   void LeaveAsDataClient(const std::string& meetingId, std::uint32_t connId);
-  // The meeting's id and its meeting clients' connections.
-  std::vector<std::uint32_t> MeetingClientsOf(const CMeetingInfo& meeting, std::string& meetingId) const;
+  // The meeting's meeting clients (none when there is no such meeting).
+  std::vector<std::uint32_t> MeetingClients(const std::string& meetingId) const;
   // Runs visit on each question of the meeting with one of the ids, in the ids'
   // order, under the lock (a sweep may clear them otherwise); visit must not
-  // call into the registry.
-  void VisitQuestions(const CMeetingInfo& meeting, const std::vector<std::string>& questionIds,
+  // call into the registry. False when there is no such meeting.
+  bool VisitQuestions(const std::string& meetingId, const std::vector<std::string>& questionIds,
                       const std::function<void(const CTMBasicInfo&)>& visit) const;
 
   // ---- For the hub (any thread; each takes the lock, never call with it held) ------
@@ -160,16 +162,19 @@ class CMeetingRegistry final : public IBoardDirectory {
   int SweepBoards();
   void ClearBoards();
 
-  // Look-ups.
-  std::shared_ptr<CMeetingInfo> GetMeeting(const std::string& meetingId) const;
-  std::shared_ptr<CMeetingInfo> GetCurrent() const;
-  std::shared_ptr<CMeetingInfo> GetCurrentOrFirst() const;
-  std::vector<std::shared_ptr<CMeetingInfo>> GetMeetings() const;
+  // Look-ups: ids and copies, taken in one taking of the lock each.
+  bool HasMeeting(const std::string& meetingId) const;
+  // The current meeting's id; empty when none is current.
+  std::string CurrentId() const;
+  // The current meeting's id, else the first one's; empty when there is none.
+  std::string CurrentOrFirstId() const;
+  // Every meeting's id, in opening order.
+  std::vector<std::string> MeetingIds() const;
   // A copy of the meeting of that id (none: no such meeting).
   std::optional<tagMeetingView> Snapshot(const std::string& meetingId) const;
-  // A copy of that record, registered or not: one that left the registry lists
-  // no members once released.
-  tagMeetingView Snapshot(const CMeetingInfo& meeting) const;
+  // Runs fn on the meeting of that id under the lock; false when there is none.
+  // fn must not call into the registry nor keep a pointer into the meeting.
+  bool ReadMeeting(const std::string& meetingId, const std::function<void(const CMeetingInfo&)>& fn) const;
   // A copy of the member of the board key, answers included.
   std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const override;
   // Whether some meeting has a member on the board key.
@@ -190,13 +195,9 @@ class CMeetingRegistry final : public IBoardDirectory {
                                            const std::shared_ptr<tagQZBoardInfo>& board)>;
   bool WithMember(const std::string& boardKey, const MemberScopeFn& fn);
   // The board keys of the meeting's own members (those that moved on are left
-  // out), in list order.
-  std::vector<std::string> OwnMemberKeys(const CMeetingInfo& meeting) const;
+  // out), in list order; none when there is no such meeting.
+  std::vector<std::string> OwnMemberKeys(const std::string& meetingId) const;
   std::size_t GetMemberCount() const;
-  // The meeting's meeting clients.
-  std::vector<std::uint32_t> MeetingClients(const CMeetingInfo& meeting) const;
-  // The meeting's connections to close: meeting clients first, then data clients.
-  std::vector<std::uint32_t> ClientsToClose(const CMeetingInfo& meeting) const;
   // The connections of the online boards of the meeting's own members: those of
   // the listed board keys, or of every member when none is listed. Empty when
   // there is no such meeting.
@@ -204,24 +205,30 @@ class CMeetingRegistry final : public IBoardDirectory {
                                             const std::vector<std::string>& boardKeys) const;
 
   // A board came or went: its member takes the board's state (an online board
-  // without one gets a member in the current meeting). The meeting to tell, with
-  // a copy of the member in report, or null when nobody is to be told.
-  std::shared_ptr<CMeetingInfo> ReportBoard(const tagQZBoardInfo& board, bool online,
+  // without one gets a member in the current meeting). The id of the meeting to
+  // tell, with a copy of the member in report, or empty when nobody is to be told.
+  std::string ReportBoard(const tagQZBoardInfo& board, bool online,
                                             std::vector<tagUserBoardInfo>& report);
 
   // Answer cards, which the work server reads under the lock: registers the
   // card's group in the meeting (see CMeetingInfo::AddQuestionGroup), or ends
   // (abort: aborts) it; a card closed while another one runs leaves that one the
-  // meeting's current card.
-  int AddQuestionGroup(CMeetingInfo& meeting, std::unique_ptr<CTMBasicInfo> card,
+  // meeting's current card. Without such a meeting nothing is registered (-1;
+  // the descriptions are freed) or closed.
+  //
+  // Descriptions are registered, changed and freed on the UI thread only (the
+  // sweep hands what it removes to the UI thread to free), so the UI thread may
+  // keep a registered card's address for the handler that runs; socket threads
+  // read them only under the lock (VisitQuestions).
+  int AddQuestionGroup(const std::string& meetingId, std::unique_ptr<CTMBasicInfo> card,
                        std::vector<std::unique_ptr<CTMBasicInfo>> questions);
-  void CloseQuestionGroup(CMeetingInfo& meeting, CTMBasicInfo* card, const std::vector<CTMBasicInfo*>& questions,
-                          bool abort);
-  // Runs update on the meeting's question of that id under the lock; the
-  // question when there is one and update returned true, else null. Like
-  // UpdateMember's fn, update must not call into the registry.
-  CTMBasicInfo* UpdateQuestion(CMeetingInfo& meeting, const std::string& questionId,
-                               const std::function<bool(CTMBasicInfo&)>& update);
+  void CloseQuestionGroup(const std::string& meetingId, CTMBasicInfo* card,
+                          const std::vector<CTMBasicInfo*>& questions, bool abort);
+  // Runs update on the meeting's question of that id under the lock; whether
+  // there was one and update returned true. Like UpdateMember's fn, update must
+  // not call into the registry.
+  bool UpdateQuestion(const std::string& meetingId, const std::string& questionId,
+                      const std::function<bool(CTMBasicInfo&)>& update);
 
   // Removing meetings: what leaves is handed back for the caller to Release
   // where no handler still uses it.
@@ -232,12 +239,12 @@ class CMeetingRegistry final : public IBoardDirectory {
   void Release(tagMeetingRemains& remains);
 
   // Opening meetings and entering members for callers without the lock: the
-  // rules Add, SetCurrent and AddMembers below, under the lock.
-  std::shared_ptr<CMeetingInfo> AddMeeting(const std::string& meetingId, const std::string& keyText,
-                                           std::uint64_t firstTime, std::uint64_t secondTime);
-  void MakeCurrent(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value);
-  void EnterMembers(const std::shared_ptr<CMeetingInfo>& meeting, std::uint32_t value,
-                    const std::vector<tagUserBoardInfo>& announced);
+  // rules Add, SetCurrent and AddMembers below, under the lock. AddMeeting is
+  // false when the id is taken; the others do nothing without such a meeting.
+  bool AddMeeting(const std::string& meetingId, const std::string& keyText, std::uint64_t firstTime,
+                  std::uint64_t secondTime);
+  void MakeCurrent(const std::string& meetingId, std::uint32_t value);
+  void EnterMembers(const std::string& meetingId, std::uint32_t value, const std::vector<tagUserBoardInfo>& announced);
 
   // A fresh member with the source's meeting id, user id, board key and name item.
   static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
@@ -297,13 +304,15 @@ class CMeetingRegistry final : public IBoardDirectory {
   static bool OverMembersCap(const CMeetingInfo* meeting, const std::vector<tagUserBoardInfo>& announced,
                              std::size_t cap);
 
+  const std::function<std::int64_t()> m_startTime;  // set once; any thread
+
   mutable std::mutex m_mutex;
-  // Guarded by m_mutex, like everything below.
-  CBoardRegistry m_boards;
-  const std::function<std::int64_t()> m_startTime;
-  // The list and the map hold the same meetings.
-  std::vector<std::shared_ptr<CMeetingInfo>> m_vecMeetings;
-  std::map<std::string, std::shared_ptr<CMeetingInfo>> m_mapMeetings;
-  std::map<std::string, std::unique_ptr<tagUserBoardInfo>> m_mapMembers;
-  std::shared_ptr<CMeetingInfo> m_pCurrent;
+  CBoardRegistry m_boards;  // guarded by m_mutex
+  // The list and the map hold the same meetings; the records never leave the
+  // registry but in tagMeetingRemains. Guarded by m_mutex, as is every field of
+  // every meeting and member they hold.
+  std::vector<std::shared_ptr<CMeetingInfo>> m_vecMeetings;              // guarded by m_mutex
+  std::map<std::string, std::shared_ptr<CMeetingInfo>> m_mapMeetings;    // guarded by m_mutex
+  std::map<std::string, std::unique_ptr<tagUserBoardInfo>> m_mapMembers;  // guarded by m_mutex
+  std::shared_ptr<CMeetingInfo> m_pCurrent;                               // guarded by m_mutex
 };

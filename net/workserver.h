@@ -31,7 +31,6 @@
 #include "net/senderwake.h"
 #include "platform/hpsocket.h"
 
-class CMeetingInfo;
 class CQZComMsg;
 class CQZTMMsg;
 class CQZTMPaperMsg;
@@ -212,14 +211,15 @@ class CWorkServer {
   bool SendDownBoardsDataMsg(WKClientStruct& client, const CJWBoardsDataPacketMsg& msg);
   bool SendTMPaperPacketMsg(WKClientStruct& client, const CQZTMPaperMsg& msg);
   // To every meeting client of the meeting. UI thread.
-  void SendInitMembers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<tagUserBoardInfo>& members);
-  void SendUnitMembers(const std::shared_ptr<CMeetingInfo>& meeting, const std::vector<tagUserBoardInfo>& members);
-  void SendMembersState(const std::shared_ptr<CMeetingInfo>& meeting,
-                        const std::vector<tagUserBoardInfo>& members);
+  // Nothing when the meeting has left the registry.
+  void SendInitMembers(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members);
+  void SendUnitMembers(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members);
+  void SendMembersState(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members);
   void SendPushReply(CONNID connId, const std::string& pushId, int result);
   void SendRecgResp(CONNID connId, const std::string& boardId, const std::string& text);
-  // The answer card with its questions' blobs to every listed client. UI thread.
-  void SendPaperToClients(const std::vector<CONNID>& connIds, const std::shared_ptr<CMeetingInfo>& meeting,
+  // The answer card with its questions' blobs to every listed client; nothing
+  // when the meeting has left the registry. UI thread.
+  void SendPaperToClients(const std::vector<CONNID>& connIds, const std::string& meetingId,
                           const CTMPaperInfo* paper);
   // The answer list (type 130), split over several messages when it does not fit
   // one frame. UI thread.
@@ -258,12 +258,10 @@ class CWorkServer {
   bool SendFrame(WKClientStruct& client, const std::vector<std::uint8_t>& frame, int type,
                  const std::uint8_t* logBytes, std::size_t logLength);
   // Members messages (4, 5) to the meeting's meeting clients.
-  void SendMembersMsg(int type, const std::shared_ptr<CMeetingInfo>& meeting,
-                      const std::vector<tagUserBoardInfo>& members);
-  // The meeting's id and the connections of its meeting clients that have a
-  // record of kind 3, except `except`. Any thread.
-  std::vector<std::shared_ptr<WKClientStruct>> MeetingClientsOf(const std::shared_ptr<CMeetingInfo>& meeting,
-                                                                std::string& meetingId, CONNID except = 0);
+  void SendMembersMsg(int type, const std::string& meetingId, const std::vector<tagUserBoardInfo>& members);
+  // The connections of the meeting's meeting clients that have a record of
+  // kind 3, except `except`. Any thread.
+  std::vector<std::shared_ptr<WKClientStruct>> MeetingClientsOf(const std::string& meetingId, CONNID except = 0);
 
   CMsgIdMaker m_ids;
   std::atomic<int> m_nIdleWaitMs{kIdleSleepMs};

@@ -89,9 +89,9 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
       if (refused != nullptr) {
         QZLOG("Warning==>WKServer " << refused << " Cap Refused:" << connId << " " << msg.m_vecMembers.size());
         reply.m_byResult = 3;
-        if (plan.pMeeting) {
-          reply.m_ullFirstTime = static_cast<std::uint64_t>(plan.pMeeting->m_llCreateTime);
-          reply.m_ullSecondTime = static_cast<std::uint64_t>(plan.pMeeting->m_llSecondTime);
+        if (plan.bFound) {
+          reply.m_ullFirstTime = static_cast<std::uint64_t>(plan.llCreateTime);
+          reply.m_ullSecondTime = static_cast<std::uint64_t>(plan.llSecondTime);
         }
         SendComMsg(*client, reply);
         return;

@@ -241,9 +241,9 @@ bool CWorkServer::SendTMPaperPacketMsg(WKClientStruct& client, const CQZTMPaperM
   return SendFrame(client, frame, msg.m_nType, frame.data(), frame.size());
 }
 
-std::vector<std::shared_ptr<WKClientStruct>> CWorkServer::MeetingClientsOf(
-    const std::shared_ptr<CMeetingInfo>& meeting, std::string& meetingId, CONNID except) {
-  const std::vector<CONNID> ids = m_pHub->Meetings().MeetingClientsOf(*meeting, meetingId);
+std::vector<std::shared_ptr<WKClientStruct>> CWorkServer::MeetingClientsOf(const std::string& meetingId,
+                                                                         CONNID except) {
+  const std::vector<CONNID> ids = m_pHub->Meetings().MeetingClients(meetingId);
   std::vector<std::shared_ptr<WKClientStruct>> out;
   for (CONNID id : ids) {
     if (id == except) {
@@ -257,13 +257,12 @@ std::vector<std::shared_ptr<WKClientStruct>> CWorkServer::MeetingClientsOf(
   return out;
 }
 
-void CWorkServer::SendMembersMsg(int type, const std::shared_ptr<CMeetingInfo>& meeting,
+void CWorkServer::SendMembersMsg(int type, const std::string& meetingId,
                                  const std::vector<tagUserBoardInfo>& members) {
-  if (!meeting || members.empty()) {
+  if (members.empty()) {
     return;
   }
-  std::string meetingId;
-  const auto targets = MeetingClientsOf(meeting, meetingId);
+  const auto targets = MeetingClientsOf(meetingId);
   if (type == kJWInitMembers) {
     CJWInitMembersMsg msg(NextMsgId());
     msg.m_strMeetingId = meetingId;
@@ -281,23 +280,19 @@ void CWorkServer::SendMembersMsg(int type, const std::shared_ptr<CMeetingInfo>& 
   }
 }
 
-void CWorkServer::SendInitMembers(const std::shared_ptr<CMeetingInfo>& meeting,
-                                  const std::vector<tagUserBoardInfo>& members) {
-  SendMembersMsg(kJWInitMembers, meeting, members);
+void CWorkServer::SendInitMembers(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members) {
+  SendMembersMsg(kJWInitMembers, meetingId, members);
 }
 
-void CWorkServer::SendUnitMembers(const std::shared_ptr<CMeetingInfo>& meeting,
-                                  const std::vector<tagUserBoardInfo>& members) {
-  SendMembersMsg(kJWUnitMembers, meeting, members);
+void CWorkServer::SendUnitMembers(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members) {
+  SendMembersMsg(kJWUnitMembers, meetingId, members);
 }
 
-void CWorkServer::SendMembersState(const std::shared_ptr<CMeetingInfo>& meeting,
-                                   const std::vector<tagUserBoardInfo>& members) {
-  if (!meeting || members.empty()) {
+void CWorkServer::SendMembersState(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members) {
+  if (members.empty()) {
     return;
   }
-  std::string meetingId;
-  const auto targets = MeetingClientsOf(meeting, meetingId);
+  const auto targets = MeetingClientsOf(meetingId);
   CJWMembersStateMsg msg(NextMsgId());
   msg.m_strMeetingId = meetingId;
   for (const tagUserBoardInfo& member : members) {
@@ -343,22 +338,26 @@ std::unique_ptr<CQZTMMsg> CWorkServer::GenQZTMMsg(int type, const std::uint8_t* 
   return msg;
 }
 
-void CWorkServer::SendPaperToClients(const std::vector<CONNID>& connIds, const std::shared_ptr<CMeetingInfo>& meeting,
+void CWorkServer::SendPaperToClients(const std::vector<CONNID>& connIds, const std::string& meetingId,
                                      const CTMPaperInfo* paper) {
-  if (!meeting || paper == nullptr) {
+  if (paper == nullptr) {
     return;
   }
   CQZTMPaperMsg msg(NextMsgId());
   msg.m_strTitle = paper->m_strTitle;
   // The meeting's questions can be cleared by the sweep: the registry reads them
   // under its lock.
-  m_pHub->Meetings().VisitQuestions(*meeting, paper->m_vecQuestionIds, [&](const CTMBasicInfo& question) {
-    std::unique_ptr<CQZTMMsg> qmsg = TMInfoToMsg(question);
-    if (qmsg) {
-      msg.AppendQuestion(*qmsg);
-      qmsg->ReleaseData();
-    }
-  });
+  const bool found =
+      m_pHub->Meetings().VisitQuestions(meetingId, paper->m_vecQuestionIds, [&](const CTMBasicInfo& question) {
+        std::unique_ptr<CQZTMMsg> qmsg = TMInfoToMsg(question);
+        if (qmsg) {
+          msg.AppendQuestion(*qmsg);
+          qmsg->ReleaseData();
+        }
+      });
+  if (!found) {
+    return;
+  }
   msg.m_nAction = 4;
   msg.m_strQuestionId = paper->m_strId;
   msg.m_nNumber = paper->m_nNumber;

@@ -28,7 +28,6 @@
 #include "net/workhub.h"
 
 class CWorkServer;
-class CMeetingInfo;
 
 class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
  public:
@@ -62,8 +61,8 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   void ClearMeetings() override;
 
   // ---- meetings for tests (any thread; the registry takes its lock) ----------------------
-  std::shared_ptr<CMeetingInfo> FindMeeting(const std::string& meetingId) { return m_meetings.GetMeeting(meetingId); }
-  std::shared_ptr<CMeetingInfo> PeekCurrentMeeting() { return m_meetings.GetCurrent(); }
+  bool HasMeeting(const std::string& meetingId) { return m_meetings.HasMeeting(meetingId); }
+  std::string CurrentMeetingId() { return m_meetings.CurrentId(); }
   // A copy of the meeting: what socket threads change is read here. Out of line:
   // the copy's member records are complete only in the .cpp.
   std::optional<tagMeetingView> Snapshot(const std::string& meetingId);

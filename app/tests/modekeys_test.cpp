@@ -26,7 +26,8 @@ class ModeKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_board = m_meetings.BoardOnline(5, "W1", 3, false);
-    m_meetings.EnterMembers(m_meetings.AddMeeting("M1", "lesson", 0, 0), 1, {tagUserBoardInfo("M1", "u", "W1")});
+    ASSERT_TRUE(m_meetings.AddMeeting("M1", "lesson", 0, 0));
+    m_meetings.EnterMembers("M1", 1, {tagUserBoardInfo("M1", "u", "W1")});
   }
   int InputMode() { return m_meetings.CopyMember("W1").value().m_nInputMode; }
   void RunTimers() { m_ui.RunDue(); }

@@ -109,9 +109,11 @@ class QuestionLoopback : public HubLoopback {
   }
   std::string RunningCardId() {
     return OnUi([&] {
-      auto meeting = m_hub->FindMeeting("M1");
-      const CTMBasicInfo* card = meeting ? meeting->GetCurrentQuestion() : nullptr;
-      return card ? card->m_strId : std::string();
+      std::string id;
+      m_hub->Meetings().ReadMeeting("M1", [&](const CMeetingInfo& meeting) {
+        if (const CTMBasicInfo* card = meeting.GetCurrentQuestion()) id = card->m_strId;
+      });
+      return id;
     });
   }
 
@@ -368,7 +370,8 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   ASSERT_TRUE(board.Identify("W1", 3));
   ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
   OnUi([&] {
-    m_hub->AddMeetingMembers(m_hub->AddMeeting("M9", "wifi", 0, 0), 1, {tagUserBoardInfo("M9", "u", "W1")});
+    EXPECT_TRUE(m_hub->AddMeeting("M9", "wifi", 0, 0));
+    m_hub->AddMeetingMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
     m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室2"));
     m_hub->ModeKeys().HandleModeKey("W1", 7);
     return 0;
@@ -421,7 +424,8 @@ TEST_F(DataLogLoopback, NetworkFrameIsLoggedWithoutItsPassword) {
   ASSERT_TRUE(board.Identify("W1", 3));
   ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
   OnUi([&] {
-    m_hub->AddMeetingMembers(m_hub->AddMeeting("M9", "wifi", 0, 0), 1, {tagUserBoardInfo("M9", "u", "W1")});
+    EXPECT_TRUE(m_hub->AddMeeting("M9", "wifi", 0, 0));
+    m_hub->AddMeetingMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
     m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室1"));
     m_hub->ModeKeys().HandleModeKey("W1", 7);
     return 0;

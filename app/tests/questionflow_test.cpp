@@ -134,7 +134,7 @@ class QuestionFlow : public ::testing::Test {
     m_sender.BuildBlankFrames();
     m_b1 = Meetings().BoardOnline(1, "B1", 3, false);
     m_b2 = Meetings().BoardOnline(2, "B2", 3, false);
-    m_meeting = Meetings().AddMeeting("M1", "lesson", 0, 0);
+    ASSERT_TRUE(Meetings().AddMeeting(m_meeting, "lesson", 0, 0));
     Meetings().EnterMembers(m_meeting, 7,
                             {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2"),
                              tagUserBoardInfo("M1", "u3", "B3"), tagUserBoardInfo("", "u4", "B4"),
@@ -147,14 +147,34 @@ class QuestionFlow : public ::testing::Test {
 
   void Send(std::unique_ptr<CQZTMPaperMsg> card) { m_cards.HandleQuestionMsg(m_meeting, *card); }
   void Start(std::vector<std::unique_ptr<CQZTMMsg>> questions) { Send(Card(0, "", questions)); }
-  CTMPaperInfo* RunningCard() { return dynamic_cast<CTMPaperInfo*>(m_meeting->GetCurrentQuestion()); }
+  // The meeting's records, read under the registry's lock; the descriptions
+  // stay until the UI thread (this one) frees them.
+  template <typename Fn>
+  auto ReadMeeting(Fn fn) {
+    decltype(fn(std::declval<const CMeetingInfo&>())) out{};
+    Meetings().ReadMeeting(m_meeting, [&](const CMeetingInfo& meeting) { out = fn(meeting); });
+    return out;
+  }
+  CTMBasicInfo* FindQuestion(const std::string& id) {
+    return ReadMeeting([&](const CMeetingInfo& m) { return m.FindQuestion(id); });
+  }
+  CTMBasicInfo* CurrentQuestion() {
+    return ReadMeeting([](const CMeetingInfo& m) { return m.GetCurrentQuestion(); });
+  }
+  CTMBasicInfo* LastQuestion() {
+    return ReadMeeting([](const CMeetingInfo& m) { return m.GetLastQuestion(); });
+  }
+  int QuestionCount() {
+    return ReadMeeting([](const CMeetingInfo& m) { return m.QuestionCount(); });
+  }
+  CTMPaperInfo* RunningCard() { return dynamic_cast<CTMPaperInfo*>(CurrentQuestion()); }
   CTMBasicInfo* Question(const CTMPaperInfo* card, int i) {
-    return m_meeting->FindQuestion(card->m_vecQuestionIds.at(static_cast<std::size_t>(i)));
+    return FindQuestion(card->m_vecQuestionIds.at(static_cast<std::size_t>(i)));
   }
   // The card message a meeting client sends back for a card it was given.
   std::unique_ptr<CQZTMPaperMsg> Echo(int action, const CTMPaperInfo* card) {
     std::vector<std::unique_ptr<CQZTMMsg>> questions;
-    for (const std::string& id : card->m_vecQuestionIds) questions.push_back(TMInfoToMsg(*m_meeting->FindQuestion(id), "e"));
+    for (const std::string& id : card->m_vecQuestionIds) questions.push_back(TMInfoToMsg(*FindQuestion(id), "e"));
     return Card(action, card->m_strId, questions);
   }
   void Key(const std::string& board, int key) { m_cards.HandleAnswerKey(board, key); }
@@ -183,7 +203,7 @@ class QuestionFlow : public ::testing::Test {
   CAnswerCards m_cards{Meetings(), m_workServer, m_questions, m_ui, m_sender, m_recg};
   CModeKeys m_modeKeys{Meetings(), m_ui, m_sender, [this](int number) { return m_config.GetClassPreset(number); }};
   std::shared_ptr<tagQZBoardInfo> m_b1, m_b2;
-  std::shared_ptr<CMeetingInfo> m_meeting;
+  const std::string m_meeting = "M1";
 };
 
 TEST_F(QuestionFlow, StartPromptsOnlineBoardsAndGivesEveryMemberOneRecord) {
@@ -257,12 +277,12 @@ TEST_F(QuestionFlow, EndJudgesWithTheUpdatedAnswersAndShowsTheLastQuestionsResul
   Drain();
   // The teacher corrects the yes/no question in the end message: "no" is right.
   std::vector<std::unique_ptr<CQZTMMsg>> echoed;
-  for (const std::string& id : card->m_vecQuestionIds) echoed.push_back(TMInfoToMsg(*m_meeting->FindQuestion(id), "e"));
+  for (const std::string& id : card->m_vecQuestionIds) echoed.push_back(TMInfoToMsg(*FindQuestion(id), "e"));
   static_cast<CQZTMYesNoMsg&>(*echoed[0]).m_nAnswer = 1;
   Send(Card(2, card->m_strId, echoed));
   EXPECT_EQ(card->m_nStatus, 3);
-  EXPECT_EQ(m_meeting->GetCurrentQuestion(), nullptr);
-  EXPECT_EQ(m_meeting->GetLastQuestion(), card);
+  EXPECT_EQ(CurrentQuestion(), nullptr);
+  EXPECT_EQ(LastQuestion(), card);
   tagUserBoardInfo m1 = Member("B1");
   tagUserBoardInfo m2 = Member("B2");
   EXPECT_EQ(m1.FindAnswer(Question(card, 0)->m_strId)->m_nResult, 0);
@@ -284,18 +304,18 @@ TEST_F(QuestionFlow, EndOfAnUnknownCardRegistersFreshDescriptionsOnly) {
   CTMPaperInfo* running = RunningCard();
   CTMBasicInfo* old = Question(running, 0);
   Drain();
-  const int before = m_meeting->QuestionCount();
+  const int before = QuestionCount();
   // An end for a card the meeting never had, whose question names one it has.
   std::vector<std::unique_ptr<CQZTMMsg>> questions;
   questions.push_back(TMInfoToMsg(*old, "e"));
   Send(Card(2, "unknown", questions));
-  EXPECT_EQ(m_meeting->QuestionCount(), before + 2);
-  auto* fresh = dynamic_cast<CTMPaperInfo*>(m_meeting->GetLastQuestion());
+  EXPECT_EQ(QuestionCount(), before + 2);
+  auto* fresh = dynamic_cast<CTMPaperInfo*>(LastQuestion());
   ASSERT_NE(fresh, nullptr);
   ASSERT_NE(fresh, running);
   ASSERT_EQ(fresh->m_vecQuestionIds.size(), 1u);
   EXPECT_NE(fresh->m_vecQuestionIds[0], old->m_strId);
-  EXPECT_EQ(m_meeting->FindQuestion(old->m_strId), old);
+  EXPECT_EQ(FindQuestion(old->m_strId), old);
   EXPECT_EQ(old->m_nIndexInCard, 0);
   EXPECT_EQ(fresh->m_nStatus, 3);
   // Everyone had an empty record for the single question: judged "no answer",
@@ -343,7 +363,7 @@ TEST_F(QuestionFlow, EndTakesTheCorrectedTextOfTextQuestions) {
     CTMPaperInfo* card = RunningCard();
     ASSERT_NE(card, nullptr);
     const std::string id = card->m_vecQuestionIds.at(0);
-    const CTMBasicInfo* started = m_meeting->FindQuestion(id);
+    const CTMBasicInfo* started = FindQuestion(id);
     ASSERT_NE(started, nullptr);
     EXPECT_EQ(Texts(*started), std::make_pair(std::string("first"), std::string("second")));
     auto corrected = c.make("fixed");
@@ -351,7 +371,7 @@ TEST_F(QuestionFlow, EndTakesTheCorrectedTextOfTextQuestions) {
     corrected->m_strText1 = "other common";
     Send(Card(2, card->m_strId, List(std::move(corrected))));
     ASSERT_EQ(card->m_nStatus, 3);
-    const CTMBasicInfo* info = m_meeting->FindQuestion(id);
+    const CTMBasicInfo* info = FindQuestion(id);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(Texts(*info), std::make_pair(std::string("fixed"), std::string("second")));
     EXPECT_EQ(info->m_strText1, "common");
@@ -462,7 +482,7 @@ TEST_F(QuestionFlow, EndJudgesTheCarriedQuestionsUnlessOneIsForeign) {
   mixed.push_back(std::move(foreign));
   Send(Card(2, card->m_strId, mixed));
   EXPECT_EQ(Question(card, 1)->m_nStatus, 3);
-  EXPECT_EQ(m_meeting->FindQuestion("not-on-the-card"), nullptr);
+  EXPECT_EQ(FindQuestion("not-on-the-card"), nullptr);
 }
 
 TEST_F(QuestionFlow, PagingThroughAnEndedCard) {
@@ -489,7 +509,7 @@ TEST_F(QuestionFlow, PagingThroughAnEndedCard) {
 TEST_F(QuestionFlow, StartWithoutAnyUsableQuestionRegistersNothing) {
   auto bad = Radio(7);  // refused by the factory: index beyond the options
   Start(List(std::move(bad)));
-  EXPECT_EQ(m_meeting->QuestionCount(), 0);
+  EXPECT_EQ(QuestionCount(), 0);
   EXPECT_TRUE(Drain().empty());
 }
 

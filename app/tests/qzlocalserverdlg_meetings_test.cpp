@@ -34,16 +34,31 @@ class HubMeetings : public ::testing::Test {
     ::unlink(m_ini.c_str());
   }
 
-  std::shared_ptr<CMeetingInfo> Open(const std::string& id, const std::string& key, std::uint64_t t1 = 0,
-                                     std::uint64_t t2 = 0) {
-    return m_hub->AddMeeting(id, key, t1, t2);
+  // Registers the meeting and names it by its id.
+  std::string Open(const std::string& id, const std::string& key, std::uint64_t t1 = 0, std::uint64_t t2 = 0) {
+    EXPECT_TRUE(m_hub->AddMeeting(id, key, t1, t2)) << id;
+    return id;
   }
-  void MakeCurrent(const std::shared_ptr<CMeetingInfo>& m, std::uint32_t value) {
-    m_hub->SetCurrentMeeting(m, value);
-  }
-  void Announce(const std::shared_ptr<CMeetingInfo>& m, std::uint32_t value,
-                const std::vector<tagUserBoardInfo>& members) {
+  void MakeCurrent(const std::string& m, std::uint32_t value) { m_hub->SetCurrentMeeting(m, value); }
+  void Announce(const std::string& m, std::uint32_t value, const std::vector<tagUserBoardInfo>& members) {
     m_hub->AddMeetingMembers(m, value, members);
+  }
+  // The connection owns the meeting, as a meeting client opening it does;
+  // Disown gives it up, as that client's closing does.
+  void Own(const std::string& m, std::uint32_t connId) {
+    const CMeetingRegistry::ParamTest noParam = [](const std::string&) { return false; };
+    CMeetingRegistry& meetings = m_hub->Meetings();
+    const tagOpenPlan plan = meetings.PlanOpen(m, "", noParam, {}, 1000);
+    ASSERT_TRUE(plan.bFound) << m;
+    ASSERT_TRUE(meetings.Open(plan, m, "", true, connId, noParam, {}).bJoined) << m;
+  }
+  void Disown(const std::string& m, std::uint32_t connId) {
+    std::vector<std::uint32_t> data;
+    ASSERT_TRUE(m_hub->Meetings().LeaveAsMeetingClient(m, connId, data)) << m;
+  }
+  int IdleCount(const std::string& m) {
+    const std::optional<tagMeetingView> view = m_hub->SnapshotMeeting(m);
+    return view ? view->nIdleCount : -1;
   }
   // How often the meeting lists the board's member.
   std::size_t Listed(const std::string& meetingId, const std::string& boardKey) {
@@ -77,27 +92,29 @@ TEST_F(HubMeetings, AddMeetingTimesAndDuplicates) {
   };
   for (const Case& c : cases) {
     const std::int64_t before = EpochMillis();
-    auto m = Open(c.id, "k", c.first, c.second);
-    ASSERT_NE(m, nullptr) << c.id;
-    EXPECT_EQ(m->m_nCreated, 1);
-    EXPECT_EQ(m->m_strKeyText, "k");
+    ASSERT_TRUE(m_hub->AddMeeting(c.id, "k", c.first, c.second)) << c.id;
+    const std::optional<tagMeetingView> m = m_hub->SnapshotMeeting(c.id);
+    ASSERT_TRUE(m) << c.id;
+    EXPECT_EQ(m->nCreated, 1);
+    EXPECT_EQ(m->strKeyText, "k");
     if (c.now) {
-      EXPECT_GE(m->m_llCreateTime, before);
-      EXPECT_LE(m->m_llCreateTime, EpochMillis());
-      EXPECT_EQ(m->m_llSecondTime, m->m_llCreateTime);
+      EXPECT_GE(m->llCreateTime, before);
+      EXPECT_LE(m->llCreateTime, EpochMillis());
+      EXPECT_EQ(m->llSecondTime, m->llCreateTime);
     } else {
-      EXPECT_EQ(m->m_llCreateTime, c.wantFirst);
-      EXPECT_EQ(m->m_llSecondTime, c.wantSecond);
+      EXPECT_EQ(m->llCreateTime, c.wantFirst);
+      EXPECT_EQ(m->llSecondTime, c.wantSecond);
     }
   }
-  auto first = m_hub->FindMeeting("t1");
-  EXPECT_EQ(Open("t1", "other", 1, 1), nullptr) << "an id is opened once";
-  EXPECT_EQ(m_hub->FindMeeting("t1"), first);
-  EXPECT_EQ(first->m_strKeyText, "k");
-  EXPECT_EQ(m_hub->GetMeetings().size(), 3u);
+  EXPECT_FALSE(m_hub->AddMeeting("t1", "other", 1, 1)) << "an id is opened once";
+  const std::optional<tagMeetingView> first = m_hub->SnapshotMeeting("t1");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->strKeyText, "k");
+  EXPECT_EQ(first->llCreateTime, 5000);
+  EXPECT_EQ(m_hub->MeetingIds(), (std::vector<std::string>{"t0", "t1", "t2"}));
   // No current meeting: the first one stands in.
-  EXPECT_EQ(m_hub->PeekCurrentMeeting(), nullptr);
-  EXPECT_EQ(m_hub->GetCurrentMeeting(), m_hub->FindMeeting("t0"));
+  EXPECT_EQ(m_hub->CurrentMeetingId(), "");
+  EXPECT_EQ(m_hub->CurrentOrFirstMeetingId(), "t0");
 }
 
 TEST_F(HubMeetings, CurrentMeetingGetsAMemberForEveryOnlineBoardWithoutOne) {
@@ -109,7 +126,7 @@ TEST_F(HubMeetings, CurrentMeetingGetsAMemberForEveryOnlineBoardWithoutOne) {
 
   auto cur = Open("cur", "CLASS");
   MakeCurrent(cur, 7);
-  EXPECT_EQ(m_hub->PeekCurrentMeeting(), cur);
+  EXPECT_EQ(m_hub->CurrentMeetingId(), cur);
   const std::optional<tagMeetingView> view = m_hub->SnapshotMeeting("cur");
   ASSERT_TRUE(view);
   EXPECT_EQ(view->MemberKeys(), (std::vector<std::string>{"B1", "B2"}));
@@ -131,7 +148,7 @@ TEST_F(HubMeetings, CurrentMeetingGetsAMemberForEveryOnlineBoardWithoutOne) {
   EXPECT_EQ(third->m_byBoardState, 2);
   EXPECT_EQ(view->FindMember("B3"), nullptr);
   EXPECT_FALSE(m_hub->FindMemberByBoard("OFF"));
-  EXPECT_EQ(m_hub->GetCurrentMeeting(), cur);
+  EXPECT_EQ(m_hub->CurrentOrFirstMeetingId(), cur);
 }
 
 TEST_F(HubMeetings, AnnouncedMembersMoveAndBelongToTheAnnouncingMeeting) {
@@ -185,7 +202,7 @@ TEST_F(HubMeetings, SweepDropsAnOwnerlessMeetingOnTheTenthPass) {
   EXPECT_FALSE(m_hub->SweepMeetings()) << "nothing to sweep";
   m_hub->BoardOnline(1, "B1", 3, false);
   auto owned = Open("owned", "x");
-  owned->m_dwOwnerConnId = 9;
+  Own(owned, 9);
   auto cur = Open("cur", "CLASS");
   MakeCurrent(cur, 0);
   // A member that moved on to another meeting survives its old meeting.
@@ -195,27 +212,26 @@ TEST_F(HubMeetings, SweepDropsAnOwnerlessMeetingOnTheTenthPass) {
 
   for (int pass = 1; pass <= 9; ++pass) {
     EXPECT_TRUE(m_hub->SweepMeetings()) << pass;
-    EXPECT_EQ(cur->m_nIdleCount, pass);
-    EXPECT_EQ(owned->m_nIdleCount, 0);
+    EXPECT_EQ(IdleCount(cur), pass);
+    EXPECT_EQ(IdleCount(owned), 0);
   }
   // A client re-opening the meeting in time resets the count.
-  cur->m_dwOwnerConnId = 4;
+  Own(cur, 4);
   EXPECT_FALSE(m_hub->SweepMeetings());
-  EXPECT_EQ(cur->m_nIdleCount, 0);
-  cur->m_dwOwnerConnId = 0;
+  EXPECT_EQ(IdleCount(cur), 0);
+  Disown(cur, 4);
   for (int pass = 1; pass <= 9; ++pass) m_hub->SweepMeetings();
-  EXPECT_EQ(m_hub->FindMeeting("cur"), cur);
+  EXPECT_TRUE(m_hub->SnapshotMeeting("cur"));
   EXPECT_TRUE(m_hub->SweepMeetings());
-  EXPECT_EQ(m_hub->FindMeeting("cur"), nullptr);
-  EXPECT_EQ(m_hub->GetMeetings().size(), 1u);
-  EXPECT_EQ(m_hub->PeekCurrentMeeting(), nullptr);
+  EXPECT_FALSE(m_hub->SnapshotMeeting("cur"));
+  EXPECT_EQ(m_hub->MeetingIds(), std::vector<std::string>{"owned"});
+  EXPECT_EQ(m_hub->CurrentMeetingId(), "");
   EXPECT_FALSE(m_hub->FindMemberByBoard("B1"));
   EXPECT_TRUE(m_hub->FindMemberByBoard("B2"));
   EXPECT_EQ(m_hub->GetMemberCount(), 1u);
-  // The record is cleared on the UI thread.
+  // The record is freed on the UI thread.
   m_hub->QuitApp();
   m_loop.Run();
-  EXPECT_TRUE(m_hub->SnapshotMeeting(*cur).members.empty());
   EXPECT_FALSE(m_hub->SweepMeetings());
 }
 
@@ -237,13 +253,12 @@ TEST_F(HubMeetings, ClearMeetingsFreesEverything) {
   MakeCurrent(cur, 1);
   Announce(Open("two", "x"), 1, {tagUserBoardInfo("two", "u", "B9")});
   m_hub->ClearMeetings();
-  EXPECT_TRUE(m_hub->GetMeetings().empty());
-  EXPECT_EQ(m_hub->FindMeeting("cur"), nullptr);
-  EXPECT_EQ(m_hub->PeekCurrentMeeting(), nullptr);
-  EXPECT_EQ(m_hub->GetCurrentMeeting(), nullptr);
+  EXPECT_TRUE(m_hub->MeetingIds().empty());
+  EXPECT_FALSE(m_hub->SnapshotMeeting("cur"));
+  EXPECT_EQ(m_hub->CurrentMeetingId(), "");
+  EXPECT_EQ(m_hub->CurrentOrFirstMeetingId(), "");
   EXPECT_EQ(m_hub->GetMemberCount(), 0u);
-  EXPECT_TRUE(m_hub->SnapshotMeeting(*cur).members.empty());
-  EXPECT_NE(Open("cur", "CLASS"), nullptr) << "the id is free again";
+  EXPECT_TRUE(m_hub->AddMeeting("cur", "CLASS", 0, 0)) << "the id is free again";
 }
 
 }  // namespace

@@ -191,11 +191,8 @@ TEST(HubWorkLink, InitMeetingMatrix) {
       const bool owns = m && m->dwOwnerConnId == reply->m_dwConnId;
       EXPECT_EQ(owns, row.owner);
     }
-    std::vector<std::string> ids;
-    for (const auto& m : live.Hub().GetMeetings()) ids.push_back(m->m_strMeetingId);
-    EXPECT_EQ(ids, row.meetingsAfter);
-    auto cur = live.Hub().PeekCurrentMeeting();
-    EXPECT_EQ(cur ? cur->m_strMeetingId : std::string(), row.currentAfter);
+    EXPECT_EQ(live.Hub().MeetingIds(), row.meetingsAfter);
+    EXPECT_EQ(live.Hub().CurrentMeetingId(), row.currentAfter);
   }
   // Clearing for a Param meeting closed the clients of the meetings it ended.
   EXPECT_TRUE(clients[0]->WaitClosed(kWait));
@@ -309,7 +306,7 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
     } else if (c.fromDataClient) {
       // Its next message on the same connection shows the unit was handled.
       data->AddBoards("M", {"B1"}, {0});
-      ASSERT_NE(live.Hub().FindMeeting("M"), nullptr);
+      ASSERT_TRUE(live.Meeting("M"));
       ASSERT_TRUE(qztest::PollUntil([&] {
         const std::optional<tagMeetingView> meeting = live.Meeting("M");
         return meeting && !meeting->dataClients.empty();
@@ -318,14 +315,13 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
       ASSERT_TRUE(owner->WaitClosed(kWait)) << "the requester works in the meeting it ended";
       ASSERT_TRUE(live.Settled());
     }
-    EXPECT_EQ(live.Hub().FindMeeting("M") == nullptr, c.ended);
-    std::vector<std::string> ids;
-    for (const auto& m : live.Hub().GetMeetings()) ids.push_back(m->m_strMeetingId);
+    EXPECT_EQ(!live.Meeting("M"), c.ended);
+    const std::vector<std::string> ids = live.Hub().MeetingIds();
     const std::vector<std::string> left = c.ended ? std::vector<std::string>{"A", "C"}
                                                   : std::vector<std::string>{"A", "M", "C"};
     EXPECT_EQ(ids, left);
-    EXPECT_NE(live.Hub().FindMeeting("A"), nullptr);
-    EXPECT_NE(live.Hub().FindMeeting("C"), nullptr);
+    EXPECT_TRUE(live.Meeting("A"));
+    EXPECT_TRUE(live.Meeting("C"));
     EXPECT_EQ(!live.Hub().FindMemberByBoard("B1"), c.ended);
     if (!c.quits) {
       EXPECT_FALSE(live.Ended());
@@ -357,9 +353,8 @@ TEST(HubWorkLink, PushReachesTheListedOrAllMembersOnlineBoards) {
             nullptr);
   auto m2 = OpenMeeting(*elsewhere, "M2", "room", 2);
   ASSERT_NE(m2, nullptr);
-  auto second = live.Hub().AddMeeting("M2", "room2", 0, 0);
-  ASSERT_NE(second, nullptr);
-  live.Hub().AddMeetingMembers(second, m2->m_dwConnId, {Member("M2", "u4", "B4")});
+  ASSERT_TRUE(live.Hub().AddMeeting("M2", "room2", 0, 0));
+  live.Hub().AddMeetingMembers("M2", m2->m_dwConnId, {Member("M2", "u4", "B4")});
 
   struct Case {
     const char* what;
@@ -416,12 +411,11 @@ TEST(HubWorkLink, BoardStateGoesToTheMembersOwnMeeting) {
   // The Param meeting becomes current beside M (as after a second Param
   // opening and a take-over): its owner is `current`, which takes over the
   // ownerless meeting the hub registered.
-  ASSERT_NE(live.Hub().AddMeeting("P", "CLASS", 0, 0), nullptr);
+  ASSERT_TRUE(live.Hub().AddMeeting("P", "CLASS", 0, 0));
   auto probe = OpenMeeting(*current, "P", "CLASS", 1);
   ASSERT_NE(probe, nullptr);
   ASSERT_EQ(probe->m_byResult, 2);
-  ASSERT_NE(live.Hub().PeekCurrentMeeting(), nullptr);
-  ASSERT_EQ(live.Hub().PeekCurrentMeeting()->m_strMeetingId, "P");
+  ASSERT_EQ(live.Hub().CurrentMeetingId(), "P");
   const std::optional<tagMeetingView> p = live.Meeting("P");
   ASSERT_TRUE(p);
   ASSERT_EQ(p->dwOwnerConnId, probe->m_dwConnId);

@@ -128,8 +128,8 @@ class RecognitionFlowTest : public ::testing::Test {
     fs::create_directories(m_root / "out");
     m_host.meetings.BoardOnline(7, "B1", 3, false);
     m_host.meetings.BoardOnline(8, "B2", 3, false);
-    m_host.meetings.EnterMembers(m_host.meetings.AddMeeting("M1", "lesson", 0, 0), 1,
-                                 {tagUserBoardInfo("M1", "u", "B1")});
+    ASSERT_TRUE(m_host.meetings.AddMeeting("M1", "lesson", 0, 0));
+    m_host.meetings.EnterMembers("M1", 1, {tagUserBoardInfo("M1", "u", "B1")});
     m_config.SetInputPath(Utf8ToWide((m_root / "input").string()));
   }
   void TearDown() override {

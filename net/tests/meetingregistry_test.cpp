@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,13 +21,17 @@ constexpr std::int64_t kStart = 1'700'000'000'000;
 
 class MeetingRegistryTest : public ::testing::Test {
  protected:
-  std::shared_ptr<CMeetingInfo> Open(const std::string& id) { return meetings.AddMeeting(id, id + "-name", 0, 0); }
+  // Registers the meeting and names it by its id.
+  std::string Open(const std::string& id) {
+    EXPECT_TRUE(meetings.AddMeeting(id, id + "-name", 0, 0)) << id;
+    return id;
+  }
   static tagUserBoardInfo Announced(const std::string& key, const std::string& meetingId = "m1",
                                     const std::string& user = "u") {
     return tagUserBoardInfo(meetingId, user, key);
   }
-  std::vector<std::string> Keys(const CMeetingInfo& meeting) const {
-    const std::optional<tagMeetingView> view = meetings.Snapshot(meeting.m_strMeetingId);
+  std::vector<std::string> Keys(const std::string& meetingId) const {
+    const std::optional<tagMeetingView> view = meetings.Snapshot(meetingId);
     return view ? view->MemberKeys() : std::vector<std::string>{"<no meeting>"};
   }
 
@@ -33,19 +39,25 @@ class MeetingRegistryTest : public ::testing::Test {
 };
 
 TEST_F(MeetingRegistryTest, AnIdIsOpenedOnceAndTimesDefaultToNow) {
-  auto m1 = meetings.AddMeeting("m1", "lesson", 0, 0);
+  ASSERT_TRUE(meetings.AddMeeting("m1", "lesson", 0, 0));
+  std::optional<tagMeetingView> m1 = meetings.Snapshot("m1");
   ASSERT_TRUE(m1);
-  EXPECT_EQ(m1->m_strKeyText, "lesson");
-  EXPECT_EQ(m1->m_nCreated, 1);
-  EXPECT_GT(m1->m_llCreateTime, 0);
-  EXPECT_EQ(m1->m_llSecondTime, m1->m_llCreateTime);
-  EXPECT_EQ(meetings.AddMeeting("m1", "again", 5, 6), nullptr);
-  auto m2 = meetings.AddMeeting("m2", "other", 5, 0);
+  EXPECT_EQ(m1->strKeyText, "lesson");
+  EXPECT_EQ(m1->nCreated, 1);
+  EXPECT_GT(m1->llCreateTime, 0);
+  EXPECT_EQ(m1->llSecondTime, m1->llCreateTime);
+  EXPECT_FALSE(meetings.AddMeeting("m1", "again", 5, 6));
+  EXPECT_EQ(meetings.Snapshot("m1")->strKeyText, "lesson") << "the first opening stays";
+  ASSERT_TRUE(meetings.AddMeeting("m2", "other", 5, 0));
+  const std::optional<tagMeetingView> m2 = meetings.Snapshot("m2");
   ASSERT_TRUE(m2);
-  EXPECT_EQ(m2->m_llCreateTime, 5);
-  EXPECT_EQ(m2->m_llSecondTime, 5);
-  EXPECT_EQ(meetings.GetMeetings().size(), 2u);
-  EXPECT_EQ(meetings.GetCurrentOrFirst(), m1);
+  EXPECT_EQ(m2->llCreateTime, 5);
+  EXPECT_EQ(m2->llSecondTime, 5);
+  EXPECT_EQ(meetings.MeetingIds(), (std::vector<std::string>{"m1", "m2"}));
+  EXPECT_EQ(meetings.CurrentId(), "");
+  EXPECT_EQ(meetings.CurrentOrFirstId(), "m1");
+  EXPECT_TRUE(meetings.HasMeeting("m2"));
+  EXPECT_FALSE(meetings.HasMeeting("m3"));
 }
 
 // Announced members: who enters, into which meeting, and what they are linked to.
@@ -73,19 +85,19 @@ TEST_F(MeetingRegistryTest, AnnouncedMembersEnterTheAnnouncingMeeting) {
     auto m2 = Open("m2");
     meetings.EnterMembers(m1, 7, c.first);
     meetings.EnterMembers(m2, 8, c.second);
-    EXPECT_EQ(Keys(*m1), c.m1Keys);
-    EXPECT_EQ(Keys(*m2), c.m2Keys);
+    EXPECT_EQ(Keys(m1), c.m1Keys);
+    EXPECT_EQ(Keys(m2), c.m2Keys);
     EXPECT_EQ(meetings.GetMemberCount(), c.memberCount);
     for (const auto& [meeting, value] : {std::pair{m1, 7u}, std::pair{m2, 8u}}) {
-      const std::optional<tagMeetingView> before = meetings.Snapshot(meeting->m_strMeetingId);
+      const std::optional<tagMeetingView> before = meetings.Snapshot(meeting);
       ASSERT_TRUE(before);
       for (const tagUserBoardInfo& member : before->members) {
-        EXPECT_EQ(member.m_strMeetingId, meeting->m_strMeetingId);
+        EXPECT_EQ(member.m_strMeetingId, meeting);
         EXPECT_EQ(member.m_dwValue, value);
         // The meeting lists the map's own record: a change through the map shows there.
         const int marker = member.m_nLastSeconds + 1;
         EXPECT_TRUE(meetings.UpdateMember(member.m_strBoardKey, [&](tagUserBoardInfo& m) { m.m_nLastSeconds = marker; }));
-        const std::optional<tagMeetingView> after = meetings.Snapshot(meeting->m_strMeetingId);
+        const std::optional<tagMeetingView> after = meetings.Snapshot(meeting);
         ASSERT_TRUE(after);
         const tagUserBoardInfo* listed = after->FindMember(member.m_strBoardKey);
         ASSERT_NE(listed, nullptr);
@@ -108,7 +120,7 @@ TEST_F(MeetingRegistryTest, AMovingMemberTakesItsRecordAlong) {
   }));
   meetings.EnterMembers(m2, 8, {Announced("K1", "m2", "v")});
   EXPECT_EQ(meetings.GetMemberCount(), 1u);
-  EXPECT_EQ(Keys(*m1), std::vector<std::string>{});
+  EXPECT_EQ(Keys(m1), std::vector<std::string>{});
   const std::optional<tagMeetingView> view = meetings.Snapshot("m2");
   ASSERT_TRUE(view);
   const tagUserBoardInfo* moved = view->FindMember("K1");
@@ -156,9 +168,9 @@ TEST_F(MeetingRegistryTest, TheCurrentMeetingTakesOnlineBoardsWithoutAMember) {
   meetings.EnterMembers(m1, 7, {Announced("A")});
   meetings.MakeCurrent(param, 9);
 
-  EXPECT_EQ(meetings.GetCurrent(), param);
-  EXPECT_EQ(Keys(*m1), std::vector<std::string>{"A"}) << "a member stays in its meeting";
-  EXPECT_EQ(Keys(*param), std::vector<std::string>{"B"}) << "offline boards get no member";
+  EXPECT_EQ(meetings.CurrentId(), param);
+  EXPECT_EQ(Keys(m1), std::vector<std::string>{"A"}) << "a member stays in its meeting";
+  EXPECT_EQ(Keys(param), std::vector<std::string>{"B"}) << "offline boards get no member";
   EXPECT_EQ(meetings.CopyMember("A")->m_dwValue, 9u);
   EXPECT_TRUE(meetings.CopyMember("B")->IsLinked());
 
@@ -169,7 +181,7 @@ TEST_F(MeetingRegistryTest, TheCurrentMeetingTakesOnlineBoardsWithoutAMember) {
   EXPECT_EQ(meetings.ReportBoard(*d, true, report), param);
   ASSERT_EQ(report.size(), 1u);
   EXPECT_EQ(report[0].m_strBoardKey, "D");
-  EXPECT_EQ(report[0].m_dwValue, param->m_dwOwnerConnId);
+  EXPECT_EQ(report[0].m_dwValue, meetings.Snapshot(param)->dwOwnerConnId);
   auto a = meetings.BoardOffline(1, "A");
   ASSERT_TRUE(a);
   report.clear();
@@ -177,17 +189,19 @@ TEST_F(MeetingRegistryTest, TheCurrentMeetingTakesOnlineBoardsWithoutAMember) {
   auto e = meetings.BoardOnline(5, "E", 3, false);
   meetings.BoardOffline(5, "E");
   report.clear();
-  EXPECT_EQ(meetings.ReportBoard(*e, false, report), nullptr) << "an offline board without a member tells nobody";
+  EXPECT_EQ(meetings.ReportBoard(*e, false, report), "") << "an offline board without a member tells nobody";
   EXPECT_TRUE(report.empty());
   for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
 TEST_F(MeetingRegistryTest, SweepDropsAMeetingWithoutOwnerOnItsTenthPass) {
-  auto owned = Open("owned");
-  owned->m_dwOwnerConnId = 4;
+  const CMeetingRegistry::ParamTest noParam = [](const std::string&) { return false; };
+  const tagOpenPlan plan = meetings.PlanOpen("owned", "owned-name", noParam, {}, 1000);
+  ASSERT_TRUE(meetings.Open(plan, "owned", "owned-name", true, 4, noParam, {}).bJoined);
   auto idle = Open("idle");
-  idle->AddMeetingClient(11);
-  idle->AddDataClient(12);
+  ASSERT_TRUE(meetings.Join("idle", "idle-name", 11, {}, 1000).bJoined);
+  std::vector<std::shared_ptr<tagQZBoardInfo>> live;
+  ASSERT_TRUE(meetings.AttachDataClient("idle", 12, {}, live));
   meetings.EnterMembers(idle, 0, {Announced("K1")});
   meetings.MakeCurrent(idle, 0);
   bool anyWithoutOwner = false;
@@ -198,17 +212,17 @@ TEST_F(MeetingRegistryTest, SweepDropsAMeetingWithoutOwnerOnItsTenthPass) {
   }
   tagMeetingRemains r = meetings.SweepMeetings(anyWithoutOwner);
   ASSERT_EQ(r.meetings.size(), 1u);
-  EXPECT_EQ(r.meetings.front(), idle);
+  EXPECT_EQ(r.meetings.front()->m_strMeetingId, idle);
   EXPECT_EQ(r.clients, (std::vector<std::uint32_t>{11, 12}));
   ASSERT_EQ(r.members.size(), 1u);
   EXPECT_FALSE(meetings.CopyMember("K1"));
-  EXPECT_EQ(meetings.GetCurrent(), nullptr);
-  EXPECT_EQ(meetings.GetMeeting("idle"), nullptr);
-  EXPECT_EQ(meetings.GetMeeting("owned"), owned);
-  EXPECT_EQ(owned->m_nIdleCount, 0);
+  EXPECT_EQ(meetings.CurrentId(), "");
+  EXPECT_FALSE(meetings.HasMeeting("idle"));
+  EXPECT_EQ(meetings.MeetingIds(), std::vector<std::string>{"owned"});
+  EXPECT_EQ(meetings.Snapshot("owned")->nIdleCount, 0);
+  meetings.Release(r);
   r = meetings.SweepMeetings(anyWithoutOwner);
   EXPECT_FALSE(anyWithoutOwner);
-  idle->Clear();
   for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
 }
 
@@ -240,8 +254,7 @@ TEST_F(MeetingRegistryTest, ConcurrentJoinsAndLeavesLoseNoClientAndNoMember) {
   const tagOpenPlan plan = meetings.PlanOpen("m1", "lesson", noParam, {}, 1000000);
   ASSERT_TRUE(plan.bCreate);
   ASSERT_TRUE(meetings.Open(plan, "m1", "lesson", true, 1, noParam, {}).bJoined);
-  const std::shared_ptr<CMeetingInfo> opened = meetings.GetMeeting("m1");
-  ASSERT_TRUE(opened);
+  const std::int64_t opened = meetings.Snapshot("m1")->llCreateTime;
 
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -256,18 +269,16 @@ TEST_F(MeetingRegistryTest, ConcurrentJoinsAndLeavesLoseNoClientAndNoMember) {
         if (i % 2 == 1) {
           EXPECT_TRUE(meetings.LeaveAsMeetingClient("m1", connId, data));
         }
-        std::string id;
-        const std::vector<std::uint32_t> listed = meetings.MeetingClientsOf(*opened, id);
-        EXPECT_EQ(id, "m1");
+        const std::vector<std::uint32_t> listed = meetings.MeetingClients("m1");
         EXPECT_EQ(std::count(listed.begin(), listed.end(), connId), i % 2 == 1 ? 0 : 1);
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
 
-  ASSERT_EQ(meetings.GetMeeting("m1"), opened);
   const std::optional<tagMeetingView> meeting = meetings.Snapshot("m1");
   ASSERT_TRUE(meeting);
+  EXPECT_EQ(meeting->llCreateTime, opened) << "the meeting opened first is still there";
   std::vector<std::uint32_t> expected{1};
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kClientsPerThread; i += 2) expected.push_back(static_cast<std::uint32_t>(100 + t * kClientsPerThread + i));
@@ -486,6 +497,186 @@ TEST_F(MeetingRegistryTest, WithMemberSeesTheMemberItsMeetingAndItsLiveBoard) {
     }
   }
   for (auto& meeting : meetings.TakeAllMeetings().meetings) meeting->Clear();
+}
+
+// What leaves the registry is a copy: a later change of the meeting or the
+// member, or the meeting's end, leaves the copies taken before as they were.
+TEST_F(MeetingRegistryTest, CopiesAreIndependentOfLaterChanges) {
+  const CMeetingRegistry::ParamTest noParam = [](const std::string&) { return false; };
+  struct Case {
+    const char* what;
+    std::function<void(CMeetingRegistry&)> change;
+  };
+  const Case cases[] = {
+      {"a member's answer is recorded",
+       [](CMeetingRegistry& r) {
+         r.UpdateMember("K1", [](tagUserBoardInfo& m) { m.AddAnswer(1, "q9")->m_strAnswer = "changed"; });
+       }},
+      {"another client joins with a member",
+       [](CMeetingRegistry& r) { r.Join("m1", "lesson", 8, {tagUserBoardInfo("m1", "v", "K2")}, 1000); }},
+      {"the owner leaves",
+       [](CMeetingRegistry& r) {
+         std::vector<std::uint32_t> data;
+         r.LeaveAsMeetingClient("m1", 7, data);
+       }},
+      {"the meeting ends",
+       [](CMeetingRegistry& r) {
+         tagMeetingRemains remains = r.TakeMeeting("m1");
+         r.Release(remains);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tagOpenPlan plan = meetings.PlanOpen("m1", "lesson", noParam, {Announced("K1")}, 1000);
+    ASSERT_TRUE(meetings.Open(plan, "m1", "lesson", true, 7, noParam, {Announced("K1")}).bJoined);
+    ASSERT_TRUE(meetings.UpdateMember("K1", [](tagUserBoardInfo& m) { m.AddAnswer(1, "q1")->m_strAnswer = "A"; }));
+    const std::optional<tagMeetingView> view = meetings.Snapshot("m1");
+    const std::optional<tagUserBoardInfo> member = meetings.CopyMember("K1");
+    ASSERT_TRUE(view && member);
+
+    c.change(meetings);
+
+    EXPECT_EQ(view->dwOwnerConnId, 7u);
+    EXPECT_EQ(view->meetingClients, std::vector<std::uint32_t>{7});
+    EXPECT_EQ(view->MemberKeys(), std::vector<std::string>{"K1"});
+    ASSERT_NE(view->FindMember("K1"), nullptr);
+    EXPECT_EQ(view->FindMember("K1")->m_dwValue, 7u);
+    EXPECT_EQ(view->FindMember("K1")->m_mapAnswers.size(), 1u);
+    EXPECT_EQ(member->m_dwValue, 7u);
+    ASSERT_EQ(member->m_mapAnswers.size(), 1u);
+    EXPECT_EQ(member->m_mapAnswers.at("q1").m_strAnswer, "A");
+    tagMeetingRemains remains = meetings.TakeAllMeetings();
+    meetings.Release(remains);
+  }
+}
+
+// A plan names its meeting by id: a meeting that ended between the plan and the
+// opening is not found, and nobody enters a meeting that is no longer there.
+TEST_F(MeetingRegistryTest, OpeningAMeetingThatEndedAfterThePlanEntersNobody) {
+  const CMeetingRegistry::ParamTest noParam = [](const std::string&) { return false; };
+  Open("m1");
+  const tagOpenPlan plan = meetings.PlanOpen("m1", "m1-name", noParam, {Announced("K1")}, 1000);
+  ASSERT_TRUE(plan.bFound);
+  ASSERT_FALSE(plan.bCreate);
+  tagMeetingRemains remains = meetings.TakeMeeting("m1");
+  meetings.Release(remains);
+  const tagJoinResult result = meetings.Open(plan, "m1", "m1-name", true, 7, noParam, {Announced("K1")});
+  EXPECT_FALSE(result.bFound);
+  EXPECT_FALSE(result.bJoined);
+  EXPECT_FALSE(meetings.CopyMember("K1")) << "a member of a meeting nobody can reach";
+  EXPECT_EQ(meetings.GetMemberCount(), 0u);
+  EXPECT_TRUE(meetings.MeetingIds().empty());
+}
+
+// One key's look runs in one taking of the lock: while socket threads join and
+// leave, every look finds the member linked to a client the meeting lists (or
+// to none), and the board the registry holds for the key.
+TEST_F(MeetingRegistryTest, WithMemberSeesOneMomentWhileClientsJoinAndLeave) {
+  constexpr int kJoins = 400;
+  constexpr int kLooks = 2000;
+  const CMeetingRegistry::ParamTest noParam = [](const std::string&) { return false; };
+  auto board = meetings.BoardOnline(1, "B1", 3, false);
+  const tagOpenPlan plan = meetings.PlanOpen("m1", "lesson", noParam, {Announced("B1")}, 1000);
+  ASSERT_TRUE(meetings.Open(plan, "m1", "lesson", true, 1, noParam, {Announced("B1")}).bJoined);
+
+  std::atomic<bool> done{false};
+  std::thread socket([&] {
+    for (int i = 0; i < kJoins; ++i) {
+      const auto connId = static_cast<std::uint32_t>(100 + i);
+      EXPECT_TRUE(meetings.Join("m1", "lesson", connId, {Announced("B1")}, 1000).bJoined);
+      std::vector<std::uint32_t> data;
+      EXPECT_TRUE(meetings.LeaveAsMeetingClient("m1", connId, data));
+    }
+    done = true;
+  });
+  // Looks go on for as long as the clients come and go.
+  int looked = 0;
+  for (int i = 0; i < kLooks || !done; ++i) {
+    meetings.WithMember("B1", [&](tagUserBoardInfo& member, const CMeetingInfo* meeting,
+                                  const std::shared_ptr<tagQZBoardInfo>& live) {
+      ++looked;
+      ASSERT_NE(meeting, nullptr);
+      EXPECT_EQ(live, board);
+      if (member.m_dwValue != 0) {
+        EXPECT_TRUE(meeting->HasMeetingClient(member.m_dwValue)) << member.m_dwValue;
+      }
+    });
+  }
+  socket.join();
+  EXPECT_GE(looked, kLooks);
+  const std::optional<tagUserBoardInfo> final = meetings.CopyMember("B1");
+  ASSERT_TRUE(final);
+  EXPECT_EQ(final->m_dwValue, 0u) << "the last joiner left";
+  EXPECT_EQ(meetings.MeetingClients("m1"), std::vector<std::uint32_t>{1});
+  tagMeetingRemains remains = meetings.TakeAllMeetings();
+  meetings.Release(remains);
+}
+
+// Meetings open and close on socket threads while the UI thread records answers
+// in a meeting that stays and the sweep runs: the meeting that stays keeps every
+// answer, and what the others entered leaves with them.
+TEST_F(MeetingRegistryTest, ConcurrentOpenCloseAndAnswersKeepEveryTotal) {
+  constexpr int kOpeners = 4;
+  constexpr int kRounds = 60;
+  constexpr int kAnswers = 600;
+  const CMeetingRegistry::ParamTest noParam = [](const std::string&) { return false; };
+  const tagOpenPlan stayPlan = meetings.PlanOpen("stay", "lesson", noParam, {Announced("S1")}, 1000);
+  ASSERT_TRUE(meetings.Open(stayPlan, "stay", "lesson", true, 1, noParam, {Announced("S1", "stay")}).bJoined);
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kOpeners; ++t) {
+    threads.emplace_back([&, t] {
+      const auto connId = static_cast<std::uint32_t>(10 + t);
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string id = "t" + std::to_string(t) + "r" + std::to_string(round);
+        const std::vector<tagUserBoardInfo> announced{Announced(id + "a", id), Announced(id + "b", id)};
+        const tagOpenPlan plan = meetings.PlanOpen(id, id, noParam, announced, 1000);
+        ASSERT_TRUE(plan.bCreate) << id;
+        const tagJoinResult opened = meetings.Open(plan, id, id, true, connId, noParam, announced);
+        EXPECT_TRUE(opened.bJoined) << id;
+        EXPECT_EQ(opened.ownMembers.size(), 2u) << id;
+        EXPECT_EQ(meetings.OwnMemberKeys(id), (std::vector<std::string>{id + "a", id + "b"}));
+        tagMeetingRemains remains = meetings.TakeMeeting(id);
+        EXPECT_EQ(remains.members.size(), 2u) << id;
+        EXPECT_EQ(remains.clients, std::vector<std::uint32_t>{connId});
+        meetings.Release(remains);
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int i = 0; i < kAnswers; ++i) {
+      const std::string q = "q" + std::to_string(i);
+      const bool found = meetings.WithMember("S1", [&](tagUserBoardInfo& member, const CMeetingInfo* meeting,
+                                                      const std::shared_ptr<tagQZBoardInfo>&) {
+        EXPECT_TRUE(meeting != nullptr && meeting->m_strMeetingId == "stay");
+        member.AddAnswer(1, q)->m_strAnswer = q;
+      });
+      EXPECT_TRUE(found);
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      bool anyWithoutOwner = false;
+      tagMeetingRemains remains = meetings.SweepMeetings(anyWithoutOwner);
+      EXPECT_TRUE(remains.meetings.empty()) << "every meeting has its owner";
+      meetings.Release(remains);
+      for (const std::string& id : meetings.MeetingIds()) {
+        if (const std::optional<tagMeetingView> view = meetings.Snapshot(id)) {
+          EXPECT_EQ(view->strMeetingId, id);
+          EXPECT_EQ(view->meetingClients.size(), 1u) << id;
+        }
+      }
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ(meetings.MeetingIds(), std::vector<std::string>{"stay"});
+  EXPECT_EQ(meetings.GetMemberCount(), 1u);
+  const std::optional<tagUserBoardInfo> stayed = meetings.CopyMember("S1");
+  ASSERT_TRUE(stayed);
+  EXPECT_EQ(stayed->m_mapAnswers.size(), static_cast<std::size_t>(kAnswers));
+  tagMeetingRemains remains = meetings.TakeAllMeetings();
+  meetings.Release(remains);
 }
 
 }  // namespace

@@ -573,7 +573,7 @@ TEST_F(WorkServerTest, MeetingAndMemberCapsRefuseWithTheFailureReplies) {
     EXPECT_EQ(reply->m_byResult, c.code);
     EXPECT_EQ(reply->m_strMeetingId, c.meetingId);
   }
-  EXPECT_EQ(hub.FindMeeting("m4"), nullptr);
+  EXPECT_FALSE(hub.HasMeeting("m4"));
   const std::optional<tagMeetingView> m1 = hub.Snapshot("m1");
   ASSERT_TRUE(m1);
   EXPECT_EQ(m1->members.size(), 3u);
@@ -717,8 +717,8 @@ TEST_F(WorkServerTest, ParamMeetingReplacesTheCurrentOneAndANonParamOneGetsNoRep
   r = Open(*b, "p2", "classroom", 1);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->m_byResult, 0);
-  EXPECT_FALSE(hub.FindMeeting("x1"));
-  EXPECT_FALSE(hub.FindMeeting("p1"));
+  EXPECT_FALSE(hub.HasMeeting("x1"));
+  EXPECT_FALSE(hub.HasMeeting("p1"));
   const std::optional<tagMeetingView> p2 = hub.Snapshot("p2");
   ASSERT_TRUE(p2);
   EXPECT_EQ(p2->dwOwnerConnId, 0u);
@@ -927,8 +927,8 @@ TEST_F(WorkServerTest, AnswerCardCarriesTheQuestionsTheMeetingKnows) {
   ASSERT_TRUE(Open(*sim, "m1", "lesson", 1));
   CTMPaperInfo card("card1");
   card.m_strTitle = "quiz";
-  const auto meeting = hub.FindMeeting("m1");
-  ASSERT_TRUE(meeting);
+  const std::string meeting = "m1";
+  ASSERT_TRUE(hub.HasMeeting(meeting));
   {
     auto yes = std::make_unique<CTMYesNoInfo>("q1");
     auto radio = std::make_unique<CTMRadioInfo>("q2");
@@ -936,7 +936,7 @@ TEST_F(WorkServerTest, AnswerCardCarriesTheQuestionsTheMeetingKnows) {
     radio->m_nAnswer = 1;
     std::vector<std::unique_ptr<CTMBasicInfo>> subs;
     subs.push_back(std::move(radio));
-    hub.Meetings().AddQuestionGroup(*meeting, std::move(yes), std::move(subs));
+    hub.Meetings().AddQuestionGroup(meeting, std::move(yes), std::move(subs));
   }
   card.m_vecQuestionIds = {"q1", "missing", "q2"};
   hub.RunOnUi([&] { server.SendPaperToClients({conn, 999}, meeting, &card); });
@@ -961,8 +961,8 @@ TEST_F(WorkServerTest, MembersMessagesGoToMeetingClientsOnlyAndEmptyListsSendNot
   auto sim = Client(kWKMeetingClient, &conn);
   ASSERT_TRUE(Open(*sim, "m1", "lesson", 1));
   auto data = DataClient("m1", {}, {});
-  const auto meeting = hub.FindMeeting("m1");
-  ASSERT_TRUE(meeting);
+  const std::string meeting = "m1";
+  ASSERT_TRUE(hub.HasMeeting(meeting));
   tagUserBoardInfo member("m1", "u1", "B1");
   member.m_byBoardState = 2;
   hub.RunOnUi([&] {
