@@ -380,7 +380,7 @@ void AnswerKeyOnCard(tagUserBoardInfo& member, const CMeetingInfo& meeting, cons
     member.m_strLastAnswer = answer->m_strAnswer;
     member.m_nLastSeconds = answer->m_nSeconds;
     work.changed = *answer;
-    work.clients = meeting.m_vecMeetingClients;
+    work.clients = meeting.MeetingClients();
   }
   switch (out.stroke) {
     case answerkeys::StrokeAction::kNone:

@@ -32,7 +32,6 @@
 #include "app/localcards.h"
 #include "platform/hpsocket.h"
 
-class CMeetingInfo;
 class CMeetingRegistry;
 class CQZTMMsg;
 class CQZTMPaperMsg;

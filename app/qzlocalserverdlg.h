@@ -54,7 +54,6 @@
 class IHubUi;
 class CJWPushMsg;
 struct tagUserAnswerInfo;
-class CMeetingInfo;
 class CQZTMPaperMsg;
 class CQZTMMsg;
 

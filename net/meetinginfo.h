@@ -1,11 +1,10 @@
 // One meeting (a lesson opened by a meeting client): its ids and times, its
 // owning client, the connections working in it, its members and the questions
-// it has run. The meeting registry creates the records and keeps them; every
-// field that socket threads also touch (owner, client lists, members, questions)
-// is written under the registry's lock. The record owns its question
-// descriptions; it does not own its members (the registry's member map does),
-// and only the registry reaches them: the member list and its index are
-// private, so no member pointer leaves through a shared meeting.
+// it has run. The meeting registry creates the records, keeps them and writes
+// their fields under its lock (the fields are private to it); others see a
+// record only as const, in a function the registry runs under that lock. The
+// record owns its question descriptions; it does not own its members (the
+// registry's member map does), and only the registry reaches them.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +37,14 @@ class CMeetingInfo {
   void RemoveDataClient(std::uint32_t connId);
   bool HasOwner() const { return m_dwOwnerConnId != 0; }
 
+  // ---- Reads (registry lock held) ----
+  const std::string& MeetingId() const { return m_strMeetingId; }
+  const std::string& KeyText() const { return m_strKeyText; }
+  const std::vector<std::uint32_t>& MeetingClients() const { return m_vecMeetingClients; }
+  const std::vector<std::uint32_t>& DataClients() const { return m_vecDataClients; }
+  int QuestionSeq() const { return m_nQuestionSeq; }
+  int CurrentType() const { return m_nCurType; }
+
   // ---- Questions (UI thread) ----
   // Registers a group: the main question and its sub-questions (null entries
   // keep their position in the group but are skipped) take the next sequence
@@ -62,6 +69,14 @@ class CMeetingInfo {
   // client and member lists; ids, times, flags and sequence counters stay.
   void Clear();
 
+ private:
+  // The registry enters, finds and moves members and writes the fields under
+  // its lock; the tests of the record's own rules reach them through
+  // CMeetingInfoTestAccess.
+  friend class CMeetingRegistry;
+  friend class CMeetingInfoTestAccess;
+
+  // Guarded by the registry's lock, like every field below.
   std::int64_t m_llCreateTime = 0;  // ms since 1970
   std::int64_t m_llSecondTime = 0;
   std::uint32_t m_dwOwnerConnId = 0;  // 0: no meeting client owns it
@@ -75,12 +90,6 @@ class CMeetingInfo {
   int m_nLastStarted = -1;
   int m_nCurQuestion = -1;
   int m_nCurType = -1;
-
- private:
-  // The registry enters, finds and moves members under its lock; the tests of
-  // the list's own rules reach it through CMeetingInfoTestAccess.
-  friend class CMeetingRegistry;
-  friend class CMeetingInfoTestAccess;
 
   // ---- Members (registry lock held) ----
   // Appends it and indexes it under its board key (replacing an earlier entry

@@ -15,9 +15,9 @@ namespace {
 // The connections to close for a meeting: meeting clients first, then data
 // clients, zeros skipped.
 void CollectClients(const CMeetingInfo& meeting, std::vector<std::uint32_t>& out) {
-  for (std::uint32_t id : meeting.m_vecMeetingClients)
+  for (std::uint32_t id : meeting.MeetingClients())
     if (id != 0) out.push_back(id);
-  for (std::uint32_t id : meeting.m_vecDataClients)
+  for (std::uint32_t id : meeting.DataClients())
     if (id != 0) out.push_back(id);
 }
 }  // namespace

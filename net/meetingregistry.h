@@ -70,9 +70,9 @@ struct tagJoinResult {
   std::vector<std::uint32_t> otherClients;      // other meeting clients to tell of ownMembers
 };
 
-// A copy of one meeting taken under the registry's lock: what socket threads
-// and the sweep change (owner, client lists, members, idle count) is read here,
-// never on the shared record.
+// A copy of one meeting taken under the registry's lock: it stays as it was
+// whatever socket threads and the sweep change afterwards (owner, client
+// lists, members, idle count).
 struct tagMeetingView {
   std::string strMeetingId;
   std::string strKeyText;

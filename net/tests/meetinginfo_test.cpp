@@ -4,6 +4,18 @@
 
 #include "common/jwmsg.h"
 
+// Only the meeting registry reaches a meeting's member list and writes its
+// fields; this reaches them the same way to test the record's own rules.
+class CMeetingInfoTestAccess {
+ public:
+  static bool AddMember(CMeetingInfo& m, tagUserBoardInfo* member) { return m.AddMember(member); }
+  static tagUserBoardInfo* FindMember(const CMeetingInfo& m, const std::string& key) { return m.FindMember(key); }
+  static bool RemoveMember(CMeetingInfo& m, tagUserBoardInfo* member) { return m.RemoveMember(member); }
+  static std::size_t ListedCount(const CMeetingInfo& m) { return m.m_vecMembers.size(); }
+  static void SetKeyText(CMeetingInfo& m, const std::string& text) { m.m_strKeyText = text; }
+  static void SetOwner(CMeetingInfo& m, std::uint32_t connId) { m.m_dwOwnerConnId = connId; }
+};
+
 namespace {
 
 std::unique_ptr<CTMBasicInfo> Q(const std::string& id) {
@@ -41,7 +53,7 @@ TEST(MeetingInfoQuestions, NewMeetingHasNoQuestions) {
   EXPECT_EQ(m.GetQuestionAt(-1), nullptr);
   EXPECT_EQ(m.AddQuestionGroup(nullptr, Subs({"x"})), -1);
   EXPECT_EQ(m.QuestionCount(), 0);
-  EXPECT_EQ(m.m_nQuestionSeq, -1);
+  EXPECT_EQ(m.QuestionSeq(), -1);
 }
 
 TEST(MeetingInfoQuestions, GroupsTakeSequencesAndIndexes) {
@@ -65,7 +77,7 @@ TEST(MeetingInfoQuestions, GroupsTakeSequencesAndIndexes) {
   }
   EXPECT_EQ(m.GetQuestionAt(3), nullptr);
   EXPECT_EQ(m.GetCurrentQuestion()->m_strId, "p1");
-  EXPECT_EQ(m.m_nCurType, 1);
+  EXPECT_EQ(m.CurrentType(), 1);
 
   // The next group's main question takes the next sequence and is last started.
   EXPECT_EQ(m.AddQuestionGroup(Q("p2"), {}), 3);
@@ -91,7 +103,7 @@ TEST(MeetingInfoQuestions, EndAndAbortKeepTheLastGroup) {
       m.EndQuestionGroup(main, subs);
     }
     EXPECT_EQ(m.GetCurrentQuestion(), nullptr);
-    EXPECT_EQ(m.m_nCurType, -1);
+    EXPECT_EQ(m.CurrentType(), -1);
     ASSERT_EQ(m.GetLastQuestion(), main);
     for (const char* id : {"p", "a", "b"}) EXPECT_EQ(m.FindQuestion(id)->m_nStatus, c.state) << id;
   }
@@ -111,14 +123,14 @@ TEST(MeetingInfoQuestions, ClearFreesEachQuestionOnceAndKeepsCounters) {
     std::vector<std::unique_ptr<CTMBasicInfo>> subs;
     subs.push_back(std::make_unique<CountedInfo>("a", counters));
     m.AddQuestionGroup(std::make_unique<CountedInfo>("p", counters), std::move(subs));
-    m.m_strKeyText = "k";
+    CMeetingInfoTestAccess::SetKeyText(m, "k");
     m.Clear();
     EXPECT_EQ(counters.released, 2);
     EXPECT_EQ(counters.destroyed, 2);
     EXPECT_EQ(m.FindQuestion("p"), nullptr);
     EXPECT_EQ(m.GetLastQuestion(), nullptr);
-    EXPECT_EQ(m.m_nQuestionSeq, 1);
-    EXPECT_EQ(m.m_strKeyText, "k");
+    EXPECT_EQ(m.QuestionSeq(), 1);
+    EXPECT_EQ(m.KeyText(), "k");
   }
   EXPECT_EQ(counters.destroyed, 2);  // the destructor frees nothing twice
 }
@@ -137,21 +149,11 @@ TEST(MeetingInfoClients, RemoveTakesOnlyTheFirstEntry) {
   m.RemoveDataClient(7);
   EXPECT_FALSE(m.HasDataClient(7));
   EXPECT_FALSE(m.HasOwner());
-  m.m_dwOwnerConnId = 5;
+  CMeetingInfoTestAccess::SetOwner(m, 5);
   EXPECT_TRUE(m.HasOwner());
 }
 
 }  // namespace
-
-// Only the meeting registry reaches a meeting's member list; this reaches it
-// the same way to test the list's own rules.
-class CMeetingInfoTestAccess {
- public:
-  static bool AddMember(CMeetingInfo& m, tagUserBoardInfo* member) { return m.AddMember(member); }
-  static tagUserBoardInfo* FindMember(const CMeetingInfo& m, const std::string& key) { return m.FindMember(key); }
-  static bool RemoveMember(CMeetingInfo& m, tagUserBoardInfo* member) { return m.RemoveMember(member); }
-  static std::size_t ListedCount(const CMeetingInfo& m) { return m.m_vecMembers.size(); }
-};
 
 namespace {
 

@@ -212,7 +212,7 @@ TEST_F(MeetingRegistryTest, SweepDropsAMeetingWithoutOwnerOnItsTenthPass) {
   }
   tagMeetingRemains r = meetings.SweepMeetings(anyWithoutOwner);
   ASSERT_EQ(r.meetings.size(), 1u);
-  EXPECT_EQ(r.meetings.front()->m_strMeetingId, idle);
+  EXPECT_EQ(r.meetings.front()->MeetingId(), idle);
   EXPECT_EQ(r.clients, (std::vector<std::uint32_t>{11, 12}));
   ASSERT_EQ(r.members.size(), 1u);
   EXPECT_FALSE(meetings.CopyMember("K1"));
@@ -485,7 +485,7 @@ TEST_F(MeetingRegistryTest, WithMemberSeesTheMemberItsMeetingAndItsLiveBoard) {
     std::shared_ptr<tagQZBoardInfo> board;
     const bool found = meetings.WithMember(c.key, [&](tagUserBoardInfo& member, const CMeetingInfo* meeting,
                                                       const std::shared_ptr<tagQZBoardInfo>& live) {
-      meetingId = meeting != nullptr ? meeting->m_strMeetingId : "<none>";
+      meetingId = meeting != nullptr ? meeting->MeetingId() : "<none>";
       board = live;
       member.m_nInputMode = 4;
     });
@@ -648,7 +648,7 @@ TEST_F(MeetingRegistryTest, ConcurrentOpenCloseAndAnswersKeepEveryTotal) {
       const std::string q = "q" + std::to_string(i);
       const bool found = meetings.WithMember("S1", [&](tagUserBoardInfo& member, const CMeetingInfo* meeting,
                                                       const std::shared_ptr<tagQZBoardInfo>&) {
-        EXPECT_TRUE(meeting != nullptr && meeting->m_strMeetingId == "stay");
+        EXPECT_TRUE(meeting != nullptr && meeting->MeetingId() == "stay");
         member.AddAnswer(1, q)->m_strAnswer = q;
       });
       EXPECT_TRUE(found);
