@@ -30,14 +30,12 @@ bool RunCase(const std::uint8_t* data, std::size_t size) {
         server.ParseIdentifyFrames(client, chunk + done, n);
       }
       if (client.m_nBuffered < 0 || client.m_nBuffered >= CWFServer::kIdentifyTailMax) ok = false;
+      if (client.m_nRecvLen < 0 || client.m_nRecvLen >= CWFServer::kBoardTailMax) ok = false;
     }
   });
   for (const auto& board : hub.GetBoards()) {
     if (board->m_strBoardId.empty() || board->m_strBoardId.size() > tagQZBoardInfo::kIdMax) ok = false;
     if (board->GetStrengthText().size() > tagQZBoardInfo::kIdMax) ok = false;
-    board->Receive(board->m_dwConnID.load(), [&] {
-      if (board->m_nRecvLen < 0 || board->m_nRecvLen >= CWFServer::kBoardTailMax) ok = false;
-    });
     for (int i = 0; i < board->GetPointCount(); ++i) {
       const int status = board->GetPoint(i)->m_byStatus;
       if (status < kPenHover || status > kPenCounter) ok = false;

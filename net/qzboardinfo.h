@@ -4,8 +4,9 @@
 // Lifetime: held in std::shared_ptr by the hub's registry, posted events, dialogs,
 // data clients (weak) and jobs; the sweep only removes the registry's reference.
 //
-// Threads: the board's socket thread is the one writer of points and of the receive
-// side (under the record's receive lock). Points are read without a lock by any thread for
+// Threads: the board's socket thread is the one writer of points and of the pen
+// decoder's state (under the record's receive lock); the bytes not yet read into
+// frames belong to the connection (WFClientStruct), not to the record. Points are read without a lock by any thread for
 // indexes below GetPointCount(). Stroke lists and recording flags take m_mutex.
 // Scalars that several threads read are atomics.
 #pragma once
@@ -39,7 +40,6 @@ struct tagStrokeLists {
 
 struct tagQZBoardInfo {
   static constexpr int kIdMax = 63;          // longest board id or strength text kept
-  static constexpr int kRecvBufSize = 4096;
 
   // Builds a record with one empty block; the id is cut to kIdMax bytes.
   explicit tagQZBoardInfo(std::string boardId);
@@ -109,7 +109,7 @@ struct tagQZBoardInfo {
   // ---- receive side -----------------------------------------------------------
   // Runs fn under the receive lock when the record still belongs to the
   // connection; false (fn not run) when a newer connection owns it. The board's
-  // socket thread; fn may change the fields below and add points.
+  // socket thread; fn may change the pen decoder's fields below and add points.
   template <typename Fn>
   bool Receive(std::uint32_t connId, Fn&& fn) {
     std::lock_guard<std::mutex> lock(m_recvMutex);
@@ -117,15 +117,9 @@ struct tagQZBoardInfo {
     fn();
     return true;
   }
-  // Drops what an earlier connection left half-received. Socket thread.
-  void ResetReceive() {
-    std::lock_guard<std::mutex> lock(m_recvMutex);
-    m_nRecvLen = 0;
-  }
-
-  // Receive side: the board's socket thread, inside Receive.
-  int m_nRecvLen = 0;
-  std::uint8_t m_recvBuf[kRecvBufSize] = {};
+  // The pen decoder's state: the board's socket thread, inside Receive. It is the
+  // record's, not the connection's: a board that comes back mid-stroke goes on
+  // with the stroke it left.
   bool m_bPenDown = false;
   int m_nLastStatus = kPenOut;
   int m_nLastX = 0;

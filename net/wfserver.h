@@ -24,6 +24,7 @@ struct tagQZBoardInfo;
 // and freed by whoever removes it from the server's map.
 struct WFClientStruct {
   static constexpr int kBufSize = 2048;
+  static constexpr int kRecvBufSize = 4096;
 
   WFClientStruct(UINT_PTR socket, CONNID connId, std::string address)
       : m_socket(socket), m_dwConnID(connId), m_strAddress(std::move(address)) {}
@@ -43,6 +44,11 @@ struct WFClientStruct {
   std::unique_ptr<std::uint8_t[]> m_buf;
   // The record this connection feeds once identified.
   std::shared_ptr<tagQZBoardInfo> m_pBoard;
+  // Once identified: the bytes not yet read into frames. This connection's own, so
+  // a new connection of the same board starts empty; changed only inside the
+  // record's Receive, so a reader under that lock sees a whole value.
+  int m_nRecvLen = 0;
+  std::unique_ptr<std::uint8_t[]> m_recvBuf;  // kRecvBufSize bytes
 };
 
 class CTcpWFServerListenerImp : public CConnectionListener<CWFServer> {

@@ -114,7 +114,7 @@ void CWFServer::ParseIdentifyFrames(WFClientStruct& client, const BYTE* data, in
       if (rest > 0) {
         ParseBoardFrames(client, buf + consumed, rest, true);
       }
-      client.m_buf.reset();  // the board parser uses the record's buffer
+      client.m_buf.reset();  // the board parser has a buffer of its own
       return;
     }
     if (cmd == boardcmd::kCmdModeSize && n == kModeSizeLen) {
@@ -148,8 +148,6 @@ void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
     board = client.m_nSeq == -2 ? m_pHub->BoardOnline(client.m_dwConnID, boardId, client.m_nMode, false)
                                 : m_pHub->BoardOnlineWithSeq(client.m_dwConnID, boardId, client.m_nMode, client.m_nSeq);
   }
-  // Whatever an earlier connection left half-received is not this stream's.
-  if (board) board->ResetReceive();
   client.m_pBoard = std::move(board);
 }
 
@@ -166,13 +164,16 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
   if (board == nullptr || length <= 0) {
     return;
   }
+  if (!client.m_recvBuf) {
+    client.m_recvBuf = std::make_unique<std::uint8_t[]>(WFClientStruct::kRecvBufSize);
+  }
   // A newer connection of the same board owns the record now: Receive skips it.
   board->Receive(client.m_dwConnID, [&] {
-    if (board->m_nRecvLen + length > tagQZBoardInfo::kRecvBufSize) {
-      board->m_nRecvLen = 0;
-      if (length > tagQZBoardInfo::kRecvBufSize) {
-        data += length - tagQZBoardInfo::kRecvBufSize;
-        length = tagQZBoardInfo::kRecvBufSize;
+    if (client.m_nRecvLen + length > WFClientStruct::kRecvBufSize) {
+      client.m_nRecvLen = 0;
+      if (length > WFClientStruct::kRecvBufSize) {
+        data += length - WFClientStruct::kRecvBufSize;
+        length = WFClientStruct::kRecvBufSize;
       }
     }
     // A flooding board must not grow its record without bound; a real one never
@@ -183,9 +184,9 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
     const tagServerLimits limits = m_settings.Limits();
     const int rate = limits.nPenFramesPerSecond;
     const int pointsMax = limits.nBoardPointsMax;
-    BYTE* buf = board->m_recvBuf;
-    std::memcpy(buf + board->m_nRecvLen, data, static_cast<std::size_t>(length));
-    const int total = board->m_nRecvLen + length;
+    BYTE* buf = client.m_recvBuf.get();
+    std::memcpy(buf + client.m_nRecvLen, data, static_cast<std::size_t>(length));
+    const int total = client.m_nRecvLen + length;
     tagQZBoardInfo& rec = *board;
     const int consumed = boardframes::ScanBoardFrames(
         buf, total,
@@ -209,7 +210,7 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
     } else if (rest > 0 && consumed > 0) {
       std::memmove(buf, buf + consumed, static_cast<std::size_t>(rest));
     }
-    board->m_nRecvLen = rest;
+    client.m_nRecvLen = rest;
     CPenFrameGate::Report dropped;
     if (board->m_penGate.TakeReport(nowMs, dropped)) {
       if (dropped.nOverRate > 0) {

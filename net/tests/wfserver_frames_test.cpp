@@ -287,10 +287,10 @@ TEST_F(BoardFrames, ANewConnectionStartsWithAnEmptyReceiveBuffer) {
   Feed(first, Bytes{0xFE, 0xFE, kCmdStrength, 0x00, 0x40, 0, 0, 'x', 'y', 'z'});
   auto b = hub.FindBoard("R1");
   ASSERT_TRUE(b);
-  EXPECT_EQ(b->m_nRecvLen, 10);
+  EXPECT_EQ(first.m_nRecvLen, 10);
   WFClientStruct& second = NewClient(2);
   Feed(second, MakeCmdFrame(kCmdBoardId, "R1"));
-  EXPECT_EQ(b->m_nRecvLen, 0);
+  EXPECT_EQ(second.m_nRecvLen, 0);
   Feed(second, Cat({Pos(kSubRange, 1000, 1000), Pos(kSubRange, 2000, 2000)}));
   EXPECT_EQ(b->GetPointCount(), 2);
   // The superseded connection feeds nothing any more.
@@ -319,8 +319,8 @@ TEST_F(BoardFrames, GarbageAndStuckFramesCostBoundedMemory) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Feed(c, k.chunk);
-    EXPECT_EQ(b->m_nRecvLen, k.bufferedAfter);
-    EXPECT_LE(b->m_nRecvLen, CWFServer::kBoardTailMax);
+    EXPECT_EQ(c.m_nRecvLen, k.bufferedAfter);
+    EXPECT_LE(c.m_nRecvLen, CWFServer::kBoardTailMax);
   }
   expectedPoints = 2;  // the two frames at 5000 and 6000
   EXPECT_EQ(b->GetPointCount(), expectedPoints);

@@ -157,7 +157,9 @@ TEST_P(BoardServer, AGarbageSenderDoesNotDisturbOtherBoards) {
   EXPECT_EQ(q->GetPointCount(), 400);
   auto n = hub.FindBoard("N1");
   int tail = -1;
-  n->Receive(n->m_dwConnID.load(), [&] { tail = n->m_nRecvLen; });
+  const auto noisyClient = server.FindClient(n->m_dwConnID.load());
+  ASSERT_TRUE(noisyClient);
+  n->Receive(n->m_dwConnID.load(), [&] { tail = noisyClient->m_nRecvLen; });
   EXPECT_GE(tail, 0);
   EXPECT_LT(tail, CWFServer::kBoardTailMax);
 }
