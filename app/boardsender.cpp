@@ -4,6 +4,7 @@
 
 #include "app/textframe.h"
 #include "common/log.h"
+#include "net/boarddirectory.h"
 #include "net/qzboardinfo.h"
 
 using namespace std::chrono_literals;
@@ -24,7 +25,7 @@ bool CBoardSender::SendNext() {
   // The item stays the ring's and valid until this thread pops again.
   const tagSendItem* item = m_ring.Pop();
   if (item == nullptr) return false;
-  m_send(*item);
+  m_send(item->m_dwConnID, item->m_strFrame);
   return true;
 }
 
@@ -68,7 +69,7 @@ void CBoardSender::Greet(std::uint32_t connId, std::vector<std::string> cmds) {
 void CBoardSender::GreetStep(std::uint32_t connId, std::vector<std::string> cmds, std::size_t next) {
   // The gaps run on the loop's timers: the UI thread and other boards'
   // greetings go on while this board waits.
-  m_links.sendCmd(connId, cmds[next]);
+  m_send(connId, cmds[next]);
   if (++next == cmds.size()) return;
   m_ui.RunAfter(kGreetingGap, [this, connId, cmds = std::move(cmds), next]() mutable {
     GreetStep(connId, std::move(cmds), next);
@@ -80,7 +81,7 @@ void CBoardSender::GreetStep(std::uint32_t connId, std::vector<std::string> cmds
 void CBoardSender::SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd) {
   if (!board) return;
   board->SetTestMode(true);
-  m_links.sendCmd(board->m_dwConnID.load(), cmd);
+  m_send(board->m_dwConnID.load(), cmd);
 }
 
 void CBoardSender::StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, const std::string& cmd) {
@@ -103,7 +104,7 @@ void CBoardSender::SendTestThread(tagSendTestJob& job, const CSendTestJobs::Slee
 
 void CBoardSender::RunSendTest(const std::string& cmd) {
   m_ui.AssertCurrent();
-  std::vector<std::shared_ptr<tagQZBoardInfo>> boards = m_links.boards();
+  std::vector<std::shared_ptr<tagQZBoardInfo>> boards = m_boards.GetBoards();
   if (boards.empty()) return;
   // On the UI thread, board after board, spaced by the loop's timers rather
   // than by sleeping on it.
@@ -133,7 +134,7 @@ void CBoardSender::StopSendTest() {
   // is put back into test mode after this.
   ++m_nStressGeneration;
   m_sendTests.StopAll();
-  for (const auto& board : m_links.boards()) {
+  for (const auto& board : m_boards.GetBoards()) {
     if (board) board->SetTestMode(false);
   }
 }

@@ -24,26 +24,20 @@
 #include "common/periodicworker.h"
 #include "common/uiexecutor.h"
 
+class IBoardDirectory;
 struct tagQZBoardInfo;
 
 class CBoardSender final : public IBoardOutput {
  public:
-  // Sends one queued item (its connection and its command as hexadecimal text).
-  using SendFn = std::function<void(const tagSendItem& item)>;
+  // Sends a command (hexadecimal text) to a connection at once: the ring's
+  // frames from the send thread, greetings and send tests from theirs. Any thread.
+  using SendFn = std::function<void(std::uint32_t connId, const std::string& cmd)>;
 
-  // What the greeting and the send tests reach besides the ring and the UI
-  // thread's timers.
-  struct tagLinks {
-    // Sends a command to a connection at once. Any thread.
-    std::function<void(std::uint32_t connId, const std::string& cmd)> sendCmd;
-    // The board registry's records. Any thread.
-    std::function<std::vector<std::shared_ptr<tagQZBoardInfo>>()> boards;
-  };
-
-  // send, the UI thread's executor and the links must stay usable until Stop
-  // and StopSendTest returned (the destructor stops the send tests). UI thread.
-  CBoardSender(SendFn send, IUiExecutor& ui, tagLinks links = {})
-      : m_send(std::move(send)), m_ui(ui), m_links(std::move(links)) {}
+  // send, the UI thread's executor and the board directory (whose records the
+  // stress test and the stop walk) must stay usable until Stop and
+  // StopSendTest returned (the destructor stops the send tests). UI thread.
+  CBoardSender(SendFn send, IUiExecutor& ui, const IBoardDirectory& boards)
+      : m_send(std::move(send)), m_ui(ui), m_boards(boards) {}
   CBoardSender(const CBoardSender&) = delete;
   CBoardSender& operator=(const CBoardSender&) = delete;
 
@@ -56,7 +50,7 @@ class CBoardSender final : public IBoardOutput {
   // ---- IBoardOutput: any thread ----
   void QueueFrame(std::uint32_t connId, const std::string& frame) override;
   void QueueBlankFrames(std::uint32_t connId) override;
-  void SendCmd(std::uint32_t connId, const std::string& cmd) override { m_links.sendCmd(connId, cmd); }
+  void SendCmd(std::uint32_t connId, const std::string& cmd) override { m_send(connId, cmd); }
   // Builds the two blank frames; a start-up step, before any component queues
   // them. UI thread.
   void BuildBlankFrames();
@@ -98,7 +92,7 @@ class CBoardSender final : public IBoardOutput {
 
   const SendFn m_send;
   IUiExecutor& m_ui;
-  const tagLinks m_links;
+  const IBoardDirectory& m_boards;
   CSendRing m_ring;
   std::atomic<int> m_nStressGeneration{0};  // a stop makes pending stress steps stale
   // Built once at start-up, read by every thread after.

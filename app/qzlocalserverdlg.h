@@ -316,9 +316,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // the greetings and the send tests: the components' board output. Stopped
   // (send tests joined) before the board server goes.
   CBoardSender m_boardSender{
-      [this](const tagSendItem& item) { m_wfServer.SendCmd(item.m_dwConnID, item.m_strFrame); }, m_loop,
-      CBoardSender::tagLinks{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
-                             [this] { return GetBoards(); }}};
+      [this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); }, m_loop, m_meetings};
   // The recognition flow: init requests, replies, routing by task, point files
   // and the batch requests it owns; over the link and the settings, the rest
   // through its host. It takes the answer cards' requests. UI thread.

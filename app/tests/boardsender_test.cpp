@@ -5,10 +5,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/jwmsg.h"
+#include "net/boarddirectory.h"
 #include "net/qzboardinfo.h"
 #include "tools/manualexecutor.h"
 #include "tools/pollwait.h"
@@ -22,6 +25,15 @@ struct Sent {
   bool operator==(const Sent& o) const { return connId == o.connId && frame == o.frame; }
 };
 
+// The board records a test lists, as the registry would hand them out.
+class ListedBoards final : public IBoardDirectory {
+ public:
+  std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const override { return list; }
+  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string&) const override { return nullptr; }
+  std::optional<tagUserBoardInfo> CopyMember(const std::string&) const override { return std::nullopt; }
+  std::vector<std::shared_ptr<tagQZBoardInfo>> list;
+};
+
 class BoardSenderTest : public ::testing::Test {
  protected:
   std::vector<Sent> Taken() {
@@ -32,11 +44,12 @@ class BoardSenderTest : public ::testing::Test {
   std::mutex m_mutex;
   std::vector<Sent> m_sent;
   CManualExecutor m_ui;
-  CBoardSender m_sender{[this](const tagSendItem& item) {
+  ListedBoards m_boards;
+  CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) {
                           std::lock_guard<std::mutex> lock(m_mutex);
-                          m_sent.push_back({item.m_dwConnID, item.m_strFrame, std::this_thread::get_id()});
+                          m_sent.push_back({connId, cmd, std::this_thread::get_id()});
                         },
-                        m_ui};
+                        m_ui, m_boards};
 };
 
 // Frames queued before and while the thread runs go out in queue order, from
@@ -102,19 +115,17 @@ class BoardSenderStepsTest : public ::testing::Test {
     auto board = std::make_shared<tagQZBoardInfo>(id);
     board->m_dwConnID.store(connId);
     if (online) board->m_nState.store(kBoardOnline);
-    m_boards.push_back(board);
+    m_boards.list.push_back(board);
     return board;
   }
   // Runs the timer tasks due so far, oldest first; false when none was due.
   bool RunTimers() { return m_ui.RunDue(); }
 
   std::vector<std::pair<std::uint32_t, std::string>> m_sent;
-  std::vector<std::shared_ptr<tagQZBoardInfo>> m_boards;
+  ListedBoards m_boards;
   CManualExecutor m_ui;
-  CBoardSender m_sender{[](const tagSendItem&) {}, m_ui,
-                        CBoardSender::tagLinks{
-                            [this](std::uint32_t connId, const std::string& cmd) { m_sent.emplace_back(connId, cmd); },
-                            [this] { return m_boards; }}};
+  CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_sent.emplace_back(connId, cmd); },
+                        m_ui, m_boards};
 };
 
 TEST_F(BoardSenderStepsTest, AGreetingSendsOneCommandPerTimerStepToItsConnection) {
@@ -147,7 +158,7 @@ TEST_F(BoardSenderStepsTest, TheStressTestWalksOnlineBoardsAndAStopMakesPendingS
   EXPECT_FALSE(off->m_bTestFlag.load());
 
   m_sender.StopSendTest();
-  for (const auto& board : m_boards) EXPECT_FALSE(board->m_bTestFlag.load()) << board->m_strBoardId;
+  for (const auto& board : m_boards.list) EXPECT_FALSE(board->m_bTestFlag.load()) << board->m_strBoardId;
   RunTimers();
   EXPECT_EQ(m_sent.size(), 2u) << "the step pending at the stop sends nothing";
   EXPECT_FALSE(b4->m_bTestFlag.load());

@@ -198,7 +198,7 @@ class QuestionFlow : public ::testing::Test {
   CTestWorkHub m_workHub;
   CWorkServer m_workServer{&m_workHub, CServerSettings{}};
   CTMInfoManager m_questions;
-  CBoardSender m_sender{[](const tagSendItem&) {}, m_ui};
+  CBoardSender m_sender{[](std::uint32_t, const std::string&) {}, m_ui, Meetings()};
   UnsentRecognition m_recg;
   CAnswerCards m_cards{Meetings(), m_workServer, m_questions, m_ui, m_sender, m_recg};
   CModeKeys m_modeKeys{Meetings(), m_ui, m_sender, [this](int number) { return m_config.GetClassPreset(number); }};
