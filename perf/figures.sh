@@ -19,10 +19,14 @@ for tool in "$board_load" "$work_load"; do
 done
 
 # The median of the numbers on standard input.
-median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
+median() { { grep -v '^-$' || true; } | sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
 
-# The number after "label" in text: field "p99" of "delay p50 1 ms, p99 2 ms" is 2.
-field() { grep -oE "$2 [0-9.]+" <<<"$1" | head -1 | awk '{print $NF}'; }
+# The number after "label" in text: field "p99" of "delay p50 1 ms, p99 2 ms" is 2;
+# "-" where the text has none (a floor that did not run).
+field() { { grep -oE "$2 [0-9.]+" <<<"$1" || true; } | head -1 | awk '{print $NF} END {if (!NR) print "-"}'; }
+
+# The number before "label": before "us per frame" of "CPU 1 s, 6.2 us per frame" is 6.2.
+before() { { grep -oE "[0-9.]+ $2" <<<"$1" || true; } | head -1 | awk '{print $1} END {if (!NR) print "-"}'; }
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
@@ -33,19 +37,15 @@ cpu_runs() {
   for ((i = 1; i <= runs; i++)); do
     local out
     out=$("$@")
-    local server floorE floorU
-    server=$(grep '^server: .*us per frame' <<<"$out")
-    floorE=$(grep '^floor epoll: bytes' <<<"$out")
-    floorU=$(grep '^floor io_uring: bytes' <<<"$out")
-    s+=("$(grep -oE '[0-9.]+ us per frame' <<<"$server" | cut -d' ' -f1)")
-    e+=("$(grep -oE '[0-9.]+ us per frame' <<<"$floorE" | cut -d' ' -f1)")
-    u+=("$(grep -oE '[0-9.]+ us per frame' <<<"$floorU" | cut -d' ' -f1)")
-    re+=("$(grep -oE 'floor epoll CPU per frame: [0-9.]+' <<<"$out" | awk '{print $NF}')")
-    ru+=("$(grep -oE 'floor io_uring CPU per frame: [0-9.]+' <<<"$out" | awk '{print $NF}')")
+    s+=("$(before "$(grep '^server: ' <<<"$out" || true)" 'us per frame')")
+    e+=("$(before "$(grep '^floor epoll: bytes' <<<"$out" || true)" 'us per frame')")
+    u+=("$(before "$(grep '^floor io_uring: bytes' <<<"$out" || true)" 'us per frame')")
+    re+=("$(field "$out" 'floor epoll CPU per frame:')")
+    ru+=("$(field "$out" 'floor io_uring CPU per frame:')")
     grep -q 'lost 0' <<<"$out" || echo "  run $i LOST FRAMES: $(grep 'lost' <<<"$out")"
     printf '  run %d: server %s us, epoll reader %s us, io_uring reader %s us, ratios %s / %s; %s; load %s\n' \
       "$i" "${s[-1]}" "${e[-1]}" "${u[-1]}" "${re[-1]}" "${ru[-1]}" \
-      "$(grep -oE 'lateness against the schedule p99 [0-9.]+ ms' <<<"$out" | head -1)" "$(load)"
+      "senders late p99 $(field "$out" 'lateness against the schedule p99') ms" "$(load)"
   done
   printf '%s: median server %s us per frame, epoll reader %s, io_uring reader %s; server/epoll reader %s, server/io_uring reader %s\n' \
     "$label" "$(printf '%s\n' "${s[@]}" | median)" "$(printf '%s\n' "${e[@]}" | median)" \
@@ -64,10 +64,10 @@ delay_runs() {
     p50+=("$(field "$all" p50)")
     p99+=("$(field "$all" p99)")
     mx+=("$(field "$all" max)")
-    bp+=("$(grep -oE 'write to stored p50 [0-9.]+ ms, p99 [0-9.]+' <<<"$split" | awk '{print $NF}')")
-    dp+=("$(grep -oE 'stored to read p50 [0-9.]+ ms, p99 [0-9.]+' <<<"$split" | awk '{print $NF}')")
-    cpu+=("$(grep -oE '[0-9.]+ us per frame' <<<"$out" | tail -1 | cut -d' ' -f1)")
-    late+=("$(grep -oE 'lateness against the schedule p99 [0-9.]+' <<<"$out" | awk '{print $NF}')")
+    bp+=("$(field "$(grep -oE 'write to stored p50 [0-9.]+ ms, p99 [0-9.]+' <<<"$split" || true)" p99)")
+    dp+=("$(field "$(grep -oE 'stored to read p50 [0-9.]+ ms, p99 [0-9.]+' <<<"$split" || true)" p99)")
+    cpu+=("$(before "$(grep "^servers' CPU" <<<"$out" || true)" 'us per frame')")
+    late+=("$(field "$out" 'lateness against the schedule p99')")
     if grep -E '^client [0-9]+:' <<<"$out" | grep -qvE ' 0 out of order/duplicate, lost 0;'; then
       echo "  run $i LOST OR REORDERED: $(grep -E '^client [0-9]+:' <<<"$out" | tr '\n' ' ')"
     fi
@@ -87,6 +87,7 @@ for part in "${parts[@]}"; do
   case $part in
     cpu)
       cpu_runs "cpu io_uring 1000 boards" "$board_load" --boards 1000 --seconds "$seconds" --floor both
+      cpu_runs "cpu io_uring 1000 boards, 1 I/O thread" "$board_load" --boards 1000 --seconds "$seconds" --floor epoll --io-threads 1
       QZ_RECEIVE_PATH=epoll cpu_runs "cpu epoll 1000 boards" "$board_load" --boards 1000 --seconds "$seconds" --floor epoll
       ;;
     delay)
