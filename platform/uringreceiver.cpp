@@ -180,16 +180,24 @@ void UringReceiver::WaitCompletions() {
   wakeFd_.async_read_some(asio::buffer(&wakeCount_, sizeof wakeCount_),
                           [this](const asio::error_code& ec, std::size_t) {
                             waiting_ = false;
-                            if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return;
-                            RunQueued();
-                            WaitCompletions();
+                            if (!ec) Pump();
                           });
 }
 
-void UringReceiver::RunQueued() {
+void UringReceiver::Pump() {
+  if (!RunQueued()) {
+    WaitCompletions();
+    return;
+  }
+  // Receives keep coming: the loop's other handlers (sends, accepts, closes) get
+  // their turn before the next batch.
+  asio::post(wakeFd_.get_executor(), [this] { Pump(); });
+}
+
+bool UringReceiver::RunQueued() {
   // The ring would ring the eventfd for the completions this pass posts itself;
   // it stays quiet meanwhile, and work queued meanwhile shows in the ring's flag.
-  for (;;) {
+  for (int round = 0; round < kRounds; ++round) {
     io_uring_cq_eventfd_toggle(&ring_, false);
     if (returned_ > 0) {
       io_uring_buf_ring_advance(bufRing_, returned_);
@@ -200,8 +208,9 @@ void UringReceiver::RunQueued() {
     Reap();
     io_uring_cq_eventfd_toggle(&ring_, true);
     const unsigned queued = IO_URING_READ_ONCE(*ring_.sq.kflags) & IORING_SQ_TASKRUN;
-    if (queued == 0 && io_uring_cq_ready(&ring_) == 0 && io_uring_sq_ready(&ring_) == 0) return;
+    if (queued == 0 && io_uring_cq_ready(&ring_) == 0 && io_uring_sq_ready(&ring_) == 0) return false;
   }
+  return true;
 }
 
 void UringReceiver::Reap() {

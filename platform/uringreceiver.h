@@ -1,9 +1,9 @@
 // The completion-based receive path of one server I/O thread: an io_uring with
 // a multishot receive on each of the loop's connections, all drawing on one ring
 // of provided buffers. A socket with data queues its receive as work for the
-// loop's thread without interrupting it; the ring rings an eventfd that the
-// loop's reactor reads, and the loop then runs the queued receives and reaps
-// their completions in one system call. So the receives of a busy moment are
+// loop's thread without interrupting it (a sleeping thread is woken for it);
+// completions ring an eventfd that the loop's reactor reads, and the loop then
+// runs the queued receives and reaps their completions in one system call. So the receives of a busy moment are
 // done in one batch by the same thread that runs every other handler of those
 // connections (callbacks still never overlap), and a frame costs no system call
 // of its own.
@@ -27,6 +27,8 @@ class UringReceiver {
   // most this many at once; a connection that finds none left is armed again.
   static constexpr unsigned kBuffers = 1024;
   static constexpr unsigned kBufferSize = 2048;
+  // Batches reaped in one go before the loop's other handlers run.
+  static constexpr int kRounds = 4;
 
   // Sets the ring up for loop; on failure returns null and errorCode holds the
   // errno value (EPERM or ENOSYS where io_uring is forbidden or missing). Any
@@ -48,14 +50,16 @@ class UringReceiver {
   UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing);
   void Submit();
   void WaitCompletions();
-  void RunQueued();
+  void Pump();
+  // Runs queued receives and reaps, at most kRounds times; true when more came.
+  bool RunQueued();
   void Reap();
   void PrepareReceive(int fd, std::uint64_t token);
 
   io_uring ring_{};
   unsigned char* buffers_;       // kBuffers * kBufferSize
   io_uring_buf_ring* bufRing_;   // mmapped, registered with the ring
-  asio::posix::stream_descriptor wakeFd_;  // the eventfd the ring rings when work queues
+  asio::posix::stream_descriptor wakeFd_;  // the eventfd the ring rings for completions
   std::uint64_t wakeCount_ = 0;  // the eventfd's count, read and dropped
   int returned_ = 0;              // buffers given back since the last Submit
   bool enabled_ = false;         // the ring's issuer is the loop's thread
