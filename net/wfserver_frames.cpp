@@ -15,8 +15,8 @@
 #include "net/wfserver.h"
 
 namespace {
-constexpr int kPenFrameLen = 10;
-constexpr int kCmdHeadLen = 7;
+using boardframes::IsCmdHead;
+using boardframes::kCmdHeadLen;
 constexpr int kJumpMax = 1500;
 constexpr int kModeSizeLen = boardrules::kModeSizeLen;
 
@@ -26,8 +26,6 @@ std::uint32_t Le32(const BYTE* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-
-bool IsCmdHead(const BYTE* p) { return p[0] == 0xFE && p[1] == 0xFE && p[2] != 0; }
 
 // A payload read as text up to its first zero byte, at most 63 bytes.
 std::string PayloadText(const BYTE* payload, int length) {

@@ -159,12 +159,16 @@ void UringReceiver::PrepareReceive(int fd, std::uint64_t token) {
   io_uring_sqe_set_data64(sqe, token);
 }
 
-void UringReceiver::Submit() {
-  // Buffers go back before any receive can look for one.
+void UringReceiver::ReturnBuffers() {
   if (returned_ > 0) {
     io_uring_buf_ring_advance(bufRing_, returned_);
     returned_ = 0;
   }
+}
+
+void UringReceiver::Submit() {
+  // Buffers go back before any receive can look for one.
+  ReturnBuffers();
   if (io_uring_sq_ready(&ring_) == 0) return;
   // EINTR/EBUSY leave the entries queued for the next pass.
   io_uring_submit(&ring_);
@@ -199,10 +203,7 @@ bool UringReceiver::RunQueued() {
   // it stays quiet meanwhile, and work queued meanwhile shows in the ring's flag.
   for (int round = 0; round < kRounds; ++round) {
     io_uring_cq_eventfd_toggle(&ring_, false);
-    if (returned_ > 0) {
-      io_uring_buf_ring_advance(bufRing_, returned_);
-      returned_ = 0;
-    }
+    ReturnBuffers();
     // Submits what is prepared and runs the queued receives, in one call.
     io_uring_submit_and_get_events(&ring_);
     Reap();

@@ -48,6 +48,7 @@ class UringReceiver {
 
  private:
   UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing);
+  void ReturnBuffers();
   void Submit();
   void WaitCompletions();
   void Pump();

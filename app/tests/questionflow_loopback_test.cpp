@@ -88,6 +88,20 @@ class QuestionLoopback : public HubLoopback {
                      .empty());
     ASSERT_TRUE(m_client.WaitForType(kJWInitMeetingReply, 1, kWait));
   }
+  // Board W1 online, a member of meeting M9, picks the preset its recognised Wi-Fi
+  // name (UTF-8) names with the mode key.
+  void PickPreset(CBoardSimulator& board, const char* name) {
+    ASSERT_TRUE(board.Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
+    ASSERT_TRUE(board.Identify("W1", 3));
+    ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
+    OnUi([&] {
+      EXPECT_TRUE(m_hub->AddMeeting("M9", "wifi", 0, 0));
+      m_hub->AddMeetingMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
+      m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi(name));
+      m_hub->ModeKeys().HandleModeKey("W1", 7);
+      return 0;
+    });
+  }
   // Sends a card message and waits for the n-th card the hub sends back.
   std::shared_ptr<CQZTMPaperMsg> SendCard(int action, const std::string& cardId,
                                           const std::vector<std::unique_ptr<CQZTMMsg>>& questions, std::size_t n) {
@@ -366,16 +380,7 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   ASSERT_NO_FATAL_FAILURE(Launch(false));
 
   CBoardSimulator board;
-  ASSERT_TRUE(board.Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
-  ASSERT_TRUE(board.Identify("W1", 3));
-  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
-  OnUi([&] {
-    EXPECT_TRUE(m_hub->AddMeeting("M9", "wifi", 0, 0));
-    m_hub->AddMeetingMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
-    m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室2"));
-    m_hub->ModeKeys().HandleModeKey("W1", 7);
-    return 0;
-  });
+  ASSERT_NO_FATAL_FAILURE(PickPreset(board, "教室2"));
 
   auto commands = [&] {
     std::vector<std::string> out;
@@ -420,16 +425,7 @@ TEST_F(DataLogLoopback, NetworkFrameIsLoggedWithoutItsPassword) {
   ASSERT_NO_FATAL_FAILURE(Launch(false));
 
   CBoardSimulator board;
-  ASSERT_TRUE(board.Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
-  ASSERT_TRUE(board.Identify("W1", 3));
-  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
-  OnUi([&] {
-    EXPECT_TRUE(m_hub->AddMeeting("M9", "wifi", 0, 0));
-    m_hub->AddMeetingMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
-    m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi("教室1"));
-    m_hub->ModeKeys().HandleModeKey("W1", 7);
-    return 0;
-  });
+  ASSERT_NO_FATAL_FAILURE(PickPreset(board, "教室1"));
 
   // Sequence 06, 01, 10.1.2.3, port 9000, SSID "room1" (5), password "Zq9!x7" (6).
   const std::string head = "fefe30001500000601" "0a010203" "2328" "0506" "726f6f6d31";
