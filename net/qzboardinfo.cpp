@@ -61,11 +61,11 @@ tagQZDataPacket* tagQZBoardInfo::GetPoint(int index) const {
   return dir->blocks[block]->At(index % tagQZDataBlock::kCapacity);
 }
 
-tagQZDataPacket* tagQZBoardInfo::NextPointSlot() {
+tagQZDataPacket* tagQZBoardInfo::NextPointSlot(CPointPagePool* pages) {
   if (m_vecBlocks.empty() || m_vecBlocks.back()->IsFull()) {
     AppendBlock();
   }
-  return m_vecBlocks.back()->NextSlot();
+  return m_vecBlocks.back()->NextSlot(pages);
 }
 
 int tagQZBoardInfo::AddPoint(tagQZDataPacket* slot) {

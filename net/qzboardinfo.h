@@ -52,9 +52,10 @@ struct tagQZBoardInfo {
   int GetPointCount() const { return m_nPointCount.load(std::memory_order_acquire); }
   // Point i, 0 <= i < GetPointCount(). Any thread; the point never moves.
   tagQZDataPacket* GetPoint(int index) const;
-  // The slot the next point is written into (default values). The writer thread only
-  // (the board's socket thread, inside Receive), followed by AddPoint.
-  tagQZDataPacket* NextPointSlot();
+  // The slot the next point is written into (default values); a new page comes
+  // from `pages` when given. The writer thread only (the board's socket thread,
+  // inside Receive), followed by AddPoint.
+  tagQZDataPacket* NextPointSlot(CPointPagePool* pages = nullptr);
   // Publishes the slot NextPointSlot gave and wakes the senders waiting for it;
   // returns its index. Same thread as above.
   int AddPoint(tagQZDataPacket* slot);

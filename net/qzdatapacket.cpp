@@ -1,5 +1,7 @@
 #include "net/qzdatapacket.h"
 
+#include "net/pointpagepool.h"
+
 #include <cstring>
 #include <memory>
 
@@ -34,13 +36,13 @@ void tagQZDataPacket::ReleaseBytes() {
   }
 }
 
-tagQZDataPacket* tagQZDataBlock::NextSlot() {
+tagQZDataPacket* tagQZDataBlock::NextSlot(CPointPagePool* pages) {
   if (IsFull()) {
     return nullptr;
   }
   const int page = m_nCount / kPageSize;
   if (!m_pages[page]) {
-    m_pages[page] = std::make_unique<tagQZDataPacket[]>(kPageSize);
+    m_pages[page] = pages != nullptr ? pages->Take() : std::make_unique<tagQZDataPacket[]>(kPageSize);
   }
   return &m_pages[page][m_nCount % kPageSize];
 }

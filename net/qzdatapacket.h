@@ -64,6 +64,8 @@ static_assert(sizeof(tagQZDataPacket) <= 60, "a stored point must stay compact")
 
 // 5000 points that never move once stored. Storage comes in pages so that a board
 // with few points does not hold a whole block's memory.
+class CPointPagePool;
+
 struct tagQZDataBlock {
   static constexpr int kCapacity = 5000;
   static constexpr int kPageSize = 250;
@@ -74,9 +76,9 @@ struct tagQZDataBlock {
   tagQZDataBlock& operator=(const tagQZDataBlock&) = delete;
 
   bool IsFull() const { return m_nCount >= kCapacity; }
-  // The next free slot, its page allocated; the writer fills it and then counts it.
-  // The board's socket thread only.
-  tagQZDataPacket* NextSlot();
+  // The next free slot, its page allocated (taken from `pages` when given); the
+  // writer fills it and then counts it. The board's socket thread only.
+  tagQZDataPacket* NextSlot(CPointPagePool* pages = nullptr);
   tagQZDataPacket* At(int slot) const { return &m_pages[slot / kPageSize][slot % kPageSize]; }
 
   int m_nCount = 0;  // written by the record's writer, published through the record's count

@@ -87,7 +87,11 @@ bool CWFServer::Start(int port) {
   if (m_connections.IsRunning()) return true;
   ITcpServer& layer = m_connections.Layer();
   if (!m_bIoThreadsSet) layer.SetWorkerThreadCount(DefaultIoThreads(HP_ResolveReceivePath(layer.GetReceivePath())));
-  if (!m_connections.Start(port, std::chrono::seconds(m_settings.Limits().nIdentifyTimeout))) return false;
+  m_pointPages.Start();
+  if (!m_connections.Start(port, std::chrono::seconds(m_settings.Limits().nIdentifyTimeout))) {
+    m_pointPages.Stop();
+    return false;
+  }
   QZLOG("WFServer Receive Path:" << HP_ReceivePathName(layer.GetReceivePath()) << " " << layer.GetWorkerThreadCount());
   return true;
 }
@@ -100,6 +104,7 @@ void CWFServer::Stop() {
       m_pHub->BoardOffline(connId, client->m_strBoardId);
     }
   }
+  m_pointPages.Stop();
 }
 
 USHORT CWFServer::GetListenPort() { return m_connections.GetListenPort(); }

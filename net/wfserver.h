@@ -12,6 +12,7 @@
 
 #include "boardproto/boardframescanner.h"
 #include "net/connectionserver.h"
+#include "net/pointpagepool.h"
 #include "net/serversettings.h"
 #include "platform/hpsocket.h"
 
@@ -152,6 +153,8 @@ class CWFServer {
   const CServerSettings m_settings;
   IBoardHub* m_pHub;
   IEventSink* m_pEvents;
+  // Outlives the connections, whose threads take its pages.
+  CPointPagePool m_pointPages;
   CTcpWFServerListenerImp m_listener;
   // Last: its threads call into the members above until it is stopped.
   CConnectionServer<WFClientStruct> m_connections;

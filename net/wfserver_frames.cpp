@@ -311,7 +311,7 @@ int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offse
     return length;
   }
 
-  tagQZDataPacket* pt = board.NextPointSlot();
+  tagQZDataPacket* pt = board.NextPointSlot(&m_pointPages);
   if (pt == nullptr) {
     return length;
   }
