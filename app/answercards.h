@@ -30,6 +30,7 @@
 
 #include "app/answerkeys.h"
 #include "app/localcards.h"
+#include "app/recognizedtexts.h"
 #include "platform/hpsocket.h"
 
 class CMeetingRegistry;
@@ -46,7 +47,7 @@ struct tagQZBoardInfo;
 struct tagUserAnswerInfo;
 struct tagUserBoardInfo;
 
-class CAnswerCards final : public ILocalCards {
+class CAnswerCards final : public ILocalCards, public IRecognizedAnswers {
  public:
   // Everything it is handed must outlive the component: frames go out through
   // the board output, strokes to recognition through recg. UI thread.
@@ -71,7 +72,7 @@ class CAnswerCards final : public ILocalCards {
   // result after an end, an abort, a cancel or a new card changes nothing.
   // UI thread.
   void ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
-                             const std::string& questionId, const std::string& text);
+                             const std::string& questionId, const std::string& text) override;
 
  private:
   std::unique_ptr<CTMBasicInfo> CreateQuestionInfo(const CQZTMMsg& msg);

@@ -2,8 +2,19 @@
 
 #include <utility>
 
+#include "common/uiexecutor.h"
+
 namespace {
 bool HasMessage(const HubEvent& ev) { return ev.msg && ev.msg->m_pMsg; }
+
+// An event on its way to the UI thread. When it never gets there its message
+// is still freed the way handlers free messages.
+struct PostedEvent {
+  explicit PostedEvent(HubEvent e) : ev(std::move(e)) {}
+  PostedEvent(PostedEvent&&) = default;
+  ~PostedEvent() { FreeMsgEvent(std::move(ev.msg)); }
+  HubEvent ev;
+};
 }  // namespace
 
 void FreeMsgEvent(std::unique_ptr<tagMsgEvent> event) {
@@ -35,4 +46,14 @@ void DispatchHubEvent(HubEvent ev, IHubEventHandler& handler) {
       break;
   }
   FreeMsgEvent(std::move(ev.msg));
+}
+
+void CHubEventPoster::Post(HubEvent ev) {
+  // A refused task is freed right here, on the posting thread.
+  m_ui.PostTask([this, posted = PostedEvent(std::move(ev))]() mutable { OnWorkerEvent(std::move(posted.ev)); });
+}
+
+void CHubEventPoster::OnWorkerEvent(HubEvent ev) {
+  m_ui.AssertCurrent();
+  DispatchHubEvent(std::move(ev), m_handler);
 }

@@ -9,6 +9,8 @@
 
 #include "common/hubevents.h"
 
+class IUiExecutor;
+
 class IHubEventHandler {
  public:
   virtual ~IHubEventHandler() = default;
@@ -31,3 +33,23 @@ void FreeMsgEvent(std::unique_ptr<tagMsgEvent> event);
 // Hands the event to its handler. An event whose payload is missing is
 // dropped, as is every code without a handler. UI thread only.
 void DispatchHubEvent(HubEvent ev, IHubEventHandler& handler);
+
+// The sink that network and worker threads post to: each event is handed to
+// the handler on the UI thread. A post the executor refuses (after quit) and a
+// posted event that never runs free their payload, so nothing leaks on the way.
+// Non-copyable; the executor and the handler must outlive it.
+class CHubEventPoster final : public IEventSink {
+ public:
+  CHubEventPoster(IUiExecutor& ui, IHubEventHandler& handler) : m_ui(ui), m_handler(handler) {}
+  CHubEventPoster(const CHubEventPoster&) = delete;
+  CHubEventPoster& operator=(const CHubEventPoster&) = delete;
+
+  // Never blocks on the UI thread. Any thread.
+  void Post(HubEvent ev) override;
+  // The WM_USER+121 handler: routes the event by its code. UI thread only.
+  void OnWorkerEvent(HubEvent ev);
+
+ private:
+  IUiExecutor& m_ui;
+  IHubEventHandler& m_handler;
+};

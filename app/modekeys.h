@@ -13,13 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "app/recognizedtexts.h"
+
 class CMeetingRegistry;
 class IBoardOutput;
 class IUiExecutor;
 struct tagClassPreset;
 struct tagQZBoardInfo;
 
-class CModeKeys {
+class CModeKeys final : public IRecognizedWifiNames {
  public:
   // The classroom preset of that number (from 1).
   using PresetFn = std::function<tagClassPreset(int number)>;
@@ -38,7 +40,7 @@ class CModeKeys {
   // a null board or a key without a member.
   void EnterWifiSetup(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey);
   void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey, int number,
-                              const std::string& text);
+                              const std::string& text) override;
   void ShowSubjectChoice(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey);
 
  private:

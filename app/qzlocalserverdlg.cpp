@@ -22,6 +22,9 @@ constexpr int kLogLevel = 10000;  // DEBUG: every statement reaches the file
 }  // namespace
 
 CQZLocalServerDlg::CQZLocalServerDlg(CEventLoop& loop, IHubUi& ui) : m_loop(loop), m_ui(ui) {
+  // The cards are built over the flow's requests; the flow takes their
+  // recognised answers once both exist.
+  m_recgFlow.SetAnswers(m_cards);
   g_pMainDlg = this;
 }
 
@@ -104,11 +107,7 @@ void CQZLocalServerDlg::StartWorkLink() {
   StartMeetingSweepThread();
 }
 
-void CQZLocalServerDlg::StartRemoteLink() {
-  if (!m_config.IsRemoteUserOn()) return;
-  StartRemoteClient();
-  StartRemoteReconnectThread();
-}
+void CQZLocalServerDlg::StartRemoteLink() { m_recgLink.Open(m_config); }
 
 // ---- Shut-down --------------------------------------------------------------
 
@@ -134,7 +133,8 @@ void CQZLocalServerDlg::StopThreads() {
 void CQZLocalServerDlg::StopLinks() {
   StopBoardServer();
   StopWorkServer();
-  StopRemoteClient();
+  // Replies and link events already queued for the UI thread are dropped too.
+  m_recgLink.Stop();
 }
 
 void CQZLocalServerDlg::FinalCleanup() {
@@ -152,27 +152,7 @@ void CQZLocalServerDlg::QuitApp() {
 
 // ---- Posting ----------------------------------------------------------------
 
-namespace {
-// An event on its way to the UI thread. When it never gets there (posted
-// after quit) its message is still freed the way handlers free messages.
-struct PostedEvent {
-  explicit PostedEvent(HubEvent e) : ev(std::move(e)) {}
-  PostedEvent(PostedEvent&&) = default;
-  ~PostedEvent() { FreeMsgEvent(std::move(ev.msg)); }
-  HubEvent ev;
-};
-}  // namespace
-
-void CQZLocalServerDlg::Post(HubEvent ev) {
-  // After quit the loop refuses the task and the payload is freed right here,
-  // on the posting thread.
-  m_loop.PostTask([this, posted = PostedEvent(std::move(ev))]() mutable { OnWorkerEvent(std::move(posted.ev)); });
-}
-
-void CQZLocalServerDlg::OnWorkerEvent(HubEvent ev) {
-  m_loop.AssertCurrent();
-  DispatchHubEvent(std::move(ev), *this);
-}
+void CQZLocalServerDlg::Post(HubEvent ev) { m_events.Post(std::move(ev)); }
 
 // ---- Tray actions -----------------------------------------------------------
 

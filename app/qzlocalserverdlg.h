@@ -14,7 +14,7 @@
 //   qzlocalserverdlg_boards.cpp   board records, board server, board events and keys
 //   qzlocalserverdlg_meetings.cpp meetings, members, meeting sweep, unit meeting
 //   qzlocalserverdlg_work.cpp     work server, its hub interface, work messages
-//   qzlocalserverdlg_recg.cpp     recognition link, the recognition flow's host
+//   qzlocalserverdlg_recg.cpp     recognition keys, the link's events to the flow
 #pragma once
 
 #include <atomic>
@@ -81,8 +81,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void OnCancel() {}
 
   // ---- UI-thread posting -------------------------------------------------
-  // Hands a network or worker event to the UI thread; after quit the event is
-  // freed at once. Any thread.
+  // Hands a network or worker event to the UI thread through the event poster;
+  // after quit the event is freed at once. Any thread.
   void Post(HubEvent ev) override;
   // Runs a task on the UI thread (false, task freed, after quit). Any thread.
   bool PostTask(LoopTask task) { return m_loop.PostTask(std::move(task)); }
@@ -91,9 +91,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
     return m_loop.RunAfter(delay, std::move(task));
   }
   CEventLoop& Loop() { return m_loop; }
-
-  // The WM_USER+121 handler: routes the event by its code. UI thread only.
-  void OnWorkerEvent(HubEvent ev);
 
   // ---- Tray actions ------------------------------------------------------
   // The board sweep removed boards: tells the board network list on the UI
@@ -229,7 +226,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void InitQuestions();         // no current meeting; option-letter lists
   void StartBoardLink();        // board server, then board sweep and send threads
   void StartWorkLink();         // work server and meeting sweep, State bit 2
-  void StartRemoteLink();       // recognition client and reconnect, State bit 4
+  void StartRemoteLink();       // recognition link as the settings name it, State bit 4
   void InstallRecognitionKeys();  // key pairs for the HTTP recognition client
 
   // ---- Shut-down steps (qzlocalserverdlg.cpp) -----------------------------
@@ -240,10 +237,8 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // ---- Links' start and stop steps and thread steps (in each link's file) --
   bool StartBoardServer();
   void StartWorkServer();
-  void StartRemoteClient();
   void StopBoardServer();
   void StopWorkServer();
-  void StopRemoteClient();
   void ReleaseBoards();
 
   // ---- First-level event handlers (in each link's file) ------------------
@@ -252,25 +247,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) override;
   void OnRemoteLinkEvent(std::uint32_t connId, bool connected) override;
   void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override;
-
-  friend class RecgExchangeTest;  // drives the link's start-up and stop steps
-
-  // The recognition flow's view of the hub: boards, members, the mode keys, the
-  // answer cards and the work server.
-  class CRecgFlowHost final : public CRecognitionFlow::IHost {
-   public:
-    explicit CRecgFlowHost(CQZLocalServerDlg& hub) : m_hub(hub) {}
-    std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) override;
-    bool HasMember(const std::string& boardKey) override;
-    void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey, int number,
-                                const std::string& text) override;
-    void SendRecgResp(std::uint32_t connId, const std::string& boardId, const std::string& text) override;
-    void ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
-                               const std::string& questionId, const std::string& text) override;
-
-   private:
-    CQZLocalServerDlg& m_hub;
-  };
 
   // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
 
@@ -289,6 +265,9 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
 
   CEventLoop& m_loop;
   IHubUi& m_ui;
+  // Events posted by the links and threads reach this hub's handlers on the
+  // loop's thread.
+  CHubEventPoster m_events{m_loop, *this};
 
   // Later members, in their owners' order: the configuration first, since the
   // registries and servers are handed its settings; the work server and the
@@ -309,31 +288,34 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   CWorkHubLink m_workHub{*this};
   CWorkServer m_workServer{&m_workHub, CServerSettings(&m_config)};
 
-  // Recognition link: posts to this hub; switched off, what was queued before
-  // its Stop is dropped. Its reconnect thread is joined by StopThreads.
-  CRecognitionLink m_recgLink{*this};
+  // Recognition link: posts through the event poster; switched off, what was
+  // queued before its Stop is dropped. Its reconnect thread is joined by
+  // StopThreads.
+  CRecognitionLink m_recgLink{m_events};
   // The send ring and the send thread that drains it into the board server,
   // the greetings and the send tests: the components' board output. Stopped
   // (send tests joined) before the board server goes.
   CBoardSender m_boardSender{
       [this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); }, m_loop, m_meetings};
+  // The keys of boards in input mode 1 or more: the Wi-Fi naming dialogue and
+  // the subject list, over the registry; frames go out through the board
+  // output. UI thread.
+  CModeKeys m_modeKeys{m_meetings, m_loop, m_boardSender,
+                       [this](int number) { return m_config.GetClassPreset(number); }};
   // The recognition flow: init requests, replies, routing by task, point files
-  // and the batch requests it owns; over the link and the settings, the rest
-  // through its host. It takes the answer cards' requests. UI thread.
-  CRecgFlowHost m_recgFlowHost{*this};
-  CRecognitionFlow m_recgFlow{m_recgLink, m_config, m_recgFlowHost, m_loop, m_boardSender};
+  // and the batch requests it owns; over the link and the settings, boards and
+  // members read from the registry, routed texts to the mode keys, the work
+  // server and (handed after construction) the answer cards. It takes the
+  // answer cards' requests. UI thread.
+  CRecognitionFlow m_recgFlow{m_recgLink, m_config, m_loop, m_boardSender,
+                              {m_meetings, m_workServer, m_modeKeys}};
   // The answer cards: the card flow and the keys on cards, over the registry
   // and the work server; frames go out through the board output, strokes to
   // the recognition flow. UI thread.
   CAnswerCards m_cards{m_meetings, m_workServer, m_tmInfoManager, m_loop, m_boardSender, m_recgFlow};
-  // The keys of boards in input mode 1 or more: the Wi-Fi naming dialogue and
-  // the subject list, over the registry; frames go out through the board
-  // output. UI thread.
   // The board-wide switches over the configuration, the board output, the
   // registry's boards and the board server's data log. UI thread.
   CBoardSwitches m_switches{m_config, m_boardSender, m_meetings, m_wfServer};
-  CModeKeys m_modeKeys{m_meetings, m_loop, m_boardSender,
-                       [this](int number) { return m_config.GetClassPreset(number); }};
 
   // ---- Board link (qzlocalserverdlg_boards.cpp) ---------------------------
   // Key routing to the member's mode and answer keys. UI thread.

@@ -8,6 +8,7 @@
 #include "app/boardoutput.h"
 #include "app/boardsends.h"
 #include "app/hubeventdispatch.h"
+#include "app/recognizedtexts.h"
 #include "app/recognitionlink.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
@@ -17,7 +18,9 @@
 #include "common/qzcommsg.h"
 #include "common/serverconfig.h"
 #include "common/uiexecutor.h"
+#include "net/boarddirectory.h"
 #include "net/qzboardinfo.h"
+#include "net/recgresponses.h"
 #include "net/recgtext.h"
 
 namespace fs = std::filesystem;
@@ -34,9 +37,9 @@ std::string Logged(const std::string& text) {
 
 }  // namespace
 
-CRecognitionFlow::CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host,
-                                   IUiExecutor& ui, IBoardOutput& out)
-    : m_link(link), m_config(config), m_host(host), m_ui(ui), m_out(out) {}
+CRecognitionFlow::CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IUiExecutor& ui,
+                                   IBoardOutput& out, Targets targets)
+    : m_link(link), m_config(config), m_ui(ui), m_out(out), m_targets(targets) {}
 
 // ---- Link ------------------------------------------------------------------------
 
@@ -120,7 +123,7 @@ void CRecognitionFlow::ProcessRemoteRecgReply(std::uint32_t connId, const tagRec
 void CRecognitionFlow::ApplyRecgResult(const std::string& boardId, const std::string& task,
                                        const std::string& content) {
   m_ui.AssertCurrent();
-  auto board = m_host.FindOnlineBoard(boardId);
+  auto board = m_targets.boards.FindOnlineBoard(boardId);
   if (!board) return;
   std::string text = content;
   FlattenLines(text);
@@ -132,19 +135,21 @@ void CRecognitionFlow::ApplyRecgResult(const std::string& boardId, const std::st
   std::string key;
   std::string value;
   if (!SplitRecgTask(task, key, value)) return;
-  if (!m_host.HasMember(boardId)) return;
+  if (!m_targets.boards.HasMemberOf(boardId)) return;
 
   if (key == "TASK") {
-    if (const int n = ParseTaskNumber(value); n > 0) m_host.ShowRecognizedWifiName(board, boardId, n, text);
+    if (const int n = ParseTaskNumber(value); n > 0) m_targets.wifiNames.ShowRecognizedWifiName(board, boardId, n, text);
     return;
   }
   if (key == "USER") {
-    if (const int n = ParseTaskNumber(value); n > 0) m_host.SendRecgResp(static_cast<std::uint32_t>(n), boardId, text);
+    if (const int n = ParseTaskNumber(value); n > 0) {
+      m_targets.responses.SendRecgResp(static_cast<std::uint32_t>(n), boardId, text);
+    }
     return;
   }
-  if (key != "TM") return;
+  if (key != "TM" || m_pAnswers == nullptr) return;
 
-  m_host.ApplyRecognizedAnswer(board, boardId, value, text);
+  m_pAnswers->ApplyRecognizedAnswer(board, boardId, value, text);
 }
 
 // ---- Requests ----------------------------------------------------------------------

@@ -2,8 +2,9 @@
 // connection of the link, the service's replies and their output files, the
 // routing of a recognised text by its task, the fill-in point files and their
 // requests, and the batch path that nothing starts. It owns the batch requests
-// sent; boards, members, frames and the other components are reached through
-// IHost, the link and the settings through the references it is given.
+// sent; boards and members are read through the board directory, and a routed
+// text goes to the component that takes it (the mode keys, the work server,
+// the answer cards) through the narrow interface that component implements.
 //
 // Threads: UI thread only, every method. The link's socket thread posts the
 // replies and link events that reach OnLinkEvent and OnRemoteMsg.
@@ -21,7 +22,11 @@
 class CJWRecgReqMsg;
 class CRecognitionLink;
 class CServerConfig;
+class IBoardDirectory;
 class IBoardOutput;
+class IRecgResponses;
+class IRecognizedAnswers;
+class IRecognizedWifiNames;
 class IUiExecutor;
 struct tagMsgEvent;
 struct tagQZBoardInfo;
@@ -29,24 +34,6 @@ struct tagRecgReply;
 
 class CRecognitionFlow final : public IRecognitionRequests {
  public:
-  // What a recognised text reaches outside the flow. UI thread only.
-  class IHost {
-   public:
-    virtual ~IHost() = default;
-    // The board of that id while it is online, else null.
-    virtual std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) = 0;
-    // Whether some meeting has a member on that board key.
-    virtual bool HasMember(const std::string& boardKey) = 0;
-    // The Wi-Fi naming dialogue's recognised name (the mode keys).
-    virtual void ShowRecognizedWifiName(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
-                                        int number, const std::string& text) = 0;
-    // A recognition response to the work connection.
-    virtual void SendRecgResp(std::uint32_t connId, const std::string& boardId, const std::string& text) = 0;
-    // A recognised fill-in answer for the question of that id (the answer cards).
-    virtual void ApplyRecognizedAnswer(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& boardKey,
-                                       const std::string& questionId, const std::string& text) = 0;
-  };
-
   // A batch reply: parallel lists of item indexes, user ids, tasks and contents.
   struct tagRecgBatchResults {
     std::string uuid;
@@ -54,12 +41,24 @@ class CRecognitionFlow final : public IRecognitionRequests {
     std::vector<std::string> userIds, tasks, contents;
   };
 
-  // The link, the settings, the host, the executor and the board output must
-  // outlive the flow. UI thread.
-  CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IHost& host, IUiExecutor& ui,
-                   IBoardOutput& out);
+  // Where routed texts go besides the board output. Each must outlive the flow.
+  struct Targets {
+    const IBoardDirectory& boards;
+    IRecgResponses& responses;
+    IRecognizedWifiNames& wifiNames;
+  };
+
+  // The link, the settings, the executor, the board output and the targets
+  // must outlive the flow. UI thread.
+  CRecognitionFlow(CRecognitionLink& link, const CServerConfig& config, IUiExecutor& ui, IBoardOutput& out,
+                   Targets targets);
   CRecognitionFlow(const CRecognitionFlow&) = delete;
   CRecognitionFlow& operator=(const CRecognitionFlow&) = delete;
+
+  // The answer cards are built over this flow (its recognition requests), so
+  // they are handed to it once both exist: before the link starts. Until then a
+  // "TM=" text is dropped. The cards must stay until the link stopped. UI thread.
+  void SetAnswers(IRecognizedAnswers& answers) { m_pAnswers = &answers; }
 
   // A connection of the link came up (the init request) or went (nothing);
   // nothing while the link is switched off. UI thread.
@@ -110,9 +109,10 @@ class CRecognitionFlow final : public IRecognitionRequests {
 
   CRecognitionLink& m_link;
   const CServerConfig& m_config;
-  IHost& m_host;
   IUiExecutor& m_ui;
   IBoardOutput& m_out;
+  Targets m_targets;
+  IRecognizedAnswers* m_pAnswers = nullptr;  // UI thread
   const std::string m_strRecgLanguage = "zh_CN";
   const std::string m_strRecgParam;
   // The batch requests sent, by uuid; the map owns them.

@@ -1,9 +1,17 @@
 #include "app/recognitionlink.h"
 
+#include "common/serverconfig.h"
+
 void CRecognitionLink::SetTarget(const std::wstring& address, int port) {
   std::lock_guard<std::mutex> lock(m_targetMutex);
   m_strAddress = address;
   m_nPort = port;
+}
+
+void CRecognitionLink::Open(const CServerConfig& config) {
+  if (!config.IsRemoteUserOn()) return;
+  Start(config.GetRemoteIP(), config.GetRemotePort());
+  StartReconnect(config.GetRemoteIP(), config.GetRemotePort());
 }
 
 void CRecognitionLink::Start(const std::wstring& address, int port) {

@@ -1,10 +1,11 @@
 // The hub's link to the recognition service: the client, the switch that drops
 // what was queued for the UI thread before a stop, and the reconnect thread that
 // restarts the link. The service's address comes in with Start and
-// StartReconnect; nothing here reads the settings.
+// StartReconnect, or from the settings with Open, which reads nothing else.
 //
-// Threads: Start, Stop, StartReconnect, StopReconnect and SetReconnectPeriods
-// from the UI thread; the reconnect step on its own thread; the rest any thread.
+// Threads: Open, Start, Stop, StartReconnect, StopReconnect and
+// SetReconnectPeriods from the UI thread; the reconnect step on its own thread;
+// the rest any thread.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "common/periodicworker.h"
 #include "net/remoteuserclient.h"
 
+class CServerConfig;
 class IEventSink;
 
 class CRecognitionLink {
@@ -27,6 +29,10 @@ class CRecognitionLink {
   CRecognitionLink(const CRecognitionLink&) = delete;
   CRecognitionLink& operator=(const CRecognitionLink&) = delete;
 
+  // The start-up step: while the settings switch the recognition link on
+  // (State bit 4), Start and StartReconnect to RemoteIP and RemotePort; nothing
+  // otherwise. Stop and StopReconnect undo it.
+  void Open(const CServerConfig& config);
   // Switches the link on and starts connecting to the address.
   void Start(const std::wstring& address, int port);
   // Switches the link off (replies and link events already queued are dropped

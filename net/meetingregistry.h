@@ -154,7 +154,7 @@ class CMeetingRegistry final : public IBoardDirectory {
   // The record when it went offline (to be posted), otherwise null.
   std::shared_ptr<tagQZBoardInfo> BoardOffline(std::uint32_t connId, const std::string& boardId);
   std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) const override;
-  std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) const;
+  std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) const override;
   std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId) const;
   std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const override;
   // One pass of the board sweep; a board some member uses is kept. Returns how
@@ -178,7 +178,7 @@ class CMeetingRegistry final : public IBoardDirectory {
   // A copy of the member of the board key, answers included.
   std::optional<tagUserBoardInfo> CopyMember(const std::string& boardKey) const override;
   // Whether some meeting has a member on the board key.
-  bool HasMemberOf(const std::string& boardKey) const;
+  bool HasMemberOf(const std::string& boardKey) const override;
   // Runs fn on the member of the board key under the lock; false when there is
   // none. Socket threads copy and change members under the same lock, so every
   // read or change of a member goes through here. fn must not call into the

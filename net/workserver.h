@@ -28,6 +28,7 @@
 #include "net/connectionserver.h"
 #include "net/senderthreads.h"
 #include "net/serversettings.h"
+#include "net/recgresponses.h"
 #include "net/senderwake.h"
 #include "platform/hpsocket.h"
 
@@ -132,7 +133,7 @@ class CTcpWorkServerListenerImp : public CConnectionListener<CWorkServer> {
   const std::wstring m_strName = L"WORK_SERVER";
 };
 
-class CWorkServer {
+class CWorkServer final : public IRecgResponses {
  public:
   static constexpr int kReceiveChunk = 8192;     // bytes handed to the frame receiver at once
   static constexpr int kPointsPerPass = 10;      // points of one board per pump pass
@@ -216,7 +217,7 @@ class CWorkServer {
   void SendUnitMembers(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members);
   void SendMembersState(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members);
   void SendPushReply(CONNID connId, const std::string& pushId, int result);
-  void SendRecgResp(CONNID connId, const std::string& boardId, const std::string& text);
+  void SendRecgResp(CONNID connId, const std::string& boardId, const std::string& text) override;
   // The answer card with its questions' blobs to every listed client; nothing
   // when the meeting has left the registry. UI thread.
   void SendPaperToClients(const std::vector<CONNID>& connIds, const std::string& meetingId,

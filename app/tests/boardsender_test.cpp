@@ -30,7 +30,9 @@ class ListedBoards final : public IBoardDirectory {
  public:
   std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const override { return list; }
   std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string&) const override { return nullptr; }
+  std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string&) const override { return nullptr; }
   std::optional<tagUserBoardInfo> CopyMember(const std::string&) const override { return std::nullopt; }
+  bool HasMemberOf(const std::string&) const override { return false; }
   std::vector<std::shared_ptr<tagQZBoardInfo>> list;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/eventloop.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +141,43 @@ TEST(HubEventDispatch, BoardRecordOutlivesTheEventWhileTheRegistryHoldsIt) {
   DispatchHubEvent(std::move(ev), recorder);
   EXPECT_EQ(record.use_count(), 1) << "the dispatcher keeps no reference";
   EXPECT_EQ(recorder.calls, std::vector<std::string>{"offline B0"});
+}
+
+// The poster hands an event to the handler on the loop's thread; one the loop
+// refuses after quit is freed at once, the way handlers free messages.
+TEST(HubEventPoster, HandsEventsToTheLoopAndFreesRefusedOnes) {
+  struct PostCase {
+    const char* what;
+    bool quitFirst;
+    const char* expectedCall;  // nullptr: no handler runs
+  };
+  const PostCase cases[] = {
+      {"a running loop hands the text to its handler", false, "remote text 42"},
+      {"after quit the text is released and freed on the posting thread", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tracker tracker;
+    Recorder recorder;
+    CEventLoop loop;
+    CHubEventPoster poster(loop, recorder);
+    if (c.quitFirst) loop.Quit();
+    poster.Post(Make({c.what, kEvRemoteText, With::kMsg, c.expectedCall}, tracker));
+    if (c.quitFirst) {
+      EXPECT_TRUE(tracker.released);
+      EXPECT_TRUE(tracker.freed);
+    } else {
+      EXPECT_TRUE(recorder.calls.empty()) << "nothing runs before the loop does";
+    }
+    loop.RunPending();
+    if (c.expectedCall) {
+      EXPECT_EQ(recorder.calls, std::vector<std::string>{c.expectedCall});
+    } else {
+      EXPECT_TRUE(recorder.calls.empty());
+    }
+    EXPECT_TRUE(tracker.released) << "ReleaseData runs before the message goes";
+    EXPECT_TRUE(tracker.freed);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// The recognition exchange over loopback: the hub with its board server, work
-// server, send thread and recognition link (started from its settings) talks to
-// simulated boards, a simulated meeting client and the recognition-service stub.
-// The reconnect thread runs with short periods; tests wait on conditions.
+// The recognition exchange over loopback with simulated boards, a simulated
+// meeting client and the recognition-service stub; the link is opened from its
+// settings, the reconnect thread runs with short periods and tests wait on
+// conditions. RecgExchangeTest builds the recognition side alone: the link and
+// the flow over the real registry, board server, board sender, mode keys and
+// work server, with a small work hub in place of the program's. The answer-card
+// cases (RecgCardExchangeTest) run the whole hub: their keys and card messages
+// reach the answer cards through the hub's routing.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,19 +23,31 @@
 #include <thread>
 #include <vector>
 
+#include "app/boardsender.h"
+#include "app/eventloop.h"
+#include "app/hubeventdispatch.h"
 #include "app/hubui.h"
+#include "app/modekeys.h"
 #include "app/qzlocalserverdlg.h"
+#include "app/recognitionflow.h"
+#include "app/recognitionlink.h"
 #include "app/tests/boardscreen.h"
 #include "common/helpers.h"
+#include "common/hubevents.h"
 #include "common/jwmsg.h"
 #include "common/msgcodec.h"
 #include "common/qztmmsg.h"
+#include "common/serverconfig.h"
 #include "common/useranswerinfo.h"
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
 #include "net/recgtext.h"
+#include "net/wfserver.h"
+#include "net/workserver.h"
 #include "tools/boardsim.h"
+#include "tools/pollwait.h"
 #include "tools/recgstub.h"
+#include "tools/testworkhub.h"
 #include "tools/worksim.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +97,10 @@ std::string OutputJson(const std::string& contentUtf8) {
 
 }  // namespace
 
-class RecgExchangeTest : public ::testing::Test {
+// What both fixtures share: the stub, the folders, the settings file, the loop
+// on a thread of its own as the UI thread, and the simulated peers. Each
+// fixture says where its servers listen and which link and boards it has.
+class ExchangeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     m_root = fs::temp_directory_path() / ("recgexchange-" + std::to_string(::getpid()) + "-" +
@@ -94,66 +113,62 @@ class RecgExchangeTest : public ::testing::Test {
     ASSERT_TRUE(m_stub->Start(0));
   }
 
-  void TearDown() override {
+  // Derived fixtures stop their components after this and before the stub goes.
+  void EndLoop() {
     if (m_loopThread.joinable()) {
-      m_hub->QuitApp();
+      m_loop.Quit();
       m_loopThread.join();
-      m_hub->OnDestroy();
     }
-    m_hub.reset();
+  }
+  void RemoveFiles() {
     m_stub.reset();
     fs::remove_all(m_root);
   }
 
-  // Settings as default.ini gives them, then the links and the loop. `input`
-  // is the configured InputPath.
-  void Launch(const fs::path& input) {
+  virtual std::uint16_t BoardPort() = 0;
+  virtual std::uint16_t WorkPort() = 0;
+  virtual CRecognitionLink& Link() = 0;
+  virtual std::shared_ptr<tagQZBoardInfo> OnlineBoard(const std::string& id) = 0;
+
+  // Settings as default.ini gives them. `input` is the configured InputPath.
+  void ReadSettings(CServerConfig& config, const fs::path& input) {
     const fs::path ini = m_root / "default.ini";
     WriteFile(ini, "[SysInfo]\nState=6\nRemoteIP=127.0.0.1\nRemotePort=" + std::to_string(m_stub->Port()) +
                        "\nInputPath=" + input.string() + "\nWorkPath=" + (m_root / "work").string() +
                        "\n[Recognition]\nSign=" + kSign + "\n");
-    m_hub->Config().SetIniPath(Utf8ToWide(ini.string()));
-    m_hub->Config().ReadConfig();
-    m_hub->BoardSender().BuildBlankFrames();
-    ASSERT_TRUE(m_hub->WFServer().Start(0));
-    ASSERT_TRUE(m_hub->WorkServer().Start(0));
-    m_hub->StartSendThread();
-    m_hub->RecgLink().SetReconnectPeriods({10ms, 50ms, 10ms});
-    m_hub->StartRemoteLink();
+    config.SetIniPath(Utf8ToWide(ini.string()));
+    config.ReadConfig();
+  }
+  // Opens the link from the settings, then runs the loop until the link is up
+  // and its init went out.
+  void OpenLinkAndRun(const CServerConfig& config) {
+    Link().SetReconnectPeriods({10ms, 50ms, 10ms});
+    Link().Open(config);
     m_loopThread = std::thread([this] { m_loop.Run(); });
-    ASSERT_TRUE(PollUntil([&] { return m_hub->RecgLink().Client().IsConnected(); }));
+    ASSERT_TRUE(PollUntil([&] { return Link().Client().IsConnected(); }));
     ASSERT_TRUE(m_stub->WaitForTexts(1));
   }
-  void Launch() { Launch(m_root / "input"); }
 
   template <class Fn>
   auto OnUi(Fn fn) {
     std::packaged_task<decltype(fn())()> task(std::move(fn));
     auto result = task.get_future();
-    m_hub->PostTask([&task] { task(); });
+    m_loop.PostTask([&task] { task(); });
     return result.get();
-  }
-  // Stops the client on the UI thread and, in the same step, posts an event as
-  // if the link had queued it just before.
-  void StopRemoteClientThenPost(HubEvent ev) {
-    OnUi([&] {
-      m_hub->StopRemoteClient();
-      m_hub->Post(std::move(ev));
-    });
   }
 
   std::unique_ptr<CBoardSimulator> Board(const std::string& id) {
     auto sim = std::make_unique<CBoardSimulator>();
-    EXPECT_TRUE(sim->Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
+    EXPECT_TRUE(sim->Connect("127.0.0.1", BoardPort()));
     EXPECT_TRUE(sim->Identify(id, 3));
-    EXPECT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard(id) != nullptr; }));
+    EXPECT_TRUE(PollUntil([&] { return OnlineBoard(id) != nullptr; }));
     return sim;
   }
 
   // A meeting client opens meeting M1 with the boards' members.
   std::unique_ptr<CWorkClientSim> MeetingClient(const std::vector<std::string>& boards) {
     auto client = std::make_unique<CWorkClientSim>();
-    EXPECT_TRUE(client->Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
+    EXPECT_TRUE(client->Connect("127.0.0.1", WorkPort()));
     client->InitClient(3);
     EXPECT_TRUE(client->WaitForType(kJWInitClientReply, 1, kWait));
     std::vector<tagUserBoardInfo> members;
@@ -161,6 +176,120 @@ class RecgExchangeTest : public ::testing::Test {
     client->InitMeeting("M1", "lesson", 1, members);
     EXPECT_TRUE(client->WaitForType(kJWInitMeetingReply, 1, kWait));
     return client;
+  }
+
+  // Sends a reply with an empty task and a marker text, then waits until the
+  // board shows it: everything done before has reached the board.
+  void Sentinel(CBoardSimulator& board, const std::string& boardId, const std::string& marker) {
+    const fs::path file = m_root / "input" / ("sentinel-" + marker + ".json");
+    WriteFile(file, OutputJson(marker));
+    ASSERT_TRUE(m_stub->SendRaw(RecgReply(file.string(), "", boardId)));
+    ASSERT_TRUE(PollUntil([&] {
+      const auto frames = TextFrames(board);
+      return !frames.empty() && frames.back() == Shown{0, marker};
+    })) << marker;
+  }
+
+  int RecgRequestCount() const { return static_cast<int>(m_stub->RecgRequests().size()); }
+
+  fs::path m_root;
+  std::unique_ptr<CRecgStub> m_stub;
+  CEventLoop m_loop;
+  std::thread m_loopThread;
+};
+
+// The recognition side alone: the link posts through the event poster to the
+// flow; boards and members are the registry's (a small work hub owns it and
+// routes the meeting client's set-up to the real work server); routed texts go
+// to the real board sender, mode keys and work server.
+class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
+ protected:
+  void TearDown() override {
+    EndLoop();
+    m_link.StopReconnect();
+    m_link.Stop();
+    m_sender.Stop();
+    m_wfServer.Stop();
+    m_workServer.Stop();
+    RemoveFiles();
+  }
+
+  void Launch() {
+    ReadSettings(m_config, m_root / "input");
+    m_workHub.SetWorkServer(&m_workServer);
+    m_sender.BuildBlankFrames();
+    ASSERT_TRUE(m_wfServer.Start(0));
+    ASSERT_TRUE(m_workServer.Start(0));
+    m_sender.Start();
+    ASSERT_NO_FATAL_FAILURE(OpenLinkAndRun(m_config));
+  }
+
+  std::uint16_t BoardPort() override { return m_wfServer.GetListenPort(); }
+  std::uint16_t WorkPort() override { return m_workServer.GetListenPort(); }
+  CRecognitionLink& Link() override { return m_link; }
+  std::shared_ptr<tagQZBoardInfo> OnlineBoard(const std::string& id) override {
+    return m_workHub.Meetings().FindOnlineBoard(id);
+  }
+
+  // Stops the client on the UI thread and, in the same step, posts an event as
+  // if the link had queued it just before.
+  void StopRemoteClientThenPost(HubEvent ev) {
+    OnUi([&] {
+      m_link.Stop();
+      m_events.Post(std::move(ev));
+    });
+  }
+
+  CServerConfig m_config;
+  CTestWorkHub m_workHub;
+  CWFServer m_wfServer{&m_workHub, &m_workHub};
+  CWorkServer m_workServer{&m_workHub};
+  CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
+                        m_loop, m_workHub.Meetings()};
+  CModeKeys m_modeKeys{m_workHub.Meetings(), m_loop, m_sender,
+                       [this](int number) { return m_config.GetClassPreset(number); }};
+  CHubEventPoster m_events{m_loop, *this};
+  CRecognitionLink m_link{m_events};
+  CRecognitionFlow m_flow{m_link, m_config, m_loop, m_sender, {m_workHub.Meetings(), m_workServer, m_modeKeys}};
+
+ private:
+  // The link's events go to the flow; nothing else posts here.
+  void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo>, bool) override {}
+  void OnBoardKeyEvent(std::unique_ptr<PenEvent>) override {}
+  void OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) override { FreeMsgEvent(std::move(event)); }
+  void OnRemoteLinkEvent(std::uint32_t connId, bool connected) override { m_flow.OnLinkEvent(connId, connected); }
+  void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override { m_flow.OnRemoteMsg(std::move(event)); }
+};
+
+// The answer cards with recognition: the whole hub, whose routing takes the
+// boards' keys and the meeting client's cards to the answer cards.
+class RecgCardExchangeTest : public ExchangeFixture {
+ protected:
+  void TearDown() override {
+    if (m_loopThread.joinable()) {
+      m_hub->QuitApp();
+      m_loopThread.join();
+      m_hub->OnDestroy();
+    }
+    m_hub.reset();
+    RemoveFiles();
+  }
+
+  void Launch(const fs::path& input) {
+    ReadSettings(m_hub->Config(), input);
+    m_hub->BoardSender().BuildBlankFrames();
+    ASSERT_TRUE(m_hub->WFServer().Start(0));
+    ASSERT_TRUE(m_hub->WorkServer().Start(0));
+    m_hub->StartSendThread();
+    ASSERT_NO_FATAL_FAILURE(OpenLinkAndRun(m_hub->Config()));
+  }
+  void Launch() { Launch(m_root / "input"); }
+
+  std::uint16_t BoardPort() override { return m_hub->WFServer().GetListenPort(); }
+  std::uint16_t WorkPort() override { return m_hub->WorkServer().GetListenPort(); }
+  CRecognitionLink& Link() override { return m_hub->RecgLink(); }
+  std::shared_ptr<tagQZBoardInfo> OnlineBoard(const std::string& id) override {
+    return m_hub->FindOnlineBoard(id);
   }
 
   // Starts a card of fill-in questions with recognition; returns their hub ids.
@@ -198,26 +327,8 @@ class RecgExchangeTest : public ::testing::Test {
     EXPECT_TRUE(client.WaitForType(kQZTMPaper, before + 1, kWait));
   }
 
-  // Sends a reply with an empty task and a marker text, then waits until the
-  // board shows it: everything the hub did before has reached the board.
-  void Sentinel(CBoardSimulator& board, const std::string& boardId, const std::string& marker) {
-    const fs::path file = m_root / "input" / ("sentinel-" + marker + ".json");
-    WriteFile(file, OutputJson(marker));
-    ASSERT_TRUE(m_stub->SendRaw(RecgReply(file.string(), "", boardId)));
-    ASSERT_TRUE(PollUntil([&] {
-      const auto frames = TextFrames(board);
-      return !frames.empty() && frames.back() == Shown{0, marker};
-    })) << marker;
-  }
-
-  int RecgRequestCount() const { return static_cast<int>(m_stub->RecgRequests().size()); }
-
-  fs::path m_root;
-  std::unique_ptr<CRecgStub> m_stub;
-  CEventLoop m_loop;
   CHeadlessUi m_ui;
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
-  std::thread m_loopThread;
   std::string m_cardId;
   std::vector<std::unique_ptr<CQZTMMsg>> m_echo;
 };
@@ -251,7 +362,7 @@ std::vector<InitSeen> Inits(const CRecgStub& stub) {
 // file of its own holding exactly that board's strokes; the recognised texts
 // come back to their boards and, confirmed with the check key, reach the
 // meeting client.
-TEST_F(RecgExchangeTest, FillInRoundTrip) {
+TEST_F(RecgCardExchangeTest, FillInRoundTrip) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   const auto inits = Inits(*m_stub);
   ASSERT_EQ(inits.size(), 1u);
@@ -320,7 +431,7 @@ TEST_F(RecgExchangeTest, FillInRoundTrip) {
 
 // A request that cannot go out (no input folder, then no link) leaves the
 // board free to submit again; once it can go out, it does.
-TEST_F(RecgExchangeTest, UnsentRequestLetsTheBoardSubmitAgain) {
+TEST_F(RecgCardExchangeTest, UnsentRequestLetsTheBoardSubmitAgain) {
   ASSERT_NO_FATAL_FAILURE(Launch(m_root / "missing"));
   auto b1 = Board("B1");
   auto client = MeetingClient({"B1"});
@@ -345,7 +456,7 @@ TEST_F(RecgExchangeTest, UnsentRequestLetsTheBoardSubmitAgain) {
 // On a card of several questions the result is shown under the question's
 // number; the student rejects it and submits again, and the result that
 // arrives after the card ended changes nothing.
-TEST_F(RecgExchangeTest, LateResultAfterTheEndIsDropped) {
+TEST_F(RecgCardExchangeTest, LateResultAfterTheEndIsDropped) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   auto b1 = Board("B1");
   auto client = MeetingClient({"B1"});
@@ -388,7 +499,7 @@ TEST_F(RecgExchangeTest, RoutesByTask) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   auto b1 = Board("B1");
   auto client = MeetingClient({"B1"});
-  const std::optional<tagMeetingView> meeting = m_hub->SnapshotMeeting("M1");
+  const std::optional<tagMeetingView> meeting = m_workHub.Snapshot("M1");
   ASSERT_TRUE(meeting);
   ASSERT_EQ(meeting->meetingClients.size(), 1u);
   const std::uint32_t conn = meeting->meetingClients[0];
@@ -419,7 +530,7 @@ TEST_F(RecgExchangeTest, RoutesByTask) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task + "@" + c.board);
     const std::size_t before = TextFrames(*b1).size();
-    OnUi([&] { m_hub->RecgFlow().ApplyRecgResult(c.board, c.task, Utf8ToAnsi("第一\r\n第二")); });
+    OnUi([&] { m_flow.ApplyRecgResult(c.board, c.task, Utf8ToAnsi("第一\r\n第二")); });
     ASSERT_NO_FATAL_FAILURE(Sentinel(*b1, "B1", "s" + std::to_string(i++)));
     const auto frames = TextFrames(*b1);
     EXPECT_EQ(std::vector<Shown>(frames.begin() + static_cast<long>(before), frames.end() - 1), c.shown);
@@ -476,7 +587,7 @@ TEST_F(RecgExchangeTest, HostileRepliesLeaveTheServerServing) {
   Sentinel(*b1, "B1", "end");
   const auto frames = TextFrames(*b1);
   EXPECT_EQ(frames[frames.size() - 2], (Shown{0, std::string(255, 'z')}));
-  EXPECT_TRUE(m_hub->RecgLink().Client().IsConnected());
+  EXPECT_TRUE(m_link.Client().IsConnected());
 }
 
 // The service writes its output where it likes: a file outside the configured
@@ -511,17 +622,17 @@ TEST_F(RecgExchangeTest, ReconnectsWithANewInitAndStopsCleanly) {
   ASSERT_TRUE(m_stub->WaitForAccepted(2));
   ASSERT_TRUE(PollUntil([&] { return Inits(*m_stub).size() == 2; }));
   const auto inits = Inits(*m_stub);
-  const std::string cid = m_hub->RecgLink().Client().ClientId();
+  const std::string cid = m_link.Client().ClientId();
   ASSERT_EQ(inits[1].uuid.rfind(cid, 0), 0u);
   EXPECT_GT(std::stoi(inits[1].uuid.substr(cid.size())), std::stoi(inits[0].uuid.substr(cid.size())));
   EXPECT_EQ(inits[1].sign, kSign);
-  ASSERT_TRUE(PollUntil([&] { return m_hub->RecgLink().Client().IsConnected(); }));
+  ASSERT_TRUE(PollUntil([&] { return m_link.Client().IsConnected(); }));
   Sentinel(*b1, "B1", "linked");
 
   // A reply already queued for the UI thread when the client stops is dropped.
   const std::size_t before = TextFrames(*b1).size();
   WriteFile(m_root / "input" / "late.json", OutputJson("late"));
-  m_hub->StopRemoteReconnectThread();  // shut-down order: the thread first
+  m_link.StopReconnect();  // shut-down order: the thread first
   auto msg = std::make_unique<CPVServerMsg>("x");
   const std::string framed = RecgReply((m_root / "input" / "late.json").string(), "", "B1");
   msg->m_strText = framed.substr(3, framed.size() - 6);
@@ -531,7 +642,7 @@ TEST_F(RecgExchangeTest, ReconnectsWithANewInitAndStopsCleanly) {
   StopRemoteClientThenPost(std::move(ev));
   const std::size_t inits2 = Inits(*m_stub).size();
   OnUi([] {});  // the posted reply has run
-  EXPECT_FALSE(m_hub->RecgLink().Client().IsConnected());
+  EXPECT_FALSE(m_link.Client().IsConnected());
   EXPECT_EQ(TextFrames(*b1).size(), before);
   EXPECT_EQ(Inits(*m_stub).size(), inits2);
 }
@@ -541,13 +652,13 @@ TEST_F(RecgExchangeTest, ReconnectsWithANewInitAndStopsCleanly) {
 TEST_F(RecgExchangeTest, BatchPath) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   auto b1 = Board("B1");
-  const auto board = m_hub->FindOnlineBoard("B1");
+  const auto board = OnlineBoard("B1");
   OnUi([&] { board->StartRecording(); });
   ASSERT_EQ(b1->StreamStroke(3, 0, 1000, 1000, 400, 300), 3);
   ASSERT_TRUE(PollUntil([&] { return board->IsStrokeReady(); }));
   board->MarkSubmitted();
   const std::size_t texts = m_stub->Texts().size();
-  ASSERT_TRUE(OnUi([&] { return m_hub->RecgFlow().BuildBatchRecgRequest(board, 2, "ext"); }));
+  ASSERT_TRUE(OnUi([&] { return m_flow.BuildBatchRecgRequest(board, 2, "ext"); }));
   ASSERT_TRUE(m_stub->WaitForTexts(texts + 1));
   cJSON* req = cJSON_Parse(m_stub->Texts().back().c_str());
   ASSERT_NE(req, nullptr);
@@ -562,20 +673,20 @@ TEST_F(RecgExchangeTest, BatchPath) {
   cJSON_Delete(req);
 
   OnUi([&] {
-    m_hub->RecgFlow().UpdateBatchRecgState(0, uuid, 0);
-    m_hub->RecgFlow().ApplyBatchRecgResults(0, {uuid, {0, 1, -1}, {"B1", "B1", "B1"}, {"", "", ""}, {"batch", "no item", "neg"}});
+    m_flow.UpdateBatchRecgState(0, uuid, 0);
+    m_flow.ApplyBatchRecgResults(0, {uuid, {0, 1, -1}, {"B1", "B1", "B1"}, {"", "", ""}, {"batch", "no item", "neg"}});
   });
   Sentinel(*b1, "B1", "after-batch");
   const auto frames = TextFrames(*b1);
   EXPECT_EQ(frames[frames.size() - 2], (Shown{0, "batch"}));
   EXPECT_EQ(frames.size(), 2u);
   const std::string state = OnUi([&] {
-    const auto* r = m_hub->RecgFlow().FindBatchRecgRequest(uuid);
+    const auto* r = m_flow.FindBatchRecgRequest(uuid);
     return r == nullptr ? std::string("gone")
                         : std::to_string(r->m_nState) + "/" + std::to_string(r->m_nResultCount) + "/" +
                               r->m_vecItems[0]->m_strResult;
   });
   EXPECT_EQ(state, "1/1/batch");
-  OnUi([&] { m_hub->RecgFlow().UpdateBatchRecgState(0, uuid, 1); });
-  EXPECT_EQ(OnUi([&] { return m_hub->RecgFlow().FindBatchRecgRequest(uuid) == nullptr; }), true);
+  OnUi([&] { m_flow.UpdateBatchRecgState(0, uuid, 1); });
+  EXPECT_EQ(OnUi([&] { return m_flow.FindBatchRecgRequest(uuid) == nullptr; }), true);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/boardoutput.h"
+#include "app/recognizedtexts.h"
 #include "app/recognitionlink.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
@@ -23,6 +24,7 @@
 #include "net/boardregistry.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
+#include "net/recgresponses.h"
 #include "net/recgtext.h"
 #include "tools/manualexecutor.h"
 #include "tools/pollwait.h"
@@ -34,12 +36,11 @@ namespace {
 
 // Boards and members come from a real meeting registry; what the flow asks of
 // the other components and of the board output is recorded, texts in UTF-8.
-class FakeHost : public CRecognitionFlow::IHost, public IBoardOutput {
+class FakeHost : public IBoardOutput,
+                 public IRecgResponses,
+                 public IRecognizedWifiNames,
+                 public IRecognizedAnswers {
  public:
-  std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) override {
-    return meetings.FindOnlineBoard(boardId);
-  }
-  bool HasMember(const std::string& boardKey) override { return meetings.HasMemberOf(boardKey); }
   void QueueFrame(std::uint32_t connId, const std::string& frame) override {
     calls.push_back("frame " + std::to_string(connId));
     frames.push_back(frame);
@@ -122,6 +123,7 @@ std::unique_ptr<tagMsgEvent> ReplyEvent(const std::string& text) {
 // link is not started unless a test starts it against the stub.
 class RecognitionFlowTest : public ::testing::Test {
  protected:
+  RecognitionFlowTest() { m_flow.SetAnswers(m_host); }
   void SetUp() override {
     fs::remove_all(m_root);
     fs::create_directories(m_root / "input");
@@ -153,7 +155,7 @@ class RecognitionFlowTest : public ::testing::Test {
   CServerConfig m_config;
   FakeHost m_host;
   CManualExecutor m_ui;
-  CRecognitionFlow m_flow{m_link, m_config, m_host, m_ui, m_host};
+  CRecognitionFlow m_flow{m_link, m_config, m_ui, m_host, {m_host.meetings, m_host, m_host}};
 };
 
 // Each task reaches exactly one target, with the board, its key, the number or

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
 
+#include "common/helpers.h"
 #include "common/hubevents.h"
+#include "common/serverconfig.h"
 #include "tools/pollwait.h"
 #include "tools/recgstub.h"
 
@@ -63,6 +67,48 @@ TEST_F(RecognitionLinkTest, TheReconnectThreadConnectsToTheAddressItWasGiven) {
   EXPECT_TRUE(m_link.CheckLink()) << "connected: no attempt needed";
   m_link.StopReconnect();
   EXPECT_FALSE(m_link.IsReconnectRunning());
+}
+
+// Open starts the client and the reconnect thread only while the settings
+// switch the link on: bit 4 of State and an address.
+TEST_F(RecognitionLinkTest, OpenStartsOnlyWhatTheSettingsSwitchOn) {
+  struct Case {
+    const char* what;
+    const char* state;
+    bool withAddress;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"bit 4 with an address opens", "6", true, true},
+      {"bit 4 alone opens", "4", true, true},
+      {"without bit 4 nothing starts", "3", true, false},
+      {"without an address nothing starts", "6", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path ini = m_out / "default.ini";
+    {
+      std::ofstream out(ini, std::ios::trunc);
+      out << "[SysInfo]\nState=" << c.state << "\nRemoteIP=" << (c.withAddress ? "127.0.0.1" : "")
+          << "\nRemotePort=" << m_stub.Port() << "\n";
+    }
+    CServerConfig config;
+    config.SetIniPath(Utf8ToWide(ini.string()));
+    config.ReadConfig();
+    const int accepted = m_stub.Accepted();
+    m_link.Open(config);
+    EXPECT_EQ(m_link.IsOn(), c.opens);
+    EXPECT_EQ(m_link.IsReconnectRunning(), c.opens);
+    if (c.opens) {
+      ASSERT_TRUE(m_stub.WaitForAccepted(accepted + 1, qztest::kPollDeadline));
+      ASSERT_TRUE(qztest::PollUntil([&] { return m_link.Client().IsConnected(); }));
+    }
+    m_link.StopReconnect();
+    m_link.Stop();
+    if (!c.opens) {
+      EXPECT_EQ(m_stub.Accepted(), accepted) << "nothing connected";
+    }
+  }
 }
 
 TEST_F(RecognitionLinkTest, StartSwitchesOnAndStopSwitchesOffAndCloses) {
