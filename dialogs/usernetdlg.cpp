@@ -29,6 +29,7 @@
 #include "dialogs/usernetrows.h"
 #include "net/boarddirectory.h"
 #include "net/qzboardinfo.h"
+#include "net/uploadtable.h"
 
 namespace geo = usernet::geometry;
 
@@ -272,7 +273,7 @@ void CUserNetDlg::UpdateList() {
     if (const std::optional<tagUserBoardInfo> m = m_boards.CopyMember(board->m_strBoardId)) {
       member = usernet::tagMemberColumns::From(*m);
     }
-    const auto texts = usernet::BuildRow(*board, member);
+    const auto texts = usernet::BuildRow(*board, member, m_uploads ? m_uploads->Position(board) : 0);
     if (!texts) continue;
     if (board->m_nState.load() == kBoardOnline) ++online;
     QTableWidgetItem* state = m_grid->item(row, 2);
@@ -323,9 +324,9 @@ void CUserNetDlg::OnBnClickedDraw() {
 
 void CUserNetDlg::OnBnClickedClear() {
   for (const auto& board : CheckedBoards()) {
-    // The counters start again from here: points so far become the base.
-    board->m_nPacketBase.store(board->GetPointCount());
-    board->m_upload.Restart();
+    // The counters start again from here: points so far become the base, and
+    // the upload starts again at point 0.
+    board->ResetDrawPos();
   }
   UpdateList();
 }

@@ -31,6 +31,7 @@ class IBoardCommands;
 class IBoardDirectory;
 class IBoardOutput;
 class IClassTestHost;
+class CUploadTable;
 struct tagQZBoardInfo;
 
 class CUserNetDlg final : public QDialog {
@@ -58,6 +59,12 @@ class CUserNetDlg final : public QDialog {
   void UpdateList();
   // The checked rows' boards, in row order.
   Boards CheckedBoards() const;
+
+  // Where the upstream clients stand with each board, for the sent-packets
+  // column; it must outlive the dialog. Without one (the running server starts
+  // no upstream clients) nothing uploads and the column counts from point 0.
+  // UI thread.
+  void SetUploads(const CUploadTable* uploads) { m_uploads = uploads; }
 
   // Seams for tests: where messages go and how the configuration is asked.
   void SetMessageBox(IMessageBox* box) { m_box = box; }
@@ -97,6 +104,7 @@ class CUserNetDlg final : public QDialog {
   ConfigRunner m_runConfig;
   std::unique_ptr<IMessageBox> m_ownBox;
   IMessageBox* m_box = nullptr;
+  const CUploadTable* m_uploads = nullptr;
   QTimer m_timer;
   std::array<QIcon, 4> m_stateIcons;
   // One record per grid row, in row order.

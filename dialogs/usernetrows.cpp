@@ -13,7 +13,8 @@ tagMemberColumns tagMemberColumns::From(const tagUserBoardInfo& member) {
 
 bool HasRow(const tagQZBoardInfo& board) { return board.m_nState.load() != kBoardDropped; }
 
-std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::optional<tagMemberColumns>& member) {
+std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::optional<tagMemberColumns>& member,
+                                    int uploaded) {
   const int state = board.m_nState.load();
   if (state < kBoardNew || state > kBoardOnline) return std::nullopt;
   tagBoardRow row;
@@ -42,7 +43,7 @@ std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::opti
     if (const int hard = board.m_nHardKey.load(); hard > 0) c[5] = std::to_string(hard);
     if (const int soft = board.m_nSoftKey.load(); soft > 0) c[6] = std::to_string(soft);
   }
-  c[7] = std::to_string(board.m_upload.Position() - base);
+  c[7] = std::to_string(uploaded - base);
   if (board.m_bShowStrength.load()) c[8] = AnsiToUtf8(board.GetStrengthText());
   if (member) {
     c[9] = AnsiToUtf8(member->meetingId);

@@ -52,7 +52,9 @@ struct tagBoardRow {
 // A board gets a row unless it was dropped (state 3). Any thread.
 bool HasRow(const tagQZBoardInfo& board);
 // Columns 2 to 14 of a board's row; nothing for a state outside 0 to 2 (the row
-// keeps its last texts). Any thread; reads the record's atomics and texts.
-std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::optional<tagMemberColumns>& member);
+// keeps its last texts). uploaded: the next point the upload sends, as the upload
+// side tells it. Any thread; reads the record's atomics and texts.
+std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::optional<tagMemberColumns>& member,
+                                    int uploaded);
 
 }  // namespace usernet

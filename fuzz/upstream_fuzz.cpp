@@ -12,6 +12,7 @@
 #include "net/boardmainclient.h"
 #include "net/boardupclient.h"
 #include "net/qzboardinfo.h"
+#include "net/uploadtable.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     boards.push_back(board);
   }
   Sink sink;
-  CBoardMainClient main(sink, [&] { return boards; }, 0);
-  CBoardUpClient up(sink);
+  CUploadTable uploads;
+  CBoardMainClient main(sink, uploads, [&] { return boards; }, 0);
+  CBoardUpClient up(sink, uploads);
   for (const auto& board : boards) up.AddBoard(board);
   qzfuzz::ForEachChunk(data + 1, size - 1, data[0], [&](const std::uint8_t* chunk, std::size_t length) {
     main.ParseFrames(chunk, length);
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& board : boards) {
     // Positions taken from a peer never point before the first point.
-    if (board->m_upload.Position() < 0) std::abort();
+    if (uploads.Position(board) < 0) std::abort();
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "common/hubevents.h"
 #include "common/jwmsg.h"
 #include "net/qzboardinfo.h"
+#include "net/uploadtable.h"
 #include "platform/clock.h"
 
 bool CBoardMainClient::SendComMsg(CQZComMsg& msg) {
@@ -58,7 +59,7 @@ bool CBoardMainClient::SendInitBoards(const std::vector<std::shared_ptr<tagQZBoa
     info.m_byState = static_cast<std::uint8_t>(board->m_nState.load());
     info.m_byConnCount = static_cast<std::uint8_t>(board->m_nConnections.load());
     info.m_dwServerTime = static_cast<std::uint32_t>(now);
-    info.m_nTimeOffset = now - board->m_nJoinTime + board->m_upload.Current().timeOffset;
+    info.m_nTimeOffset = now - board->m_nJoinTime + m_uploads.Current(board).timeOffset;
     msg.m_vecBoards.push_back(std::move(info));
   }
   return SendComMsg(msg);
@@ -83,14 +84,14 @@ void CBoardMainClient::ApplyInitBoardsReply(const CJWInitBoardsReplyMsg* reply) 
       }
     }
     if (!board) continue;
-    board->SetUpstreamId(info.m_strText);
+    m_uploads.SetUpstreamId(board, info.m_strText);
     // In 64 bits: the peer's time may lie anywhere in its 32 bits.
     const std::int64_t sinceTime = std::int64_t{now} - static_cast<std::int32_t>(info.m_dwTime);
     const int offset = info.m_nOffset > sinceTime ? info.m_nOffset : 0;
     // A negative position would upload from before the first point.
     const int position = info.m_nValue > 0 ? info.m_nValue : 0;
     // Offset, base and position change together: no pass mixes old and new.
-    board->m_upload.Request([&](CUploadCursor::State& s) {
+    m_uploads.Request(board, [&](CUploadCursor::State& s) {
       if (offset != 0) s.timeOffset = offset;
       if (s.timeOffset != 0) {
         s.position = 0;
@@ -107,8 +108,8 @@ void CBoardMainClient::ApplyInitBoardsReply(const CJWInitBoardsReplyMsg* reply) 
 void CBoardMainClient::ResetBoardsUpload() {
   for (const auto& board : Boards()) {
     if (!board) continue;
-    board->SetUpstreamId(std::string());
-    board->m_upload.Request([](CUploadCursor::State& s) {
+    m_uploads.SetUpstreamId(board, std::string());
+    m_uploads.Request(board, [](CUploadCursor::State& s) {
       s.seqBase = -1;
       s.position = 0;
       return true;

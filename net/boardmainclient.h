@@ -11,15 +11,18 @@
 
 struct tagQZBoardInfo;
 class CJWInitBoardsReplyMsg;
+class CUploadTable;
 
 class CBoardMainClient final : public CClientBase {
  public:
   // The hub's boards, taken under the hub's lock by the hub's own function.
   using BoardSource = std::function<std::vector<std::shared_ptr<tagQZBoardInfo>>()>;
 
-  // startTick: the configuration's start tick, from which board times count.
-  explicit CBoardMainClient(IEventSink& sink, BoardSource boards = {}, std::uint32_t startTick = 0)
-      : CClientBase(sink, 1), m_boards(std::move(boards)), m_nStartTick(startTick) {}
+  // uploads: where each board's upload stands, shared with the up client; it
+  // outlives this client. startTick: the configuration's start tick, from which
+  // board times count.
+  CBoardMainClient(IEventSink& sink, CUploadTable& uploads, BoardSource boards = {}, std::uint32_t startTick = 0)
+      : CClientBase(sink, 1), m_uploads(uploads), m_boards(std::move(boards)), m_nStartTick(startTick) {}
   ~CBoardMainClient() override { Stop(); }
 
   bool SendComMsg(CQZComMsg& msg) override;
@@ -41,6 +44,7 @@ class CBoardMainClient final : public CClientBase {
   std::vector<std::shared_ptr<tagQZBoardInfo>> Boards() const { return m_boards ? m_boards() : decltype(m_boards())(); }
   int Now() const;
 
+  CUploadTable& m_uploads;
   const BoardSource m_boards;
   const std::uint32_t m_nStartTick;
 };

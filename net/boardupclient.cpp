@@ -5,6 +5,7 @@
 #include "common/msgcodec.h"
 #include "common/msgframe.h"
 #include "net/qzboardinfo.h"
+#include "net/uploadtable.h"
 
 #include <chrono>
 #include <cstdint>
@@ -53,7 +54,7 @@ void CBoardUpClient::ApplyBoardsDataReply(const CJWBoardsDataPacketReplyMsg* rep
       if (board->m_strBoardId != ack.m_strBoardId) continue;
       const int count = board->GetPointCount();
       bool baseKnown = false;
-      board->m_upload.Request([&](CUploadCursor::State& s) {
+      m_uploads.Request(board, [&](CUploadCursor::State& s) {
         if (s.seqBase < 0) return false;
         baseKnown = true;
         // An acknowledgement before the base or past the stored points would send
@@ -90,7 +91,7 @@ bool CBoardUpClient::PumpUpBoardsData() {
   CJWBoardsDataPacketMsg msg(NextMsgId());
   std::vector<std::uint8_t> packed;
   for (const auto& board : GetBoards()) {
-    const std::optional<CUploadCursor::Pass> pass = board->m_upload.BeginPass(board->GetPointCount(), kPointsPerPass);
+    const std::optional<CUploadCursor::Pass> pass = m_uploads.BeginPass(board, kPointsPerPass);
     if (!pass) continue;
     const int offset = pass->timeOffset;
     tagJWBoardDataPacket packet(board->m_strBoardId);
@@ -113,7 +114,7 @@ bool CBoardUpClient::PumpUpBoardsData() {
     }
     // A request (an acknowledgement, a new base, a restart) came during the pass:
     // that packet is stale.
-    if (!board->m_upload.EndPass(*pass)) continue;
+    if (!m_uploads.EndPass(board, *pass)) continue;
     msg.m_nRawTotal += packet.m_nTotal;
     msg.m_vecPackets.push_back(std::move(packet));
   }

@@ -11,12 +11,15 @@
 
 struct tagQZBoardInfo;
 class CJWBoardsDataPacketReplyMsg;
+class CUploadTable;
 
 class CJWBoardsDataPacketMsg;
 
 class CBoardUpClient final : public CClientBase {
  public:
-  explicit CBoardUpClient(IEventSink& sink) : CClientBase(sink, 2) {}
+  // uploads: where each board's upload stands, shared with the main client; it
+  // outlives this client.
+  CBoardUpClient(IEventSink& sink, CUploadTable& uploads) : CClientBase(sink, 2), m_uploads(uploads) {}
   ~CBoardUpClient() override;
 
   bool SendComMsg(CQZComMsg& msg) override;
@@ -38,11 +41,13 @@ class CBoardUpClient final : public CClientBase {
   void StartUpload(bool flag);
   // One pass: up to kPointsPerPass points of each listed board whose sequence base
   // is known, sent as one type-7 message. True when something was sent. The
-  // upload thread (tests: any one thread): the one writer of the upload positions.
+  // upload thread (tests: any one thread): the one thread that passes over the
+  // table's cursors.
   bool PumpUpBoardsData();
   static constexpr int kPointsPerPass = 10;
 
  private:
+  CUploadTable& m_uploads;
   mutable std::mutex m_boardsMutex;
   std::vector<std::shared_ptr<tagQZBoardInfo>> m_vecBoards;
   std::mutex m_threadMutex;

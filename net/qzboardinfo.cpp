@@ -225,19 +225,9 @@ void tagQZBoardInfo::SetStrengthText(std::string text) {
   m_strStrength = std::move(text);
 }
 
-std::string tagQZBoardInfo::GetUpstreamId() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_strUpstreamId;
-}
-
 void tagQZBoardInfo::ResetDrawPos() {
   m_nPacketBase.store(GetPointCount());
-  m_upload.Restart();
-}
-
-void tagQZBoardInfo::SetUpstreamId(std::string id) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strUpstreamId = std::move(id);
+  m_nClears.fetch_add(1);
 }
 
 void tagQZBoardInfo::Release() {

@@ -21,7 +21,6 @@
 #include "net/penframegate.h"
 #include "net/pointwaiters.h"
 #include "net/qzdatapacket.h"
-#include "net/uploadcursor.h"
 
 // Board record states.
 enum QZBoardState : int {
@@ -90,8 +89,6 @@ struct tagQZBoardInfo {
   // ---- texts (m_mutex) ------------------------------------------------------
   std::string GetStrengthText() const;
   void SetStrengthText(std::string text);  // cut to kIdMax bytes
-  std::string GetUpstreamId() const;
-  void SetUpstreamId(std::string id);
 
   // Frees the points and the stroke texts; only when no other thread reads the
   // record's points any more (shut-down).
@@ -149,9 +146,13 @@ struct tagQZBoardInfo {
   // progress, so that no segment joins a stroke to points from another place.
   std::atomic<unsigned> m_nDrawResets{0};
 
-  // The drawing views start counting at the current point: packet base = point
-  // count; the upload is asked to start again at point 0. Any thread.
+  // The counts start again at the current point: packet base = point count, and
+  // the clear count moves. Any thread.
   void ResetDrawPos();
+  // Counts ResetDrawPos calls: a consumer that keeps its own position over the
+  // points (the upload side) starts again at point 0 when it sees it move. Any
+  // thread.
+  unsigned GetClearCount() const { return m_nClears.load(); }
   // The next point to draw is the packet base, and every view's stroke in
   // progress ends. Any thread.
   void ResetDrawing() {
@@ -159,10 +160,6 @@ struct tagQZBoardInfo {
     m_nDrawResets.fetch_add(1);
     m_nDrawPos.store(m_nPacketBase.load());
   }
-
-  // Where the upstream clients stand with this board's points: written by the
-  // upload thread only, changed by anyone else through its requests.
-  CUploadCursor m_upload;
 
   int m_nJoinTime = 0;  // ms from the start tick to creation; set once, before sharing
 
@@ -173,6 +170,7 @@ struct tagQZBoardInfo {
   };
 
   std::atomic<int> m_nPointCount{0};
+  std::atomic<unsigned> m_nClears{0};
   CPointWaiters m_pointWaiters;
   // The writer owns the blocks and every directory it ever published; readers go
   // through m_pDir, which only grows, so a stale directory still holds their block.
@@ -184,7 +182,6 @@ struct tagQZBoardInfo {
   std::mutex m_recvMutex;
   mutable std::mutex m_mutex;
   std::string m_strStrength;
-  std::string m_strUpstreamId;
   int m_nStrokeFirst = 0;
   int m_nStrokeEnd = 0;
   int m_nStrokeStart = 0;

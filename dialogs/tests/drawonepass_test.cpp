@@ -9,6 +9,7 @@
 #include "dialogs/ink/inkcanvas.h"
 #include "dialogs/ink/pixelbuffer.h"
 #include "dialogs/tests/scriptedboard.h"
+#include "net/uploadtable.h"
 
 namespace {
 
@@ -134,13 +135,14 @@ TEST(DrawOnePass, ClearKey) {
   const int key = Key(*v.board, kPenKeyDown, 0, 65);
   Pen(*v.board, kPenDown, 0.02f, 0.02f);
   Pen(*v.board, kPenMove, 0.03f, 0.02f);
-  v.board->m_upload.Request([](CUploadCursor::State& s) { s.position = 2; return true; });
+  CUploadTable uploads;
+  uploads.Request(v.board, [](CUploadCursor::State& s) { s.position = 2; return true; });
   EXPECT_EQ(v.pass.RunPass(), CDrawOnePass::Result::kDrew);
   EXPECT_FALSE(v.Inked(OneView::At(0.075f, 0.05f)));
   EXPECT_FALSE(v.Inked(OneView::At(0.025f, 0.02f)));
   EXPECT_EQ(v.board->GetPoint(key)->m_bySoftKey.load(), 0);
   EXPECT_EQ(v.board->m_nPacketBase.load(), 6);
-  EXPECT_EQ(v.board->m_upload.Position(), 0);
+  EXPECT_EQ(uploads.Position(v.board), 0);
   EXPECT_EQ(v.board->m_nDrawPos.load(), 6);
   EXPECT_EQ(v.sink.repaints.back(), CDrawOnePass::kPage);
 }

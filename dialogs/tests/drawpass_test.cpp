@@ -14,6 +14,7 @@
 #include "dialogs/ink/inkcanvas.h"
 #include "dialogs/ink/pixelbuffer.h"
 #include "dialogs/tests/scriptedboard.h"
+#include "net/uploadtable.h"
 
 namespace {
 
@@ -149,7 +150,9 @@ TEST(DrawPass, PenPointsBecomeSegments) {
 TEST(DrawPass, ClearKeys) {
   {
     auto board = scripted::Board("B1");
-    board->m_upload.Request([](CUploadCursor::State& s) { s.position = 3; return true; });
+    // The upload side keeps its own cursor; the clear reaches it through the record.
+    CUploadTable uploads;
+    uploads.Request(board, [](CUploadCursor::State& s) { s.position = 3; return true; });
     Pen(*board, kPenDown, 0.5f, 0.5f);
     Pen(*board, kPenMove, 0.4f, 0.6f);
     Key(*board, kPenKeyDown, 8, 0);
@@ -161,7 +164,7 @@ TEST(DrawPass, ClearKeys) {
     EXPECT_EQ(painter.segments.size(), 1u);
     EXPECT_EQ(painter.redrawn, std::vector<tagDrawRect>{regions[0].Rect()});
     EXPECT_EQ(board->m_nPacketBase.load(), 5);
-    EXPECT_EQ(board->m_upload.Position(), 0);
+    EXPECT_EQ(uploads.Position(board), 0);
     EXPECT_EQ(board->m_nDrawPos.load(), 5);
     EXPECT_FALSE(regions[0].states[0].pending);
     EXPECT_FALSE(CDrawPass::Run(regions, painter));

@@ -33,6 +33,7 @@
 #include "dialogs/tests/qtestapp.h"
 #include "dialogs/usernetframes.h"
 #include "net/qzboardinfo.h"
+#include "net/uploadtable.h"
 #include "tools/boardsim.h"
 #include "tools/pollwait.h"
 
@@ -142,6 +143,7 @@ class UserNetDlgTest : public ::testing::Test {
   CEventLoop m_loop;
   CDesktopLoopDriver m_driver{m_loop};
   CForwardingUi m_ui;
+  CUploadTable m_uploads;  // outlives the dialogs
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
   std::unique_ptr<CDesktopDialogs> m_dialogs;
   CUserNetDlg* m_dlg = nullptr;
@@ -301,6 +303,41 @@ TEST_F(UserNetDlgTest, ListsOnlineLockedAndDroppedBoards) {
 }  // namespace
 
 namespace {
+
+// Clear makes the checked boards count from their current point: the packets
+// column starts again, and the upload side, which keeps its own cursor, is asked
+// to send from point 0; the sent column reads that cursor.
+TEST_F(UserNetDlgTest, ClearCountsFromHereAndStartsTheUploadAgain) {
+  auto b1 = Board("B1");
+  auto b2 = Board("B2");
+  for (auto* sim : {b1.get(), b2.get()}) ASSERT_EQ(sim->StreamStroke(4, 0, 100, 100, 50, 0), 4);
+  const auto r1 = m_hub->FindBoard("B1");
+  const auto r2 = m_hub->FindBoard("B2");
+  ASSERT_TRUE(WaitFor([&] { return r1->GetPointCount() == 4 && r2->GetPointCount() == 4; }));
+  for (const auto& board : {r1, r2}) {
+    m_uploads.Request(board, [](CUploadCursor::State& s) {
+      s.position = 3;
+      return true;
+    });
+  }
+  m_dlg->SetUploads(&m_uploads);
+  m_dlg->RefreshList();
+  m_dlg->UpdateList();
+  EXPECT_EQ(Cell("B1", 4), QStringLiteral("4"));
+  EXPECT_EQ(Cell("B1", 7), QStringLiteral("3"));
+
+  Check("B1");
+  Click("清除");
+  EXPECT_EQ(r1->m_nPacketBase.load(), 4);
+  EXPECT_EQ(m_uploads.Position(r1), 0);
+  EXPECT_EQ(Cell("B1", 4), QStringLiteral("0"));
+  EXPECT_EQ(Cell("B1", 7), QStringLiteral("-4"));
+  // The unchecked board keeps its counts.
+  EXPECT_EQ(r2->m_nPacketBase.load(), 0);
+  EXPECT_EQ(m_uploads.Position(r2), 3);
+  EXPECT_EQ(Cell("B2", 4), QStringLiteral("4"));
+  EXPECT_EQ(Cell("B2", 7), QStringLiteral("3"));
+}
 
 TEST_F(UserNetDlgTest, OpensTheOtherDialogsOnceAndTogglesThem) {
   // "互动" needs a current meeting.

@@ -18,6 +18,7 @@ TEST(UserNetRows, ColumnsFollowTheBoardAndItsMember) {
     int icon;
     // Columns 2 to 14.
     std::array<const char*, 13> cells;
+    int uploaded = 0;  // where the upload stands
   } cases[] = {
       {"online, keys pressed, no member",
        [](tagQZBoardInfo& b) {
@@ -25,9 +26,8 @@ TEST(UserNetRows, ColumnsFollowTheBoardAndItsMember) {
          b.m_nConnections = 2;
          b.m_nHardKey = 3;
          b.m_nSoftKey = 0;
-         b.m_upload.Request([](CUploadCursor::State& s) { s.position = 5; return true; });
        },
-       std::nullopt, 3, {"在线", "2", "0", "3", "", "5", "", "", "", "", "", "", ""}},
+       std::nullopt, 3, {"在线", "2", "0", "3", "", "5", "", "", "", "", "", "", ""}, 5},
       {"locked: the L flag",
        [](tagQZBoardInfo& b) {
          b.m_nState = kBoardOnline;
@@ -57,16 +57,15 @@ TEST(UserNetRows, ColumnsFollowTheBoardAndItsMember) {
        [](tagQZBoardInfo& b) {
          b.m_nState = kBoardOnline;
          b.m_nPacketBase = 4;
-         b.m_upload.Request([](CUploadCursor::State& s) { s.position = 10; return true; });
          b.SetStrengthText("hidden");
        },
-       std::nullopt, 3, {"在线", "0", "-4", "", "", "6", "", "", "", "", "", "", ""}},
+       std::nullopt, 3, {"在线", "0", "-4", "", "", "6", "", "", "", "", "", "", ""}, 10},
   };
   for (const auto& c : cases) {
     tagQZBoardInfo board("B1");
     c.setUp(board);
     EXPECT_TRUE(usernet::HasRow(board)) << c.what;
-    const auto row = usernet::BuildRow(board, c.member);
+    const auto row = usernet::BuildRow(board, c.member, c.uploaded);
     ASSERT_TRUE(row) << c.what;
     EXPECT_EQ(row->stateIcon, c.icon) << c.what;
     for (int col = 2; col < usernet::kColumnCount; ++col) {
@@ -80,7 +79,7 @@ TEST(UserNetRows, DroppedBoardsGetNoRowAndNoUpdate) {
   tagQZBoardInfo board("B1");
   board.m_nState = kBoardDropped;
   EXPECT_FALSE(usernet::HasRow(board));
-  EXPECT_FALSE(usernet::BuildRow(board, std::nullopt));
+  EXPECT_FALSE(usernet::BuildRow(board, std::nullopt, 0));
 }
 
 }  // namespace

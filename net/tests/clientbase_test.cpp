@@ -28,6 +28,7 @@
 #include "common/msgframe.h"
 #include "net/boardmainclient.h"
 #include "net/boardupclient.h"
+#include "net/uploadtable.h"
 #include "net/qzboardinfo.h"
 #include "platform/clock.h"
 #include "tools/pollwait.h"
@@ -132,8 +133,8 @@ class UpstreamPeer {
 };
 
 template <typename Client>
-std::unique_ptr<Client> ConnectTo(RecordingSink& sink, UpstreamPeer& peer) {
-  auto client = std::make_unique<Client>(sink);
+std::unique_ptr<Client> ConnectTo(RecordingSink& sink, CUploadTable& uploads, UpstreamPeer& peer) {
+  auto client = std::make_unique<Client>(sink, uploads);
   EXPECT_TRUE(client->Start(kLoopback, peer.Port()));
   EXPECT_TRUE(sink.WaitCount(kEvUpstreamConnected, 1));
   EXPECT_TRUE(peer.WaitConnected());
@@ -151,8 +152,9 @@ TEST(UpstreamClient, MainClientRegistersAndReceivesItsReplies) {
   const std::string logPath = std::string(dir) + "/main.log";
   InitLog(logPath, false, false, 10000, "%m%n");
   RecordingSink sink;
+  CUploadTable uploads;
   UpstreamPeer peer;
-  auto client = ConnectTo<CBoardMainClient>(sink, peer);
+  auto client = ConnectTo<CBoardMainClient>(sink, uploads, peer);
   const CONNID conn = client->GetConnectionID();
   EXPECT_NE(conn, 0u);
   EXPECT_EQ(sink.Of(kEvUpstreamConnected)[0].connId, conn);
@@ -222,8 +224,9 @@ TEST(UpstreamClient, MainClientRegistersAndReceivesItsReplies) {
 
 TEST(UpstreamClient, UploadClientSendsPointsAndTakesItsReplies) {
   RecordingSink sink;
+  CUploadTable uploads;
   UpstreamPeer peer;
-  auto client = ConnectTo<CBoardUpClient>(sink, peer);
+  auto client = ConnectTo<CBoardUpClient>(sink, uploads, peer);
   client->SendInitClient();
 
   CJWBoardsDataPacketMsg data(client->NextMsgId());
@@ -266,8 +269,9 @@ TEST(UpstreamClient, UploadClientSendsPointsAndTakesItsReplies) {
 
 TEST(UpstreamClient, HostileFramesAreDroppedAndTheLinkStays) {
   RecordingSink sink;
+  CUploadTable uploads;
   UpstreamPeer peer;
-  auto client = ConnectTo<CBoardMainClient>(sink, peer);
+  auto client = ConnectTo<CBoardMainClient>(sink, uploads, peer);
 
   const std::uint8_t junk[] = {0x93, 0xFF, 0x00};  // not a body of any message
   std::vector<std::uint8_t> badChecksum = BuildMsgFrame(CJWInitClientReplyMsg("bad"));
@@ -305,7 +309,8 @@ TEST(UpstreamClient, ConnectFailurePostsNoClose) {
   ASSERT_GE(fd, 0);
   close(fd);  // nothing listens there now
   RecordingSink sink;
-  CBoardMainClient client(sink);
+  CUploadTable uploads;
+  CBoardMainClient client(sink, uploads);
   ASSERT_TRUE(client.Start(kLoopback, port));
   // The failed attempt ends with the client idle again; no id was ever held.
   qztest::PollUntil([&] { return !client.IsConnecting(); }, kDeadline);
@@ -333,8 +338,9 @@ TEST(UpstreamClient, StopWithAPendingConnectPostsNothing) {
     fillers.push_back(s);
   }
   RecordingSink sink;
+  CUploadTable uploads;
   {
-    CBoardUpClient client(sink);
+    CBoardUpClient client(sink, uploads);
     ASSERT_TRUE(client.Start(kLoopback, port));
     EXPECT_TRUE(client.IsConnecting());
     client.Stop();
@@ -352,8 +358,9 @@ TEST(UpstreamClient, StopWithAPendingConnectPostsNothing) {
 
 TEST(UpstreamClient, CheckConnectRestartsAfterTheTickLimit) {
   RecordingSink sink;
+  CUploadTable uploads;
   UpstreamPeer peer;
-  CBoardMainClient client(sink);
+  CBoardMainClient client(sink, uploads);
   EXPECT_TRUE(client.CheckConnect(kLoopback, peer.Port()));
   ASSERT_TRUE(sink.WaitCount(kEvUpstreamConnected, 1));
   EXPECT_FALSE(client.CheckConnect(kLoopback, peer.Port()));
@@ -364,8 +371,9 @@ TEST(UpstreamClient, CheckConnectRestartsAfterTheTickLimit) {
 
 TEST(UpstreamClient, IdsCountUpFromTheClientsOwnId) {
   RecordingSink sink;
-  CBoardMainClient a(sink);
-  CBoardUpClient b(sink);
+  CUploadTable uploads;
+  CBoardMainClient a(sink, uploads);
+  CBoardUpClient b(sink, uploads);
   EXPECT_NE(a.ClientId(), b.ClientId());
   EXPECT_EQ(a.NextMsgId(), a.ClientId() + "1");
   EXPECT_EQ(a.NextMsgId(), a.ClientId() + "2");
@@ -390,7 +398,8 @@ TEST(UpstreamClientParse, FramesSurviveAnySplit) {
   for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{1000}, stream.size()}) {
     SCOPED_TRACE(step);
     RecordingSink sink;
-    CBoardMainClient client(sink);
+    CUploadTable uploads;
+    CBoardMainClient client(sink, uploads);
     for (std::size_t pos = 0; pos < stream.size(); pos += step) {
       client.ParseFrames(stream.data() + pos, std::min(step, stream.size() - pos));
     }
@@ -408,10 +417,11 @@ namespace {
 
 TEST(UpstreamUploadList, AcknowledgementsMoveTheUploadPosition) {
   RecordingSink sink;
-  CBoardUpClient client(sink);
+  CUploadTable uploads;
+  CBoardUpClient client(sink, uploads);
   auto unknownBase = std::make_shared<tagQZBoardInfo>("B1");
   auto known = std::make_shared<tagQZBoardInfo>("B1");
-  known->m_upload.Request([](CUploadCursor::State& s) { s.seqBase = 100; return true; });
+  uploads.Request(known, [](CUploadCursor::State& s) { s.seqBase = 100; return true; });
   for (int i = 0; i < 25; ++i) known->AddPoint(known->NextPointSlot());
   client.AddBoard(unknownBase);
   client.AddBoard(nullptr);
@@ -437,16 +447,17 @@ TEST(UpstreamUploadList, AcknowledgementsMoveTheUploadPosition) {
     reply.m_vecReplies.push_back({"B1", c.ack});
     reply.m_vecReplies.push_back({"B9", c.ack});  // not listed
     client.ApplyBoardsDataReply(&reply);
-    EXPECT_EQ(known->m_upload.Position(), c.expectedPos);
-    EXPECT_EQ(unknownBase->m_upload.Position(), 0);
+    EXPECT_EQ(uploads.Position(known), c.expectedPos);
+    EXPECT_EQ(uploads.Position(unknownBase), 0);
   }
   client.ApplyBoardsDataReply(nullptr);
 }
 
 TEST(UpstreamMainClient, BoardStatesReachThePeer) {
   RecordingSink sink;
+  CUploadTable uploads;
   UpstreamPeer peer;
-  auto client = ConnectTo<CBoardMainClient>(sink, peer);
+  auto client = ConnectTo<CBoardMainClient>(sink, uploads, peer);
   EXPECT_FALSE(client->SendBoardsState({}));
   auto a = std::make_shared<tagQZBoardInfo>("A");
   a->m_nState = kBoardOnline;
@@ -482,10 +493,11 @@ std::shared_ptr<tagQZBoardInfo> BoardWithPoints(const std::string& id, int point
 
 TEST(UpstreamUpload, PointsGoUpInPassesOfTen) {
   RecordingSink sink;
+  CUploadTable uploads;
   UpstreamPeer peer;
-  auto client = ConnectTo<CBoardUpClient>(sink, peer);
+  auto client = ConnectTo<CBoardUpClient>(sink, uploads, peer);
   auto board = BoardWithPoints("B7", 25);
-  board->m_upload.Request([](CUploadCursor::State& s) { s.seqBase = 1000; s.timeOffset = 500; return true; });
+  uploads.Request(board, [](CUploadCursor::State& s) { s.seqBase = 1000; s.timeOffset = 500; return true; });
   auto waiting = BoardWithPoints("B8", 5);  // no sequence base yet: not uploaded
   client->AddBoard(board);
   client->AddBoard(waiting);
@@ -494,8 +506,8 @@ TEST(UpstreamUpload, PointsGoUpInPassesOfTen) {
   EXPECT_TRUE(client->PumpUpBoardsData());
   EXPECT_TRUE(client->PumpUpBoardsData());
   EXPECT_FALSE(client->PumpUpBoardsData());
-  EXPECT_EQ(board->m_upload.Position(), 25);
-  EXPECT_EQ(waiting->m_upload.Position(), 0);
+  EXPECT_EQ(uploads.Position(board), 25);
+  EXPECT_EQ(uploads.Position(waiting), 0);
 
   ASSERT_TRUE(peer.WaitFrames(3));
   const int firsts[] = {1000, 1010, 1020};
@@ -517,17 +529,18 @@ TEST(UpstreamUpload, PointsGoUpInPassesOfTen) {
 
 TEST(UpstreamUpload, UploadThreadSendsUntilTheLinkEnds) {
   RecordingSink sink;
+  CUploadTable uploads;
   UpstreamPeer peer;
-  auto client = ConnectTo<CBoardUpClient>(sink, peer);
+  auto client = ConnectTo<CBoardUpClient>(sink, uploads, peer);
   auto board = BoardWithPoints("B7", 15);
-  board->m_upload.Request([](CUploadCursor::State& s) { s.seqBase = 0; return true; });
+  uploads.Request(board, [](CUploadCursor::State& s) { s.seqBase = 0; return true; });
   client->AddBoard(board);
   client->StartUpload(true);
   EXPECT_EQ(client->GetState(), CClientBase::kRegistered);
   ASSERT_TRUE(peer.WaitFrames(2));
   client->Stop();
   client.reset();  // joins the upload thread
-  EXPECT_EQ(board->m_upload.Position(), 15);
+  EXPECT_EQ(uploads.Position(board), 15);
 }
 
 }  // namespace
@@ -536,10 +549,11 @@ namespace {
 
 TEST(UpstreamMainClient, InitBoardsReplySetsUploadStart) {
   RecordingSink sink;
+  CUploadTable uploads;
   auto withOffset = std::make_shared<tagQZBoardInfo>("OFF");
   auto plain = std::make_shared<tagQZBoardInfo>("PLAIN");
   std::vector<std::shared_ptr<tagQZBoardInfo>> boards{withOffset, plain};
-  CBoardMainClient client(sink, [&] { return boards; }, GetTickCount());
+  CBoardMainClient client(sink, uploads, [&] { return boards; }, GetTickCount());
 
   CJWInitBoardsReplyMsg reply("r");
   // An offset far beyond now − time counts; a small one does not.
@@ -551,32 +565,33 @@ TEST(UpstreamMainClient, InitBoardsReplySetsUploadStart) {
   boards.push_back(farTime);
   reply.m_vecBoards.push_back({"FAR", "up-far", 9, 0x80000000u, 1 << 30});
   client.ApplyInitBoardsReply(&reply);
-  EXPECT_EQ(farTime->m_upload.Current().timeOffset, 0);
-  EXPECT_EQ(farTime->m_upload.Position(), 9);
-  EXPECT_EQ(withOffset->GetUpstreamId(), "up-off");
-  EXPECT_EQ(withOffset->m_upload.Current().timeOffset, 1 << 30);
-  EXPECT_EQ(withOffset->m_upload.Current().seqBase, 40);
-  EXPECT_EQ(withOffset->m_upload.Position(), 0);
-  EXPECT_EQ(plain->GetUpstreamId(), "up-plain");
-  EXPECT_EQ(plain->m_upload.Current().seqBase, 0);
-  EXPECT_EQ(plain->m_upload.Position(), 7);
+  EXPECT_EQ(uploads.Current(farTime).timeOffset, 0);
+  EXPECT_EQ(uploads.Position(farTime), 9);
+  EXPECT_EQ(uploads.GetUpstreamId(withOffset), "up-off");
+  EXPECT_EQ(uploads.Current(withOffset).timeOffset, 1 << 30);
+  EXPECT_EQ(uploads.Current(withOffset).seqBase, 40);
+  EXPECT_EQ(uploads.Position(withOffset), 0);
+  EXPECT_EQ(uploads.GetUpstreamId(plain), "up-plain");
+  EXPECT_EQ(uploads.Current(plain).seqBase, 0);
+  EXPECT_EQ(uploads.Position(plain), 7);
 
   client.ResetBoardsUpload();
   for (const auto& b : boards) {
-    EXPECT_TRUE(b->GetUpstreamId().empty());
-    EXPECT_EQ(b->m_upload.Current().seqBase, -1);
-    EXPECT_EQ(b->m_upload.Position(), 0);
+    EXPECT_TRUE(uploads.GetUpstreamId(b).empty());
+    EXPECT_EQ(uploads.Current(b).seqBase, -1);
+    EXPECT_EQ(uploads.Position(b), 0);
   }
   client.ApplyInitBoardsReply(nullptr);
 }
 
 TEST(UpstreamMainClient, BeginInitBoardsDescribesTheHubsBoards) {
   RecordingSink sink;
+  CUploadTable uploads;
   UpstreamPeer peer;
   auto board = std::make_shared<tagQZBoardInfo>("B5");
   board->m_strNumber = "05";
   board->m_nMode = 2;
-  CBoardMainClient client(sink, [&] { return std::vector<std::shared_ptr<tagQZBoardInfo>>{board}; }, GetTickCount());
+  CBoardMainClient client(sink, uploads, [&] { return std::vector<std::shared_ptr<tagQZBoardInfo>>{board}; }, GetTickCount());
   ASSERT_TRUE(client.Start(kLoopback, peer.Port()));
   ASSERT_TRUE(sink.WaitCount(kEvUpstreamConnected, 1));
   client.BeginInitBoards(true);
