@@ -94,7 +94,20 @@ struct tagQZBoardInfo {
   // record's points any more (shut-down).
   void Release();
 
-  // ---- fields ----------------------------------------------------------------
+  // ---- fields, by who writes them ---------------------------------------------
+  // Set once, before the record is shared: m_strBoardId, m_strNumber, m_dwColor,
+  //   m_nJoinTime.
+  // The board registry (online, offline, sweep): m_dwConnID, m_nState, m_nMode,
+  //   m_nConnections, m_nMisses (its only reader too), m_dwDrawColor's start and
+  //   m_nFrameValue as a board comes online.
+  // The board's socket thread, from the board's frames: the points, the pen
+  //   decoder's state (inside Receive), m_bLFlag, m_nHardKey, m_nSoftKey,
+  //   m_nFrameValue, the strength text, the send-test counts, the stroke ends.
+  // The send tests: m_bTestFlag, and the counts' reset with it.
+  // The answer cards and the recognition flow: recording and the stroke texts.
+  // The drawing views and the board list: m_nPacketBase, the clear count,
+  //   m_nDrawPos, m_bDrawing, m_nDrawResets, m_nPenWidth, m_dwDrawColor.
+  // The board list alone: m_bShowStrength (its only reader too).
   const std::string m_strBoardId;
   std::atomic<std::uint32_t> m_dwConnID{0};
   std::string m_strNumber;   // set once, before the record is shared
