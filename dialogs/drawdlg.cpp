@@ -66,6 +66,12 @@ CDrawDlg::~CDrawDlg() {
 
 int CDrawDlg::Toggle(const Boards& boards, bool single, bool landscape) {
   m_uiTasks.AssertCurrent();
+  // The views start drawing from what the boards write from now on.
+  for (const auto& board : boards) {
+    if (board != nullptr) {
+      m_cursors.For(board)->ResetToBase(*board);
+    }
+  }
   if (isVisible()) {
     hide();
     ClearRegions();
@@ -84,6 +90,13 @@ void CDrawDlg::LayoutRegions(const Boards& boards, bool single, bool landscape) 
   m_regions = CDrawLayout::Layout(m_size.width(), m_size.height(), boards, single, landscape);
   if (m_regions.empty()) {
     return;
+  }
+  for (tagQZDrawRegion& region : m_regions) {
+    for (std::size_t i = 0; i < region.boards.size(); ++i) {
+      if (region.boards[i] != nullptr) {
+        region.cursors[i] = m_cursors.For(region.boards[i]);
+      }
+    }
   }
   DrawAllRegions();
   // A pass that drew goes again at once; one that found nothing new waits.
@@ -124,9 +137,9 @@ void CDrawDlg::OpenBoardView(int region) {
   if (r.boards.size() != 1 || r.boards[0] == nullptr) {
     return;
   }
-  r.boards[0]->m_bDrawing.store(true);
+  r.cursors[0]->SetInSingleView(true);
   m_single->show();
-  m_single->Start(r.boards[0], r.landscape);
+  m_single->Start(r.boards[0], r.cursors[0], r.landscape);
 }
 
 QImage CDrawDlg::Picture() const {

@@ -1,7 +1,7 @@
 // The multi-board drawing view ("本地绘制"): one page-shaped region per board
 // on a full-screen picture, each board's strokes drawn live as lines by the
 // view's drawing thread. A double click on a region of one board opens that
-// board in the single-board view.
+// board in the single-board view. The view owns both views' cursors.
 //
 // The thread draws only into the off-screen picture and posts repaints
 // (coalesced) to the UI thread's executor; it never touches a widget. Boards are held by
@@ -19,6 +19,7 @@
 
 #include "common/periodicworker.h"
 #include "common/uitasks.h"
+#include "dialogs/drawcursor.h"
 #include "dialogs/drawpass.h"
 #include "dialogs/drawregion.h"
 #include "dialogs/repaintqueue.h"
@@ -46,12 +47,14 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
   // Stops both views' drawing first. UI thread only.
   ~CDrawDlg() override;
 
-  // What opening the view from the board list does: a shown view is hidden and
-  // its regions cleared (returns 0); a hidden one lays out regions for the
-  // boards and is shown (returns 1). UI thread only.
+  // What opening the view from the board list does: the boards' cursors go
+  // back to their packet bases, then a shown view is hidden and its regions
+  // cleared (returns 0); a hidden one lays out regions for the boards and is
+  // shown (returns 1). UI thread only.
   int Toggle(const Boards& boards, bool single, bool landscape);
-  // Regions for the boards (one for all of them when single), drawn empty, and
-  // the drawing thread started. No boards: no regions and no thread. UI thread only.
+  // Regions for the boards (one for all of them when single) with the boards'
+  // cursors, drawn empty, and the drawing thread started. No boards: no regions
+  // and no thread. UI thread only.
   void LayoutRegions(const Boards& boards, bool single, bool landscape);
   // Stops the drawing thread, waits for it, and frees the regions. UI thread only.
   void ClearRegions();
@@ -66,6 +69,8 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
   // strokes in progress). UI thread only.
   const std::vector<tagQZDrawRegion>& Regions() const { return m_regions; }
   CDrawOneDlg& SingleView() { return *m_single; }
+  // Where both views stand in each board's points. UI thread only.
+  CDrawCursors& Cursors() { return m_cursors; }
   // A copy of the picture. UI thread only.
   QImage Picture() const;
 
@@ -89,6 +94,7 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
   QImage m_image;
   mutable std::mutex m_imageLock;  // the picture, between the drawing thread and painting
   CRepaintQueue m_repaints;
+  CDrawCursors m_cursors;  // UI thread; the cursors themselves go to the drawing threads
   std::vector<tagQZDrawRegion> m_regions;
   std::unique_ptr<CDrawOneDlg> m_single;
   CUiTasks m_uiTasks;

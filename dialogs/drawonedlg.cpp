@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "dialogs/drawcursor.h"
 #include "net/qzboardinfo.h"
 
 namespace {
@@ -36,18 +37,20 @@ CDrawOneDlg::CDrawOneDlg(IUiExecutor& ui, QWidget* parent, QSize size)
 
 CDrawOneDlg::~CDrawOneDlg() { StopDrawing(); }
 
-void CDrawOneDlg::Start(std::shared_ptr<tagQZBoardInfo> board, bool landscape) {
+void CDrawOneDlg::Start(std::shared_ptr<tagQZBoardInfo> board, std::shared_ptr<CDrawCursor> cursor,
+                        bool landscape) {
   m_uiTasks.AssertCurrent();
   StopDrawing();
   m_board = std::move(board);
+  m_cursor = std::move(cursor);
   m_bLandscape = landscape;
-  if (m_board == nullptr) {
+  if (m_board == nullptr || m_cursor == nullptr) {
     return;
   }
   m_canvas.SetTarget(m_picture.Width(), m_picture.Height(), &m_picture);
   setWindowTitle(QString::fromStdString(m_board->m_strBoardId));
   IDrawOneSink& sink = *this;
-  m_pass = std::make_unique<CDrawOnePass>(m_board, m_bLandscape, m_picture, m_pictureLock, m_canvas, sink);
+  m_pass = std::make_unique<CDrawOnePass>(m_board, m_cursor, m_bLandscape, m_picture, m_pictureLock, m_canvas, sink);
   m_pass->PreparePage();
   m_bPassBegun = false;
   m_bPassEnded = false;

@@ -20,6 +20,7 @@
 #include "dialogs/ink/pixelbuffer.h"
 #include "dialogs/repaintqueue.h"
 
+class CDrawCursor;
 struct tagQZBoardInfo;
 
 class CDrawOneDlg final : public QDialog, private IDrawOneSink {
@@ -37,10 +38,11 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   ~CDrawOneDlg() override;
 
   // Shows the board on a fresh page and starts the drawing thread; the thread
-  // waits kStartDelayMs, then draws the board from its packet base. A null board
-  // only stores the settings. The caller sets the board's drawing flag (the
-  // thread clears it when it ends). UI thread only.
-  void Start(std::shared_ptr<tagQZBoardInfo> board, bool landscape);
+  // waits kStartDelayMs, then draws the board from its packet base through the
+  // cursor it shares with the multi-board view. A null board only stores the
+  // settings. The caller marks the cursor as in the single view (the pass
+  // clears the mark when it ends). UI thread only.
+  void Start(std::shared_ptr<tagQZBoardInfo> board, std::shared_ptr<CDrawCursor> cursor, bool landscape);
   // Stops the drawing thread, waits for it, and releases the ink renderers.
   // UI thread only.
   void StopDrawing();
@@ -68,6 +70,7 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   CInkCanvas m_canvas;
   CRepaintQueue m_repaints;
   std::shared_ptr<tagQZBoardInfo> m_board;
+  std::shared_ptr<CDrawCursor> m_cursor;
   bool m_bLandscape = false;
   std::unique_ptr<CDrawOnePass> m_pass;
   // The pass's start and end: written by the drawing thread, read by the UI

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/drawcursor.h"
 #include "dialogs/drawlayout.h"
 #include "dialogs/ink/inkcanvas.h"
 #include "dialogs/ink/pixelbuffer.h"
@@ -22,9 +23,11 @@ FloatPoint Mid(tagPagePoint a, tagPagePoint b) {
 int Truncate(float v) { return static_cast<int>(std::clamp(v, -2.0e9f, 2.0e9f)); }
 }  // namespace
 
-CDrawOnePass::CDrawOnePass(std::shared_ptr<tagQZBoardInfo> board, bool landscape, CPixelBuffer& picture,
-                           std::mutex& pictureLock, CInkCanvas& canvas, IDrawOneSink& sink)
+CDrawOnePass::CDrawOnePass(std::shared_ptr<tagQZBoardInfo> board, std::shared_ptr<CDrawCursor> cursor,
+                           bool landscape, CPixelBuffer& picture, std::mutex& pictureLock, CInkCanvas& canvas,
+                           IDrawOneSink& sink)
     : m_board(std::move(board)),
+      m_cursor(std::move(cursor)),
       m_bLandscape(landscape),
       m_picture(picture),
       m_pictureLock(pictureLock),
@@ -46,15 +49,15 @@ void CDrawOnePass::ClearPage() {
 }
 
 void CDrawOnePass::Begin() {
-  m_board->ResetDrawing();
+  m_cursor->ResetToBase(*m_board);
   m_state.Reset();
-  m_state.resets = m_board->m_nDrawResets.load();
+  m_state.resets = m_cursor->Resets();
 }
 
 void CDrawOnePass::End() {
-  m_board->ResetDrawing();
+  m_cursor->ResetToBase(*m_board);
   m_state.Reset();
-  m_board->m_bDrawing.store(false);
+  m_cursor->SetInSingleView(false);
 }
 
 CDrawOnePass::Result CDrawOnePass::RunPass() {
@@ -63,8 +66,9 @@ CDrawOnePass::Result CDrawOnePass::RunPass() {
     return Result::kEnd;
   }
   const int count = board.GetPointCount();
-  const int start = board.m_nDrawPos.load();
-  m_state.Follow(board.m_nDrawResets.load());
+  CDrawCursor& cursor = *m_cursor;
+  const int start = cursor.Position();
+  m_state.Follow(cursor.Resets());
   if (start < 0 || start >= count) {
     return Result::kIdle;
   }
@@ -84,10 +88,10 @@ CDrawOnePass::Result CDrawOnePass::RunPass() {
         point->m_bySoftKey.store(0);
         if (s.softKey == kClearSoftKey) {
           board.ResetDrawPos();
-          board.ResetDrawing();
+          cursor.ResetToBase(board);
           m_state.Reset();
-          expected = board.m_nDrawPos.load();
-          m_state.resets = board.m_nDrawResets.load();
+          expected = cursor.Position();
+          m_state.resets = cursor.Resets();
           ClearPage();
         } else {
           m_sink.RequestClose();
@@ -121,7 +125,7 @@ CDrawOnePass::Result CDrawOnePass::RunPass() {
       m_state.lastDrawn = p;
     }
   }
-  board.m_nDrawPos.compare_exchange_strong(expected, end);
+  cursor.Advance(expected, end);
   if (!m_state.dirty.IsEmpty()) {
     m_sink.Repaint(m_state.dirty.Inflated(kRepaintMargin));
   }

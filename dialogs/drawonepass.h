@@ -10,6 +10,7 @@
 
 #include "dialogs/drawregion.h"
 
+class CDrawCursor;
 class CInkCanvas;
 class CPixelBuffer;
 struct tagQZBoardInfo;
@@ -52,11 +53,11 @@ class CDrawOnePass {
   // the middle point, one canvas point per curve step of its length.
   static std::vector<tagCurvePoint> CurvePoints(const std::vector<tagPagePoint>& points);
 
-  // Draws the board into the picture through the canvas (slot 0), holding the
-  // picture lock while it draws. None of the references is owned; all must
-  // outlive the pass.
-  CDrawOnePass(std::shared_ptr<tagQZBoardInfo> board, bool landscape, CPixelBuffer& picture, std::mutex& pictureLock,
-               CInkCanvas& canvas, IDrawOneSink& sink);
+  // Draws the board from the cursor it shares with the multi-board view into
+  // the picture through the canvas (slot 0), holding the picture lock while it
+  // draws. None of the references is owned; all must outlive the pass.
+  CDrawOnePass(std::shared_ptr<tagQZBoardInfo> board, std::shared_ptr<CDrawCursor> cursor, bool landscape,
+               CPixelBuffer& picture, std::mutex& pictureLock, CInkCanvas& canvas, IDrawOneSink& sink);
 
   // Background and a white page, and a repaint of the whole picture. Any one thread.
   void PreparePage();
@@ -64,7 +65,7 @@ class CDrawOnePass {
   void Begin();
   // One pass: kEnd when the board was dropped, kIdle when it had no new point.
   Result RunPass();
-  // After the last pass: the position goes back to the packet base and the
+  // After the last pass: the cursor goes back to the packet base and the
   // multi-board view may draw the board again.
   void End();
 
@@ -75,6 +76,7 @@ class CDrawOnePass {
   void ClearPage();
 
   std::shared_ptr<tagQZBoardInfo> m_board;
+  std::shared_ptr<CDrawCursor> m_cursor;
   bool m_bLandscape;
   CPixelBuffer& m_picture;
   std::mutex& m_pictureLock;

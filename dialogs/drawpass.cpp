@@ -31,12 +31,12 @@ void ApplySoftKey(tagQZBoardInfo& board, int key) {
 }
 
 // Both counts restart at the current point; this view's stroke is forgotten.
-int ClearBoard(tagQZBoardInfo& board, tagBoardDrawState& state) {
+int ClearBoard(tagQZBoardInfo& board, CDrawCursor& cursor, tagBoardDrawState& state) {
   board.ResetDrawPos();
-  board.ResetDrawing();
+  cursor.ResetToBase(board);
   state.Reset();
-  const int position = board.m_nDrawPos.load();
-  state.resets = board.m_nDrawResets.load();
+  const int position = cursor.Position();
+  state.resets = cursor.Resets();
   return position;
 }
 
@@ -62,15 +62,16 @@ bool CDrawPass::Run(std::vector<tagQZDrawRegion>& regions, IRegionPainter& paint
 
 bool CDrawPass::RunBoard(tagQZDrawRegion& region, std::size_t index, IRegionPainter& painter) {
   tagQZBoardInfo* board = region.boards[index].get();
-  if (board == nullptr || board->m_bDrawing.load()) {
+  if (board == nullptr || region.cursors[index]->InSingleView()) {
     return false;
   }
+  CDrawCursor& cursor = *region.cursors[index];
   const int count = board->GetPointCount();
-  const int start = board->m_nDrawPos.load();
+  const int start = cursor.Position();
   tagBoardDrawState& state = region.states[index];
-  // The single view, a clear elsewhere or the network list may have moved the
-  // position since this view's stroke began.
-  state.Follow(board->m_nDrawResets.load());
+  // The single view, a clear elsewhere or an opening from the network list may
+  // have moved the position since this view's stroke began.
+  state.Follow(cursor.Resets());
   if (start < 0 || start >= count) {
     return false;
   }
@@ -84,13 +85,13 @@ bool CDrawPass::RunBoard(tagQZDrawRegion& region, std::size_t index, IRegionPain
     }
     const tagDrawSample s = tagDrawSample::From(*point);
     if (s.status == kPenKeyDown && s.hardKey == kClearHardKey) {
-      expected = ClearBoard(*board, state);
+      expected = ClearBoard(*board, cursor, state);
       painter.RedrawRegion(region);
       break;  // the rest of this pass's points are passed over
     }
     if (s.status == kPenKeyOther) {
       if (s.softKey == kClearSoftKey) {
-        expected = ClearBoard(*board, state);
+        expected = ClearBoard(*board, cursor, state);
         painter.RedrawRegion(region);
       } else {
         ApplySoftKey(*board, s.softKey);
@@ -122,8 +123,8 @@ bool CDrawPass::RunBoard(tagQZDrawRegion& region, std::size_t index, IRegionPain
     }
     state.lastDrawn = p;
   }
-  // A reset from elsewhere (the network list) since this pass began wins.
-  board->m_nDrawPos.compare_exchange_strong(expected, end);
+  // A reset from elsewhere (an opening from the board list) since this pass began wins.
+  cursor.Advance(expected, end);
   if (!state.dirty.IsEmpty()) {
     painter.Repaint(state.dirty.Inflated(kRepaintMargin));
   }

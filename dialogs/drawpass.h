@@ -1,5 +1,6 @@
 // One pass of the multi-board view's drawing thread: for every board of every
-// region, at most 15 new points are read through the board's published count,
+// region, at most 15 new points from its cursor are read through the board's
+// published count,
 // keys act, and pen points become line segments in the board's region.
 #pragma once
 
@@ -36,6 +37,7 @@ class CDrawPass {
   // Drawing thread only.
   static bool Run(std::vector<tagQZDrawRegion>& regions, IRegionPainter& painter);
   // The pass for the region's board at the index; false when it had nothing new
-  // (no board, shown by the single view, or no new point). Drawing thread only.
+  // (no board, shown by the single view, or no new point at its cursor).
+  // Drawing thread only.
   static bool RunBoard(tagQZDrawRegion& region, std::size_t index, IRegionPainter& painter);
 };

@@ -21,10 +21,10 @@ void tagBoardDrawState::Reset() {
   ClearDirty();
 }
 
-void tagBoardDrawState::Follow(unsigned boardResets) {
-  if (boardResets != resets) {
+void tagBoardDrawState::Follow(unsigned cursorResets) {
+  if (cursorResets != resets) {
     Reset();
-    resets = boardResets;
+    resets = cursorResets;
   }
 }
 
@@ -57,5 +57,6 @@ tagQZDrawRegion::tagQZDrawRegion(int left, int top, int right, int bottom)
 
 void tagQZDrawRegion::AddBoard(std::shared_ptr<tagQZBoardInfo> board) {
   boards.push_back(std::move(board));
+  cursors.push_back(std::make_shared<CDrawCursor>());
   states.emplace_back();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/rect.h"
+#include "dialogs/drawcursor.h"
 
 struct tagQZBoardInfo;
 struct tagQZDataPacket;
@@ -30,12 +31,12 @@ struct tagBoardDrawState {
   std::vector<tagPagePoint> points;  // newest last, at most kKeptPoints
   tagDrawRect dirty;               // area drawn since the last repaint request
   tagPagePoint lastDrawn;
-  unsigned resets = 0;             // the board's reset count this stroke belongs to
+  unsigned resets = 0;             // the cursor's reset count this stroke belongs to
 
   void Append(tagPagePoint p);
-  // The board's reset count as read after its position: when it moved, the
+  // The cursor's reset count as read after its position: when it moved, the
   // stroke in progress is forgotten.
-  void Follow(unsigned boardResets);
+  void Follow(unsigned cursorResets);
   // Forgets the stroke in progress and the dirty area.
   void Reset();
   void ClearDirty() {
@@ -67,10 +68,13 @@ struct tagQZDrawRegion {
   int width, height;
   bool landscape = true;
   // The boards shown (one, or all of them in the single layout) and, beside
-  // each, its stroke in progress.
+  // each, its cursor and its stroke in progress.
   std::vector<std::shared_ptr<tagQZBoardInfo>> boards;
+  std::vector<std::shared_ptr<CDrawCursor>> cursors;
   std::vector<tagBoardDrawState> states;
 
+  // The board with a cursor of its own, until the view that lays the region
+  // out hands it the board's shared one.
   void AddBoard(std::shared_ptr<tagQZBoardInfo> board);
   tagDrawRect Rect() const { return {x1, y1, x2, y2}; }
 };

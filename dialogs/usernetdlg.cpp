@@ -317,8 +317,6 @@ void CUserNetDlg::OnBnClickedInvert() {
 void CUserNetDlg::OnBnClickedDraw() {
   const Boards boards = CheckedBoards();
   if (boards.empty() || !m_draw) return;
-  // The view starts drawing from what the boards write from now on.
-  for (const auto& board : boards) board->ResetDrawing();
   m_draw(boards, false, false);
 }
 

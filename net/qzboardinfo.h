@@ -106,7 +106,7 @@ struct tagQZBoardInfo {
   // The send tests: m_bTestFlag, and the counts' reset with it.
   // The answer cards and the recognition flow: recording and the stroke texts.
   // The drawing views and the board list: m_nPacketBase, the clear count,
-  //   m_nDrawPos, m_bDrawing, m_nDrawResets, m_nPenWidth, m_dwDrawColor.
+  //   m_nPenWidth, m_dwDrawColor.
   // The board list alone: m_bShowStrength (its only reader too).
   const std::string m_strBoardId;
   std::atomic<std::uint32_t> m_dwConnID{0};
@@ -145,19 +145,15 @@ struct tagQZBoardInfo {
   std::atomic<bool> m_bShowStrength{false};
   std::atomic<int> m_nFrameValue{-1};
 
-  // Drawing views' state (their threads and the UI thread). The pen the
-  // multi-board view draws with keeps the palette colour and width 3; the
-  // width and colour keys change m_nPenWidth and m_dwDrawColor. Each view keeps
-  // its own stroke in progress; only the positions below persist in the record.
-  std::atomic<bool> m_bDrawing{false};
+  // Pen keys the drawing views act on (their threads and the UI thread). The
+  // pen the multi-board view draws with keeps the palette colour and width 3;
+  // the width and colour keys change m_nPenWidth and m_dwDrawColor. Where the
+  // views stand in the points is theirs, not the record's.
   std::atomic<int> m_nPenWidth{3};
   std::uint32_t m_dwColor = 0;  // palette colour, red in the low byte; set once, before sharing
   std::atomic<std::uint32_t> m_dwDrawColor{0};  // starts as the palette colour
+  // The point the board list, the drawing views and the upload count from.
   std::atomic<int> m_nPacketBase{0};
-  std::atomic<int> m_nDrawPos{0};
-  // Counts ResetDrawing calls: a view that sees it move forgets its stroke in
-  // progress, so that no segment joins a stroke to points from another place.
-  std::atomic<unsigned> m_nDrawResets{0};
 
   // The counts start again at the current point: packet base = point count, and
   // the clear count moves. Any thread.
@@ -166,13 +162,6 @@ struct tagQZBoardInfo {
   // points (the upload side) starts again at point 0 when it sees it move. Any
   // thread.
   unsigned GetClearCount() const { return m_nClears.load(); }
-  // The next point to draw is the packet base, and every view's stroke in
-  // progress ends. Any thread.
-  void ResetDrawing() {
-    // Counted first: a view that reads the new position also reads the new count.
-    m_nDrawResets.fetch_add(1);
-    m_nDrawPos.store(m_nPacketBase.load());
-  }
 
   int m_nJoinTime = 0;  // ms from the start tick to creation; set once, before sharing
 

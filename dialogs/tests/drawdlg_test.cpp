@@ -29,9 +29,9 @@ namespace {
 using scripted::Pen;
 using Boards = CDrawDlg::Boards;
 
-bool AllDrawn(const Boards& boards) {
+bool AllDrawn(CDrawDlg& dlg, const Boards& boards) {
   for (const auto& b : boards) {
-    if (b->m_nDrawPos.load() != b->GetPointCount()) return false;
+    if (dlg.Cursors().For(b)->Position() != b->GetPointCount()) return false;
   }
   return true;
 }
@@ -67,7 +67,7 @@ TEST(DrawDlg, DrawsEachBoardInItsRegion) {
   dlg.Toggle(boards, false, false);
   EXPECT_TRUE(dlg.isVisible());
   ASSERT_EQ(dlg.Regions().size(), 3u);
-  ASSERT_TRUE(drawwait::Until([&] { return AllDrawn(boards); }));
+  ASSERT_TRUE(drawwait::Until([&] { return AllDrawn(dlg, boards); }));
 
   const QImage shot = dlg.grab().toImage();
   EXPECT_TRUE(shot.save(QString::fromStdString(qtestapp::ScreenshotPath("drawdlg.png").string())));
@@ -99,6 +99,36 @@ TEST(DrawDlg, DrawsEachBoardInItsRegion) {
   EXPECT_TRUE(dlg.Regions().empty());
 }
 
+// Opening the view from the board list draws each board from its packet base:
+// what the board wrote before a clear stays off the page, whatever the view
+// drew of it before.
+TEST(DrawDlg, OpeningDrawsFromThePacketBase) {
+  qtestapp::App();
+  auto board = scripted::Board("P1", 0x0000FF);
+  CDrawDlg dlg(qtestapp::Ui(), nullptr, QSize(800, 600));
+  Pen(*board, kPenDown, 0.2f, 0.2f);
+  Pen(*board, kPenUp, 0.2f, 0.8f);
+  dlg.Toggle({board}, false, true);
+  const std::shared_ptr<CDrawCursor> cursor = dlg.Cursors().For(board);
+  ASSERT_TRUE(drawwait::Until([&] { return cursor->Position() == 2; }));
+  dlg.Toggle({board}, false, true);  // hidden
+  board->ResetDrawPos();             // packet base 2
+  Pen(*board, kPenDown, 0.8f, 0.2f);
+  Pen(*board, kPenUp, 0.8f, 0.8f);
+  dlg.Toggle({board}, false, true);
+  ASSERT_TRUE(drawwait::Until([&] { return cursor->Position() == 4; }));
+
+  const tagQZDrawRegion& r = dlg.Regions()[0];
+  auto inkedAt = [&](float normFlipY) {
+    const QImage picture = dlg.Picture();
+    const tagPagePoint p = CDrawLayout::MapPoint(r.x1, r.y1, r.width, r.height, true, normFlipY, 0.5f);
+    return picture.pixelColor(p.x, p.y) != QColor(Qt::white);
+  };
+  EXPECT_FALSE(inkedAt(0.2f));
+  EXPECT_TRUE(inkedAt(0.8f));
+  dlg.close();
+}
+
 // A double click on a region of one board shows that board in the single view,
 // which the multi-board view then passes over; another double click hides it.
 // The single layout's one region of several boards opens nothing.
@@ -116,18 +146,20 @@ TEST(DrawDlg, DoubleClickOpensTheSingleView) {
   EXPECT_TRUE(dlg.SingleView().isVisible());
   EXPECT_TRUE(dlg.SingleView().IsDrawing());
   EXPECT_EQ(dlg.SingleView().windowTitle().toStdString(), "B2");
-  EXPECT_TRUE(boards[1]->m_bDrawing.load());
-  EXPECT_FALSE(boards[0]->m_bDrawing.load());
+  const std::shared_ptr<CDrawCursor> b1 = dlg.Cursors().For(boards[0]);
+  const std::shared_ptr<CDrawCursor> b2 = dlg.Cursors().For(boards[1]);
+  EXPECT_TRUE(b2->InSingleView());
+  EXPECT_FALSE(b1->InSingleView());
 
   // Points of B2 now go to the single view only.
   Pen(*boards[1], kPenDown, 0.5f, 0.5f);
   Pen(*boards[1], kPenUp, 0.6f, 0.5f);
-  ASSERT_TRUE(drawwait::Until([&] { return boards[1]->m_nDrawPos.load() == 2; }));
+  ASSERT_TRUE(drawwait::Until([&] { return b2->Position() == 2; }));
 
   QTest::mouseDClick(&dlg, Qt::LeftButton, Qt::NoModifier, inside);
   EXPECT_FALSE(dlg.SingleView().isVisible());
   EXPECT_FALSE(dlg.SingleView().IsDrawing());
-  EXPECT_FALSE(boards[1]->m_bDrawing.load());
+  EXPECT_FALSE(b2->InSingleView());
 
   dlg.LayoutRegions(boards, true, false);
   ASSERT_EQ(dlg.Regions().size(), 1u);
@@ -189,11 +221,12 @@ TEST(DrawDlg, BoardsStreamWhileTheViewsDrawAndClose) {
     boards.push_back(hub.FindBoard(id));
     ASSERT_NE(boards.back(), nullptr) << id;
   }
-  for (const auto& b : boards) b->ResetDrawing();
   dlg->Toggle(boards, false, false);
+  std::vector<std::shared_ptr<CDrawCursor>> cursors;
+  for (const auto& b : boards) cursors.push_back(dlg->Cursors().For(b));
   ASSERT_TRUE(drawwait::Until([&] {
-    for (const auto& b : boards)
-      if (b->m_nDrawPos.load() < 40) return false;
+    for (const auto& c : cursors)
+      if (c->Position() < 40) return false;
     return true;
   }));
 
@@ -202,12 +235,12 @@ TEST(DrawDlg, BoardsStreamWhileTheViewsDrawAndClose) {
   ASSERT_TRUE(drawwait::Until([&] { return boards[0]->m_nState.load() == kBoardOffline; }));
   for (int pass = 0; pass < 6; ++pass) hub.Sweep();
   EXPECT_EQ(hub.FindBoard("S1"), nullptr);
-  ASSERT_TRUE(drawwait::Until([&] { return boards[0]->m_nDrawPos.load() == boards[0]->GetPointCount(); }));
+  ASSERT_TRUE(drawwait::Until([&] { return cursors[0]->Position() == boards[0]->GetPointCount(); }));
 
   // The single view on S2 while S3 goes on in the multi-board view.
   dlg->OpenBoardView(1);
-  const int s3 = boards[2]->m_nDrawPos.load();
-  ASSERT_TRUE(drawwait::Until([&] { return boards[2]->m_nDrawPos.load() > s3 + 30; }));
+  const int s3 = cursors[2]->Position();
+  ASSERT_TRUE(drawwait::Until([&] { return cursors[2]->Position() > s3 + 30; }));
   ASSERT_TRUE(drawwait::Until([&] {
     const QImage page = dlg->SingleView().Picture();
     for (int y = 0; y < page.height(); y += 2)
@@ -220,7 +253,7 @@ TEST(DrawDlg, BoardsStreamWhileTheViewsDrawAndClose) {
   dlg->close();
   EXPECT_FALSE(dlg->IsDrawing());
   dlg.reset();  // frees the single view too, its thread joined first
-  EXPECT_FALSE(boards[1]->m_bDrawing.load());
+  EXPECT_FALSE(cursors[1]->InSingleView());
 
   stopWriter(1);
   stopWriter(2);

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include "dialogs/drawcursor.h"
 #include "dialogs/drawlayout.h"
 #include "dialogs/tests/drawviewwait.h"
 #include "dialogs/tests/qtestapp.h"
@@ -16,7 +17,9 @@ namespace {
 using scripted::Key;
 using scripted::Pen;
 
-bool Drawn(const tagQZBoardInfo& board) { return board.m_nDrawPos.load() == board.GetPointCount(); }
+bool Drawn(const tagQZBoardInfo& board, const CDrawCursor& cursor) {
+  return cursor.Position() == board.GetPointCount();
+}
 
 // A few strokes drawn live on the page, the window titled with the board id;
 // the page ends at 1404 pixels, the background beyond it.
@@ -39,11 +42,12 @@ TEST(DrawOneDlg, DrawsTheBoardOnThePage) {
 
   CDrawOneDlg dlg(qtestapp::Ui(), nullptr, QSize(1600, 900));
   EXPECT_EQ(dlg.windowTitle().toStdString(), "绘制");
-  board->m_bDrawing = true;
+  auto cursor = std::make_shared<CDrawCursor>();
+  cursor->SetInSingleView(true);
   dlg.show();
-  dlg.Start(board, false);
+  dlg.Start(board, cursor, false);
   EXPECT_EQ(dlg.windowTitle().toStdString(), "QZ-0007");
-  ASSERT_TRUE(drawwait::Until([&] { return Drawn(*board); }));
+  ASSERT_TRUE(drawwait::Until([&] { return Drawn(*board, *cursor); }));
 
   const QImage shot = dlg.grab().toImage();
   EXPECT_TRUE(shot.save(QString::fromStdString(qtestapp::ScreenshotPath("drawonedlg.png").string())));
@@ -68,7 +72,7 @@ TEST(DrawOneDlg, DrawsTheBoardOnThePage) {
 
   dlg.close();
   EXPECT_FALSE(dlg.IsDrawing());
-  EXPECT_FALSE(board->m_bDrawing.load());
+  EXPECT_FALSE(cursor->InSingleView());
 }
 
 // The board's close key closes the view from its drawing thread's request;
@@ -80,13 +84,14 @@ TEST(DrawOneDlg, CloseKeyClosesTheView) {
   Pen(*board, kPenUp, 0.4f, 0.3f);
   Key(*board, kPenKeyDown, 0, 66);
   CDrawOneDlg dlg(qtestapp::Ui(), nullptr, QSize(400, 300));
-  board->m_bDrawing = true;
+  auto cursor = std::make_shared<CDrawCursor>();
+  cursor->SetInSingleView(true);
   dlg.show();
-  dlg.Start(board, true);
+  dlg.Start(board, cursor, true);
   ASSERT_TRUE(drawwait::Until([&] { return !dlg.isVisible(); }));
   EXPECT_FALSE(dlg.IsDrawing());
-  EXPECT_FALSE(board->m_bDrawing.load());
-  EXPECT_EQ(board->m_nDrawPos.load(), 0);  // back at the packet base
+  EXPECT_FALSE(cursor->InSingleView());
+  EXPECT_EQ(cursor->Position(), 0);  // back at the packet base
 }
 
 // Hiding stops the thread even during its start delay; a null board starts nothing.
@@ -94,14 +99,15 @@ TEST(DrawOneDlg, HidingStopsDrawing) {
   qtestapp::App();
   auto board = scripted::Board("B3");
   CDrawOneDlg dlg(qtestapp::Ui(), nullptr, QSize(400, 300));
-  board->m_bDrawing = true;
+  auto cursor = std::make_shared<CDrawCursor>();
+  cursor->SetInSingleView(true);
   dlg.show();
-  dlg.Start(board, false);
+  dlg.Start(board, cursor, false);
   EXPECT_TRUE(dlg.IsDrawing());
   dlg.hide();
   EXPECT_FALSE(dlg.IsDrawing());
-  EXPECT_FALSE(board->m_bDrawing.load());
-  dlg.Start(nullptr, false);
+  EXPECT_FALSE(cursor->InSingleView());
+  dlg.Start(nullptr, nullptr, false);
   EXPECT_FALSE(dlg.IsDrawing());
 }
 

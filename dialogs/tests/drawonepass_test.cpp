@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "dialogs/drawcursor.h"
 #include "dialogs/drawlayout.h"
 #include "dialogs/ink/inkcanvas.h"
 #include "dialogs/ink/pixelbuffer.h"
@@ -63,11 +64,12 @@ struct OneView {
   CInkCanvas canvas;
   RecordingSink sink;
   std::shared_ptr<tagQZBoardInfo> board = scripted::Board("B7", kRed);
-  CDrawOnePass pass{board, false, picture, lock, canvas, sink};
+  std::shared_ptr<CDrawCursor> cursor = std::make_shared<CDrawCursor>();
+  CDrawOnePass pass{board, cursor, false, picture, lock, canvas, sink};
 
   OneView() {
     canvas.SetTarget(300, 300, &picture);
-    board->m_bDrawing = true;
+    cursor->SetInSingleView(true);
     pass.PreparePage();
   }
   // A standing page: flipped y across (1404), x down (1987).
@@ -88,7 +90,7 @@ TEST(DrawOnePass, PageIsPreparedWhite) {
   EXPECT_EQ(v.picture.GetPixel(299, 299), kWhite);
   EXPECT_EQ(v.sink.repaints, (std::vector<tagDrawRect>{{0, 0, 300, 300}}));
   CPixelBuffer wide(1500, 10);
-  CDrawOnePass pass(v.board, false, wide, v.lock, v.canvas, v.sink);
+  CDrawOnePass pass(v.board, v.cursor, false, wide, v.lock, v.canvas, v.sink);
   pass.PreparePage();
   EXPECT_EQ(wide.GetPixel(1403, 5), kWhite);
   EXPECT_EQ(wide.GetPixel(1404, 5), CDrawOnePass::kBackground);
@@ -100,7 +102,7 @@ TEST(DrawOnePass, StrokeIsInked) {
   OneView v;
   v.Stroke();
   EXPECT_EQ(v.pass.RunPass(), CDrawOnePass::Result::kDrew);
-  EXPECT_EQ(v.board->m_nDrawPos.load(), 3);
+  EXPECT_EQ(v.cursor->Position(), 3);
   const tagPagePoint from = OneView::At(0.05f, 0.05f);
   const tagPagePoint to = OneView::At(0.1f, 0.05f);
   const std::uint32_t middle = v.picture.GetPixel((from.x + to.x) / 2, from.y);
@@ -119,9 +121,9 @@ TEST(DrawOnePass, SixteenPointsInTwoPasses) {
   Pen(*v.board, kPenDown, 0.05f, 0.05f);
   for (int i = 1; i <= 15; ++i) Pen(*v.board, kPenMove, 0.05f + 0.002f * static_cast<float>(i), 0.05f);
   EXPECT_EQ(v.pass.RunPass(), CDrawOnePass::Result::kDrew);
-  EXPECT_EQ(v.board->m_nDrawPos.load(), 15);
+  EXPECT_EQ(v.cursor->Position(), 15);
   EXPECT_EQ(v.pass.RunPass(), CDrawOnePass::Result::kDrew);
-  EXPECT_EQ(v.board->m_nDrawPos.load(), 16);
+  EXPECT_EQ(v.cursor->Position(), 16);
   EXPECT_EQ(v.pass.RunPass(), CDrawOnePass::Result::kIdle);
 }
 
@@ -143,7 +145,7 @@ TEST(DrawOnePass, ClearKey) {
   EXPECT_EQ(v.board->GetPoint(key)->m_bySoftKey.load(), 0);
   EXPECT_EQ(v.board->m_nPacketBase.load(), 6);
   EXPECT_EQ(uploads.Position(v.board), 0);
-  EXPECT_EQ(v.board->m_nDrawPos.load(), 6);
+  EXPECT_EQ(v.cursor->Position(), 6);
   EXPECT_EQ(v.sink.repaints.back(), CDrawOnePass::kPage);
 }
 
@@ -158,15 +160,15 @@ TEST(DrawOnePass, CloseKey) {
   EXPECT_EQ(v.pass.RunPass(), CDrawOnePass::Result::kDrew);
   EXPECT_EQ(v.sink.closeRequests, 1);
   EXPECT_EQ(v.board->GetPoint(key)->m_bySoftKey.load(), 0);
-  EXPECT_EQ(v.board->m_nDrawPos.load(), 5);
+  EXPECT_EQ(v.cursor->Position(), 5);
   v.pass.End();
-  EXPECT_FALSE(v.board->m_bDrawing.load());
-  EXPECT_EQ(v.board->m_nDrawPos.load(), 0);
+  EXPECT_FALSE(v.cursor->InSingleView());
+  EXPECT_EQ(v.cursor->Position(), 0);
 
   v.pass.Begin();
   EXPECT_EQ(v.pass.RunPass(), CDrawOnePass::Result::kDrew);
   EXPECT_EQ(v.sink.closeRequests, 1);
-  EXPECT_EQ(v.board->m_nDrawPos.load(), 5);
+  EXPECT_EQ(v.cursor->Position(), 5);
 }
 
 TEST(DrawOnePass, DroppedBoardEndsTheThread) {
@@ -174,7 +176,7 @@ TEST(DrawOnePass, DroppedBoardEndsTheThread) {
   v.Stroke();
   v.board->m_nState = kBoardDropped;
   EXPECT_EQ(v.pass.RunPass(), CDrawOnePass::Result::kEnd);
-  EXPECT_EQ(v.board->m_nDrawPos.load(), 0);
+  EXPECT_EQ(v.cursor->Position(), 0);
 }
 
 }  // namespace

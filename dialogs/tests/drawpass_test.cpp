@@ -67,14 +67,15 @@ TEST(DrawPass, SixteenPointsInTwoPasses) {
   std::vector<tagQZDrawRegion> regions{Region(board)};
   RecordingPainter painter;
 
+  const CDrawCursor& cursor = *regions[0].cursors[0];
   EXPECT_TRUE(CDrawPass::Run(regions, painter));
-  EXPECT_EQ(board->m_nDrawPos.load(), 15);
+  EXPECT_EQ(cursor.Position(), 15);
   EXPECT_EQ(painter.segments.size(), 14u);
   EXPECT_EQ(painter.segments.front().from, At(0.9f, xs[0]));
   EXPECT_EQ(painter.segments.back().to, At(0.9f, xs[14]));
 
   EXPECT_TRUE(CDrawPass::Run(regions, painter));
-  EXPECT_EQ(board->m_nDrawPos.load(), 16);
+  EXPECT_EQ(cursor.Position(), 16);
   ASSERT_EQ(painter.segments.size(), 16u);
   // A pen-up draws to its point and then a segment of no length there.
   EXPECT_EQ(painter.segments[14].from, At(0.9f, xs[14]));
@@ -141,7 +142,7 @@ TEST(DrawPass, PenPointsBecomeSegments) {
     }
     EXPECT_EQ(painter.segments, expected) << c.what;
     EXPECT_EQ(regions[0].states[0].pending, c.pendingAfter) << c.what;
-    EXPECT_EQ(board->m_nDrawPos.load(), static_cast<int>(c.points.size())) << c.what;
+    EXPECT_EQ(regions[0].cursors[0]->Position(), static_cast<int>(c.points.size())) << c.what;
   }
 }
 
@@ -165,7 +166,7 @@ TEST(DrawPass, ClearKeys) {
     EXPECT_EQ(painter.redrawn, std::vector<tagDrawRect>{regions[0].Rect()});
     EXPECT_EQ(board->m_nPacketBase.load(), 5);
     EXPECT_EQ(uploads.Position(board), 0);
-    EXPECT_EQ(board->m_nDrawPos.load(), 5);
+    EXPECT_EQ(regions[0].cursors[0]->Position(), 5);
     EXPECT_FALSE(regions[0].states[0].pending);
     EXPECT_FALSE(CDrawPass::Run(regions, painter));
   }
@@ -184,7 +185,7 @@ TEST(DrawPass, ClearKeys) {
     EXPECT_EQ(painter.segments[1].from, At(0.3f, 0.3f));
     EXPECT_EQ(painter.redrawn.size(), 1u);
     EXPECT_EQ(board->m_nPacketBase.load(), 6);
-    EXPECT_EQ(board->m_nDrawPos.load(), 6);
+    EXPECT_EQ(regions[0].cursors[0]->Position(), 6);
   }
 }
 
@@ -222,14 +223,14 @@ TEST(DrawPass, SkippedBoards) {
     Pen(*b, kPenDown, 0.5f, 0.5f);
     Pen(*b, kPenMove, 0.4f, 0.6f);
   }
-  shown->m_bDrawing = true;
   std::vector<tagQZDrawRegion> regions{Region(shown), Region(nullptr), Region(other)};
+  regions[0].cursors[0]->SetInSingleView(true);
   RecordingPainter painter;
   EXPECT_TRUE(CDrawPass::Run(regions, painter));
   ASSERT_EQ(painter.segments.size(), 1u);
   EXPECT_EQ(painter.segments[0].board, "B2");
-  EXPECT_EQ(shown->m_nDrawPos.load(), 0);
-  other->m_nDrawPos = 2;
+  EXPECT_EQ(regions[0].cursors[0]->Position(), 0);
+  regions[2].cursors[0]->Reset(2);
   EXPECT_FALSE(CDrawPass::Run(regions, painter));
 }
 
@@ -262,18 +263,21 @@ TEST(DrawPass, PositionResetFromElsewhereWins) {
   board->ResetDrawPos();  // packet base 2
   Pen(*board, kPenMove, 0.3f, 0.7f);
 
-  // A painter that resets the drawing position as the network list would.
+  // A painter that resets the drawing position as an opening from the network
+  // list would.
   struct ResettingPainter : RecordingPainter {
     tagQZBoardInfo* board = nullptr;
+    CDrawCursor* cursor = nullptr;
     void DrawSegment(const tagQZBoardInfo& b, tagPagePoint from, tagPagePoint to) override {
       RecordingPainter::DrawSegment(b, from, to);
-      board->ResetDrawing();
+      cursor->ResetToBase(*board);
     }
   } painter;
-  painter.board = board.get();
   std::vector<tagQZDrawRegion> regions{Region(board)};
+  painter.board = board.get();
+  painter.cursor = regions[0].cursors[0].get();
   CDrawPass::Run(regions, painter);
-  EXPECT_EQ(board->m_nDrawPos.load(), 2);
+  EXPECT_EQ(regions[0].cursors[0]->Position(), 2);
 }
 
 // The position moved back to a packet base that falls inside a stroke (the
@@ -286,21 +290,24 @@ TEST(DrawPass, StrokeEndsWhenThePositionMovesBack) {
   };
   struct Case {
     const char* what;
-    void (*moveBack)(const std::shared_ptr<tagQZBoardInfo>& board);
+    void (*moveBack)(const std::shared_ptr<tagQZBoardInfo>& board, const std::shared_ptr<CDrawCursor>& cursor);
   } const cases[] = {
       {"the single view was opened and closed",
-       [](const std::shared_ptr<tagQZBoardInfo>& board) {
+       [](const std::shared_ptr<tagQZBoardInfo>& board, const std::shared_ptr<CDrawCursor>& cursor) {
          CPixelBuffer picture(100, 100);
          std::mutex lock;
          CInkCanvas canvas;
          canvas.SetTarget(100, 100, &picture);
          SingleViewSink sink;
-         board->m_bDrawing = true;
-         CDrawOnePass single(board, true, picture, lock, canvas, sink);
+         cursor->SetInSingleView(true);
+         CDrawOnePass single(board, cursor, true, picture, lock, canvas, sink);
          single.Begin();
          single.End();
        }},
-      {"the network list reset the drawing", [](const std::shared_ptr<tagQZBoardInfo>& board) { board->ResetDrawing(); }},
+      {"the network list reset the drawing",
+       [](const std::shared_ptr<tagQZBoardInfo>& board, const std::shared_ptr<CDrawCursor>& cursor) {
+         cursor->ResetToBase(*board);
+       }},
   };
   for (const Case& c : cases) {
     auto board = scripted::Board("B1");
@@ -316,12 +323,12 @@ TEST(DrawPass, StrokeEndsWhenThePositionMovesBack) {
     CDrawPass::Run(regions, painter);
     ASSERT_TRUE(regions[0].states[0].pending) << c.what;  // inside the second stroke
 
-    c.moveBack(board);
+    c.moveBack(board, regions[0].cursors[0]);
     painter.segments.clear();
     EXPECT_TRUE(CDrawPass::Run(regions, painter)) << c.what;
     const std::vector<RecordingPainter::Segment> expected{{"B1", At(0.5f, 0.5f), At(0.4f, 0.5f)}};
     EXPECT_EQ(painter.segments, expected) << c.what;
-    EXPECT_EQ(board->m_nDrawPos.load(), 6) << c.what;
+    EXPECT_EQ(regions[0].cursors[0]->Position(), 6) << c.what;
   }
 }
 
