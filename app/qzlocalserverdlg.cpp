@@ -113,7 +113,7 @@ void CQZLocalServerDlg::StartRemoteLink() { m_recgLink.Open(m_config); }
 
 void CQZLocalServerDlg::OnDestroy() {
   StopThreads();
-  ClearMeetings();
+  m_workServer.ClearMeetings();
   StopLinks();
   // The servers' Stop returns only when none of their callbacks runs any more,
   // so nothing logs after this point and no fixed wait is needed.

@@ -5,15 +5,14 @@
 //
 // A thin layer: the rules live in the components it composes (the meeting
 // registry with the board registry, the servers, the board sender, the
-// recognition link and flow, the answer cards, the mode keys and the board
-// switches); the hub states the start and stop order once (OnInitDialog,
+// meeting flow, the recognition link and flow, the answer cards, the mode keys
+// and the board switches); the hub states the start and stop order once (OnInitDialog,
 // OnDestroy) and routes events to them. Callers reach a component through its
 // accessor, not through a forward on the hub. Its files:
 //   qzlocalserverdlg.cpp          construction, start-up, shut-down, quit
 //   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
 //   qzlocalserverdlg_boards.cpp   board records, board server, board events and keys
-//   qzlocalserverdlg_meetings.cpp meetings, members, meeting sweep, unit meeting
-//   qzlocalserverdlg_work.cpp     work server, its hub interface, work messages
+//   qzlocalserverdlg_work.cpp     work server, the routing of work messages
 //   qzlocalserverdlg_recg.cpp     recognition keys, the link's events to the flow
 #pragma once
 
@@ -33,6 +32,7 @@
 #include "app/boardswitches.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
+#include "app/meetingflow.h"
 #include "app/modekeys.h"
 #include "app/recognitionflow.h"
 #include "app/recognitionlink.h"
@@ -48,7 +48,6 @@
 #include "net/remoterecgrequest.h"
 #include "net/remoteuserclient.h"
 #include "net/wfserver.h"
-#include "net/workhub.h"
 #include "net/workserver.h"
 
 class IHubUi;
@@ -161,61 +160,11 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // The keys of boards in input mode 1 or more.
   CModeKeys& ModeKeys() { return m_modeKeys; }
 
-  // ---- Meetings and members (qzlocalserverdlg_meetings.cpp) ---------------
-  // Meetings and members belong to the meeting registry and leave it only as
-  // ids and copies, or are read by a function it runs under its lock: socket
-  // threads change them under that lock, which the registry takes itself; the
-  // hub never takes it.
-  //
-  // The registry takes its lock itself. Any thread.
-  // The current meeting's id (empty: none).
-  std::string CurrentMeetingId();
-  // The current meeting's id, else the first one's, else empty.
-  std::string CurrentOrFirstMeetingId();
-  // Every meeting's id, in opening order.
-  std::vector<std::string> MeetingIds();
-  // A copy of the board's member, answers included (none: no member). Any thread.
-  std::optional<tagUserBoardInfo> FindMemberByBoard(const std::string& boardKey) {
-    return m_meetings.CopyMember(boardKey);
-  }
-  std::size_t GetMemberCount();
-  // A copy of the meeting (none: no such meeting). Any thread.
-  std::optional<tagMeetingView> SnapshotMeeting(const std::string& meetingId) const {
-    return m_meetings.Snapshot(meetingId);
-  }
-  // Registers a meeting (times 0: now); false when the id is taken. The
-  // registry takes its lock; UI thread.
-  bool AddMeeting(const std::string& meetingId, const std::string& keyText, std::uint64_t firstTime,
-                  std::uint64_t secondTime);
-  // Makes the meeting current and gives every online board without a member a
-  // member in it. The registry takes its lock; UI thread.
-  void SetCurrentMeeting(const std::string& meetingId, std::uint32_t value);
-  // Enters announced members into the meeting, moving them from another
-  // meeting, and links them to their live boards. The registry takes its lock;
-  // UI thread.
-  void AddMeetingMembers(const std::string& meetingId, std::uint32_t value,
-                         const std::vector<tagUserBoardInfo>& announced);
-  // A fresh member with the source's meeting id, user id, board key and name item.
-  static std::unique_ptr<tagUserBoardInfo> NewMember(const tagUserBoardInfo& source);
-  // Frees every meeting and member and disconnects their clients. UI thread; the
-  // registry's lock not held.
-  void ClearMeetings();
-  // One pass of the meeting sweep: meetings without owner count passes and go
-  // at the tenth. True when some meeting had no owner. The sweep thread (or a
-  // test's thread); what it removes is freed later on the UI thread.
-  bool SweepMeetings();
-  // Work-client message type 14: ends the named meeting, then the program when
-  // the end flag is 1. UI thread.
-  void HandleUnitMeeting(std::uint32_t connId, const CJWUnitMeetingMsg* msg);
-  // Tells the board's meeting that the board came or went (members for online
-  // boards of the current meeting are created here). UI thread.
-  void ReportBoardState(const std::shared_ptr<tagQZBoardInfo>& board, bool online);
-
   // ---- Work link (qzlocalserverdlg_work.cpp) -------------------------------
   CWorkServer& WorkServer() { return m_workServer; }
-  // Work-client message type 16: the text on the listed (or all) members'
-  // online boards, then the push reply. UI thread.
-  void HandlePush(std::uint32_t connId, const CJWPushMsg* msg);
+  // The meetings side of the work link: work-client messages about meetings,
+  // board-state reports, the meeting sweep.
+  CMeetingFlow& MeetingFlow() { return m_meetingFlow; }
 
  private:
   // ---- Start-up steps, in order (qzlocalserverdlg.cpp) ---------------------
@@ -248,21 +197,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void OnRemoteLinkEvent(std::uint32_t connId, bool connected) override;
   void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override;
 
-  // ---- Meetings (qzlocalserverdlg_meetings.cpp) -----------------------------
-
-  // The work server's view of the hub: the meeting registry, the event sink and
-  // clearing the meetings.
-  class CWorkHubLink final : public IWorkHub {
-   public:
-    explicit CWorkHubLink(CQZLocalServerDlg& hub) : m_hub(hub) {}
-    CMeetingRegistry& Meetings() override;
-    IEventSink& Events() override;
-    void ClearMeetings() override;
-
-   private:
-    CQZLocalServerDlg& m_hub;
-  };
-
   CEventLoop& m_loop;
   IHubUi& m_ui;
   // Events posted by the links and threads reach this hub's handlers on the
@@ -284,9 +218,9 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // After the registry: its Stop in the destructor reports boards offline.
   CWFServer m_wfServer{this, this, CServerSettings(&m_config)};
 
-  // After the meetings and the configuration it reads; stopped by OnDestroy.
-  CWorkHubLink m_workHub{*this};
-  CWorkServer m_workServer{&m_workHub, CServerSettings(&m_config)};
+  // After the meetings and the configuration it reads; posts through the event
+  // poster; stopped by OnDestroy.
+  CWorkServer m_workServer{m_meetings, m_events, CServerSettings(&m_config)};
 
   // Recognition link: posts through the event poster; switched off, what was
   // queued before its Stop is dropped. Its reconnect thread is joined by
@@ -302,6 +236,10 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // output. UI thread.
   CModeKeys m_modeKeys{m_meetings, m_loop, m_boardSender,
                        [this](int number) { return m_config.GetClassPreset(number); }};
+  // The meetings side of the work link over the registry and the work server;
+  // pushed texts go out through the board output. UI thread, but its sweep
+  // pass runs on the meeting-sweep thread.
+  CMeetingFlow m_meetingFlow{m_meetings, m_workServer, m_boardSender, m_loop};
   // The recognition flow: init requests, replies, routing by task, point files
   // and the batch requests it owns; over the link and the settings, boards and
   // members read from the registry, routed texts to the mode keys, the work

@@ -80,7 +80,7 @@ void CQZLocalServerDlg::OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board,
   m_loop.AssertCurrent();
   if (!board) return;
   if (online) m_switches.Greet(board);
-  ReportBoardState(board, online);
+  m_meetingFlow.ReportBoardState(board, online);
 }
 
 void CQZLocalServerDlg::OnBoardKeyEvent(std::unique_ptr<PenEvent> event) {

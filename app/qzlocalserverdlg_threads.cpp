@@ -19,7 +19,7 @@ void CQZLocalServerDlg::StartBoardSweepThread() {
 
 void CQZLocalServerDlg::StartMeetingSweepThread() {
   m_meetingSweepThread.Start([this] {
-    return CPeriodicWorker::Millis(SweepMeetings() ? kMeetingSweepOrphanPeriod : kMeetingSweepPeriod);
+    return CPeriodicWorker::Millis(m_meetingFlow.SweepMeetings() ? kMeetingSweepOrphanPeriod : kMeetingSweepPeriod);
   });
 }
 

@@ -10,7 +10,6 @@
 #include "common/msgcodec.h"
 #include "common/qztmmsg.h"
 #include "net/qzboardinfo.h"
-#include "net/workhub.h"
 
 CWorkServer* g_pWorkServer = nullptr;
 
@@ -121,9 +120,10 @@ EnHandleResult CTcpWorkServerListenerImp::OnReceive(ITcpServer*, CONNID connID, 
 
 // ---- server --------------------------------------------------------------------
 
-CWorkServer::CWorkServer(IWorkHub* hub, CServerSettings settings)
+CWorkServer::CWorkServer(CMeetingRegistry& meetings, IEventSink& events, CServerSettings settings)
     : m_settings(settings),
-      m_pHub(hub),
+      m_meetings(meetings),
+      m_events(events),
       m_listener(*this),
       m_connections(m_listener, "WKServer", "WKClient", [this](std::uint32_t connId) { CloseUninitialised(connId); }) {
   g_pWorkServer = this;
@@ -268,7 +268,7 @@ int CWorkServer::DispatchClientMsg(WKClientStruct& client, const BYTE* body, int
   HubEvent ev;
   ev.code = kEvWorkClientMsg;
   ev.msg = std::make_unique<tagMsgEvent>(client.m_dwConnID, std::move(msg));
-  m_pHub->Events().Post(std::move(ev));
+  m_events.Post(std::move(ev));
   return 1;
 }
 
@@ -287,7 +287,7 @@ int CWorkServer::DispatchPaperMsg(WKClientStruct& client, const BYTE* body, int 
   HubEvent ev;
   ev.code = kEvWorkClientMsg;
   ev.msg = std::make_unique<tagMsgEvent>(client.m_dwConnID, std::move(msg));
-  m_pHub->Events().Post(std::move(ev));
+  m_events.Post(std::move(ev));
   return 1;
 }
 

@@ -8,7 +8,7 @@
 // causes), the UI thread (Start/Stop, the handlers and the hub's sends) and one
 // sender thread per data client, joined on the UI thread only. Locks: the client
 // map has its own mutex; each client record guards its meeting ids and board list
-// with its own mutex; the meeting registry (IWorkHub::Meetings) owns the lock over
+// with its own mutex; the meeting registry it is handed owns the lock over
 // meetings and members and takes it in its own calls. None of them is held while
 // another is taken, and no lock is held across a socket call that can block or a
 // join.
@@ -44,7 +44,8 @@ class CJWUnitMeetingMsg;
 class CTMBasicInfo;
 class CTMPaperInfo;
 class CWorkServer;
-class IWorkHub;
+class CMeetingRegistry;
+class IEventSink;
 struct tagQZBoardInfo;
 struct tagUserBoardInfo;
 struct tagUserAnswerInfo;
@@ -150,10 +151,11 @@ class CWorkServer final : public IRecgResponses {
     bool refused = false;  // a send was refused: not retried at full speed
   };
 
-  // hub must outlive the server; settings: the caps, the Param meeting, the time
-  // base and the id counter (the defaults when left out). Publishes
-  // g_pWorkServer. UI thread.
-  explicit CWorkServer(IWorkHub* hub, CServerSettings settings = CServerSettings{});
+  // meetings: the meetings and members the clients work in; events: where
+  // decoded messages are posted (code 7). Both must outlive the server.
+  // settings: the caps, the Param meeting, the time base and the id counter
+  // (the defaults when left out). Publishes g_pWorkServer. UI thread.
+  CWorkServer(CMeetingRegistry& meetings, IEventSink& events, CServerSettings settings = CServerSettings{});
   CWorkServer(const CWorkServer&) = delete;
   CWorkServer& operator=(const CWorkServer&) = delete;
   // Stops the server when running. UI thread.
@@ -195,6 +197,9 @@ class CWorkServer final : public IRecgResponses {
   void HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& msg);
   // Nothing calls it, and it changes nothing.
   void HandleUnitMeeting(CONNID connId, const CJWUnitMeetingMsg& msg);
+  // Frees every meeting and member and disconnects their clients (the Param
+  // meeting's opening, shut-down). UI thread; registry lock not held.
+  void ClearMeetings();
 
   // ---- data clients ------------------------------------------------------------
   // Body of a data client's sender thread. The sender thread of this client.
@@ -267,7 +272,8 @@ class CWorkServer final : public IRecgResponses {
   CMsgIdMaker m_ids;
   std::atomic<int> m_nIdleWaitMs{kIdleSleepMs};
   const CServerSettings m_settings;
-  IWorkHub* m_pHub;
+  CMeetingRegistry& m_meetings;
+  IEventSink& m_events;
   CTcpWorkServerListenerImp m_listener;
   // Its threads call into the members above until it is stopped.
   CConnectionServer<WKClientStruct> m_connections;

@@ -7,7 +7,6 @@
 #include "net/meetinginfo.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
-#include "net/workhub.h"
 #include "net/workserver.h"
 
 std::size_t CWorkServer::CountOwnedMeetings(WKClientStruct& client) {
@@ -18,9 +17,8 @@ std::size_t CWorkServer::CountOwnedMeetings(WKClientStruct& client) {
   }
   // The registry is asked without the client's lock held; only the UI thread
   // changes the list, so the pruned copy replaces it whole.
-  CMeetingRegistry& meetings = m_pHub->Meetings();
   owned.erase(std::remove_if(owned.begin(), owned.end(),
-                             [&](const std::string& id) { return !meetings.IsOwnedBy(id, client.m_dwConnID); }),
+                             [&](const std::string& id) { return !m_meetings.IsOwnedBy(id, client.m_dwConnID); }),
               owned.end());
   std::lock_guard<std::mutex> lock(client.m_mutex);
   client.m_vecOwnedMeetings = owned;
@@ -64,14 +62,13 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
   const std::size_t membersCap = static_cast<std::size_t>(limits.nMembersPerMeeting);
   const CServerSettings settings = m_settings;
   const CMeetingRegistry::ParamTest isParam = [settings](const std::string& text) { return settings.MatchParam(text); };
-  CMeetingRegistry& meetings = m_pHub->Meetings();
   CJWInitMeetingReplyMsg reply(msg.m_strMsgId);
   reply.m_strMeetingId = msg.m_strMeetingId;
   reply.m_dwConnId = connId;
   tagJoinResult result;
 
   if (msg.m_nMode == 1) {
-    const tagOpenPlan plan = meetings.PlanOpen(msg.m_strMeetingId, msg.m_strMeetingName, isParam, msg.m_vecMembers,
+    const tagOpenPlan plan = m_meetings.PlanOpen(msg.m_strMeetingId, msg.m_strMeetingName, isParam, msg.m_vecMembers,
                                                membersCap);
     if (!plan.bAnswered) {
       return;  // another meeting is current and this one is not the Param meeting: no reply
@@ -98,9 +95,9 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
       }
     }
     if (plan.bClear) {
-      m_pHub->ClearMeetings();  // takes the registry's lock itself and disconnects clients after it
+      ClearMeetings();  // the registry takes its lock itself; clients are disconnected after it
     }
-    result = meetings.Open(plan, msg.m_strMeetingId, msg.m_strMeetingName, own, connId, isParam, msg.m_vecMembers);
+    result = m_meetings.Open(plan, msg.m_strMeetingId, msg.m_strMeetingName, own, connId, isParam, msg.m_vecMembers);
     if (!result.bFound) {
       return;
     }
@@ -114,7 +111,7 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
       }
     }
   } else {
-    result = meetings.Join(msg.m_strMeetingId, msg.m_strMeetingName, connId, msg.m_vecMembers, membersCap);
+    result = m_meetings.Join(msg.m_strMeetingId, msg.m_strMeetingName, connId, msg.m_vecMembers, membersCap);
     if (result.bCapRefused) {
       QZLOG("Warning==>WKServer Members Cap Refused:" << connId << " " << msg.m_vecMembers.size());
     }
@@ -169,7 +166,7 @@ void CWorkServer::HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& 
   // client.
   client->SetMeetingId(msg.m_strMeetingId);
   std::vector<std::shared_ptr<tagQZBoardInfo>> live;
-  if (!m_pHub->Meetings().AttachDataClient(msg.m_strMeetingId, connId, boardIds, live)) {
+  if (!m_meetings.AttachDataClient(msg.m_strMeetingId, connId, boardIds, live)) {
     client->SetMeetingId(current);
     DisconnectClient(connId);
     return;
@@ -214,9 +211,17 @@ void CWorkServer::HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacket
 // The hub ends the meeting itself.
 void CWorkServer::HandleUnitMeeting(CONNID, const CJWUnitMeetingMsg&) {}
 
+// A sweep running meanwhile is no concern: it takes what it drops out of the
+// registry under the registry's lock, so each meeting and member is freed once.
+void CWorkServer::ClearMeetings() {
+  tagMeetingRemains remains = m_meetings.TakeAllMeetings();
+  for (std::uint32_t id : remains.clients) DisconnectClient(id);
+  m_meetings.Release(remains);
+}
+
 void CWorkServer::DetachMeetingClient(WKClientStruct& client) {
   std::vector<CONNID> dataClients;
-  if (!m_pHub->Meetings().LeaveAsMeetingClient(client.GetMeetingId(), client.m_dwConnID, dataClients)) {
+  if (!m_meetings.LeaveAsMeetingClient(client.GetMeetingId(), client.m_dwConnID, dataClients)) {
     return;
   }
   for (CONNID id : dataClients) {
@@ -232,7 +237,7 @@ void CWorkServer::DetachDataClient(WKClientStruct& client) {
   if (meetingId.empty()) {
     meetingId = client.GetParkedMeetingId();
   }
-  m_pHub->Meetings().LeaveAsDataClient(meetingId, connId);
+  m_meetings.LeaveAsDataClient(meetingId, connId);
   client.ClearMeetingIds();
   // The sender leaves its loop; a pass it is in gives back what it gathered.
   StopSender(client);

@@ -12,7 +12,6 @@
 #include "net/meetinginfo.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
-#include "net/workhub.h"
 #include "net/workserver.h"
 
 namespace {
@@ -243,7 +242,7 @@ bool CWorkServer::SendTMPaperPacketMsg(WKClientStruct& client, const CQZTMPaperM
 
 std::vector<std::shared_ptr<WKClientStruct>> CWorkServer::MeetingClientsOf(const std::string& meetingId,
                                                                          CONNID except) {
-  const std::vector<CONNID> ids = m_pHub->Meetings().MeetingClients(meetingId);
+  const std::vector<CONNID> ids = m_meetings.MeetingClients(meetingId);
   std::vector<std::shared_ptr<WKClientStruct>> out;
   for (CONNID id : ids) {
     if (id == except) {
@@ -348,7 +347,7 @@ void CWorkServer::SendPaperToClients(const std::vector<CONNID>& connIds, const s
   // The meeting's questions can be cleared by the sweep: the registry reads them
   // under its lock.
   const bool found =
-      m_pHub->Meetings().VisitQuestions(meetingId, paper->m_vecQuestionIds, [&](const CTMBasicInfo& question) {
+      m_meetings.VisitQuestions(meetingId, paper->m_vecQuestionIds, [&](const CTMBasicInfo& question) {
         std::unique_ptr<CQZTMMsg> qmsg = TMInfoToMsg(question);
         if (qmsg) {
           msg.AppendQuestion(*qmsg);

@@ -70,7 +70,7 @@ int RunServerChild(int toParent, int fromParent, int ioThreads) {
   CServerConfig config;
   CTestWorkHub hub;
   CWFServer boards(&hub, &hub);
-  CWorkServer work(&hub);
+  CWorkServer work(hub.Meetings(), hub);
   hub.SetWorkServer(&work);
   if (ioThreads > 0 && !boards.SetIoThreads(ioThreads)) return 1;
   if (!boards.Start(0) || !work.Start(0)) return 1;

@@ -31,16 +31,6 @@ std::optional<tagMeetingView> CTestWorkHub::Snapshot(const std::string& meetingI
   return m_meetings.Snapshot(meetingId);
 }
 
-void CTestWorkHub::ClearMeetings() {
-  tagMeetingRemains remains = m_meetings.TakeAllMeetings();
-  if (m_pServer != nullptr) {
-    for (std::uint32_t id : remains.clients) {
-      m_pServer->DisconnectClient(id);
-    }
-  }
-  m_meetings.Release(remains);
-}
-
 // ---- boards -------------------------------------------------------------------------------
 
 std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnline(std::uint32_t connId, std::string boardId, int mode,

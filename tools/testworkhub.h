@@ -1,8 +1,9 @@
-// A small hub for the work server's tests and load tools: the real board registry
-// and meeting registry (which guards both with its own lock), and a UI thread of
-// its own that takes the posted events and routes the work server's connection
-// messages back to it the way the hub does (types 0, 2, 8 and 10); everything
-// posted is recorded.
+// A small UI side for the work server's tests and load tools: the real board
+// registry and meeting registry (which guards both with its own lock) that the
+// server is handed, the event sink it posts to, and a UI thread of its own that
+// takes the posted events and routes the work server's connection messages back
+// to it the way the hub does (types 0, 2, 8 and 10); everything posted is
+// recorded.
 // It serves the board server as well (IBoardHub), so boards can stream into the
 // records that data clients follow.
 #pragma once
@@ -25,11 +26,10 @@
 #include "net/boardhub.h"
 #include "net/meetingregistry.h"
 #include "net/serversettings.h"
-#include "net/workhub.h"
 
 class CWorkServer;
 
-class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
+class CTestWorkHub : public IBoardHub, public IEventSink {
  public:
   // One posted work-client message, as the UI thread saw it.
   struct Record {
@@ -55,10 +55,8 @@ class CTestWorkHub : public IWorkHub, public IBoardHub, public IEventSink {
   // floods, where the records would hold most of the process's memory.
   void SetKeepMembers(bool on) { m_bKeepMembers = on; }
 
-  // ---- IWorkHub ---------------------------------------------------------------------
-  CMeetingRegistry& Meetings() override { return m_meetings; }
-  IEventSink& Events() override { return *this; }
-  void ClearMeetings() override;
+  // The registry the work server is handed. Any thread.
+  CMeetingRegistry& Meetings() { return m_meetings; }
 
   // ---- meetings for tests (any thread; the registry takes its lock) ----------------------
   bool HasMeeting(const std::string& meetingId) { return m_meetings.HasMeeting(meetingId); }

@@ -95,8 +95,8 @@ class QuestionLoopback : public HubLoopback {
     ASSERT_TRUE(board.Identify("W1", 3));
     ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
     OnUi([&] {
-      EXPECT_TRUE(m_hub->AddMeeting("M9", "wifi", 0, 0));
-      m_hub->AddMeetingMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
+      EXPECT_TRUE(m_hub->Meetings().AddMeeting("M9", "wifi", 0, 0));
+      m_hub->Meetings().EnterMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
       m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi(name));
       m_hub->ModeKeys().HandleModeKey("W1", 7);
       return 0;
@@ -360,7 +360,7 @@ TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
   }
   EXPECT_EQ(lists(), expected);
   const std::string stored = OnUi([&] {
-    std::optional<tagUserBoardInfo> member = m_hub->FindMemberByBoard("B1");
+    std::optional<tagUserBoardInfo> member = m_hub->Meetings().CopyMember("B1");
     const tagUserAnswerInfo* answer = member ? member->FindAnswer(q) : nullptr;
     return answer != nullptr ? answer->m_strPending + "|" + answer->m_strAnswer + "|" + member->m_strLastAnswer
                              : std::string("none");

@@ -196,7 +196,7 @@ class QuestionFlow : public ::testing::Test {
   CServerConfig m_config;
   CManualExecutor m_ui;
   CTestWorkHub m_workHub;
-  CWorkServer m_workServer{&m_workHub, CServerSettings{}};
+  CWorkServer m_workServer{m_workHub.Meetings(), m_workHub, CServerSettings{}};
   CTMInfoManager m_questions;
   CBoardSender m_sender{[](std::uint32_t, const std::string&) {}, m_ui, Meetings()};
   UnsentRecognition m_recg;

@@ -243,7 +243,7 @@ class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
   CServerConfig m_config;
   CTestWorkHub m_workHub;
   CWFServer m_wfServer{&m_workHub, &m_workHub};
-  CWorkServer m_workServer{&m_workHub};
+  CWorkServer m_workServer{m_workHub.Meetings(), m_workHub};
   CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
                         m_loop, m_workHub.Meetings()};
   CModeKeys m_modeKeys{m_workHub.Meetings(), m_loop, m_sender,
@@ -486,7 +486,7 @@ TEST_F(RecgCardExchangeTest, LateResultAfterTheEndIsDropped) {
   const auto shown = TextFrames(*b1);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), Shown{1, "【填空题】 按[√]键提交"}), 1);
   const std::string pending = OnUi([&] {
-    std::optional<tagUserBoardInfo> member = m_hub->FindMemberByBoard("B1");
+    std::optional<tagUserBoardInfo> member = m_hub->Meetings().CopyMember("B1");
     const tagUserAnswerInfo* a = member ? member->FindAnswer(ids[0]) : nullptr;
     return a != nullptr ? a->m_strPending + "|" + a->m_strAnswer : std::string("none");
   });

@@ -343,8 +343,8 @@ TEST_F(UserNetDlgTest, OpensTheOtherDialogsOnceAndTogglesThem) {
   // "互动" needs a current meeting.
   Find<QPushButton>(*m_dlg, "互动")->click();
   EXPECT_TRUE(m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).empty());
-  ASSERT_TRUE(m_hub->AddMeeting("M1", "", 0, 0));
-  m_hub->SetCurrentMeeting("M1", 0);
+  ASSERT_TRUE(m_hub->Meetings().AddMeeting("M1", "", 0, 0));
+  m_hub->Meetings().MakeCurrent("M1", 0);
   Find<QPushButton>(*m_dlg, "互动")->click();
   const auto opened = m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(opened.size(), 1u);

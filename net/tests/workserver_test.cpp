@@ -134,7 +134,7 @@ class WorkServerTest : public ::testing::Test {
 
   CServerConfig config;
   CTestWorkHub hub{CServerSettings(&config)};
-  CWorkServer server{&hub, CServerSettings(&config)};
+  CWorkServer server{hub.Meetings(), hub, CServerSettings(&config)};
   USHORT port = 0;
 };
 

@@ -1,7 +1,8 @@
-// The hub's work link over loopback: a running hub with its board and work
-// servers, simulated boards and work clients. Opening meetings, members moving
-// and their notices, a meeting client leaving, ending meetings, pushed texts
-// and board-state reports.
+// The meetings side of the work link over loopback: the real board and work
+// servers, board sender and meeting flow on a UI loop of their own, with
+// simulated boards and work clients. Opening meetings, members moving and
+// their notices, a meeting client leaving, ending meetings, pushed texts and
+// board-state reports.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,64 +16,67 @@
 #include <thread>
 #include <vector>
 
-#include "app/hubui.h"
-#include "app/qzlocalserverdlg.h"
+#include "app/boardsender.h"
+#include "app/eventloop.h"
+#include "app/hubeventdispatch.h"
+#include "app/meetingflow.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
+#include "common/serverconfig.h"
+#include "net/boardhub.h"
 #include "net/meetinginfo.h"
+#include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
+#include "net/wfserver.h"
+#include "net/workserver.h"
 #include "tools/boardsim.h"
-#include "tools/worksim.h"
 #include "tools/pollwait.h"
+#include "tools/worksim.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kWait = 10s;
 
-class QuitCountingUi : public IHubUi {
+// Both servers on ephemeral ports, the send thread, and the loop (the UI
+// thread) on a thread of its own. Param is "CLASS". Board records go to the
+// registry and their comings and goings to the meeting flow; work-client
+// messages go to the meeting flow, and when one asks for the end of the
+// program the loop ends.
+class LiveLink final : public IBoardHub, private IHubEventHandler {
  public:
-  void BoardsRemoved() override {}
-  void Quit() override { ++quits; }
-  void CloseDialogs() override {}
-  std::atomic<int> quits{0};
-};
-
-// A hub with both servers on ephemeral ports, the send thread, and its loop
-// (the UI thread) on a thread of its own. Param is "CLASS".
-class LiveHub {
- public:
-  LiveHub() {
+  LiveLink() {
     m_ini = "/tmp/meet_work_" + std::to_string(::getpid()) + "_" + std::to_string(++s_count) + ".ini";
     std::ofstream(m_ini) << "[SysInfo]\nParam=CLASS\n";
-    m_hub->Config().SetIniPath(Utf8ToWide(m_ini));
-    m_hub->Config().ReadConfig();
-    m_ok = m_hub->WFServer().Start(0) && m_hub->WorkServer().Start(0);
-    m_hub->StartSendThread();
+    m_config.SetIniPath(Utf8ToWide(m_ini));
+    m_config.ReadConfig();
+    m_sender.BuildBlankFrames();
+    m_ok = m_wfServer.Start(0) && m_workServer.Start(0);
+    m_sender.Start();
     m_thread = std::thread([this] {
       m_loop.Run();
       m_ended = true;
     });
   }
-  ~LiveHub() {
-    m_hub->QuitApp();
+  ~LiveLink() override {
+    m_loop.Quit();
     m_thread.join();
-    m_hub->StopSendThread();
-    m_hub->WorkServer().Stop();
-    m_hub->WFServer().Stop();
-    m_hub.reset();
+    m_sender.Stop();
+    m_workServer.Stop();
+    m_wfServer.Stop();
     ::unlink(m_ini.c_str());
   }
   bool Ok() const { return m_ok; }
-  CQZLocalServerDlg& Hub() { return *m_hub; }
+  CMeetingRegistry& Meetings() { return m_meetings; }
+  CWorkServer& WorkServer() { return m_workServer; }
   bool Ended() const { return m_ended.load(); }
-  int Quits() const { return m_ui.quits.load(); }
+  int Quits() const { return m_quits.load(); }
 
   // A connected meeting (3) or data (4) client whose init was answered.
   std::unique_ptr<CWorkClientSim> Client(int kind) {
     auto sim = std::make_unique<CWorkClientSim>();
-    if (!sim->Connect("127.0.0.1", m_hub->WorkServer().GetListenPort())) return nullptr;
+    if (!sim->Connect("127.0.0.1", m_workServer.GetListenPort())) return nullptr;
     sim->InitClient(kind);
     if (!sim->WaitForType(kJWInitClientReply, 1, kWait)) return nullptr;
     return sim;
@@ -80,27 +84,77 @@ class LiveHub {
   // A board that identified itself and whose online event the UI thread handled.
   std::unique_ptr<CBoardSimulator> Board(const std::string& id) {
     auto sim = std::make_unique<CBoardSimulator>();
-    if (!sim->Connect("127.0.0.1", m_hub->WFServer().GetListenPort()) || !sim->Identify(id, 3)) return nullptr;
-    if (!qztest::PollUntil([&] { return m_hub->FindOnlineBoard(id) != nullptr; })) return nullptr;
+    if (!sim->Connect("127.0.0.1", m_wfServer.GetListenPort()) || !sim->Identify(id, 3)) return nullptr;
+    if (!qztest::PollUntil([&] { return m_meetings.FindOnlineBoard(id) != nullptr; })) return nullptr;
     if (!Settled()) return nullptr;
     return sim;
   }
   // Waits until everything posted so far was handled on the UI thread.
   bool Settled() {
     std::atomic<bool> done{false};
-    m_hub->PostTask([&] { done = true; });
+    m_loop.PostTask([&] { done = true; });
     return qztest::PollUntil([&] { return done.load(); });
   }
   // Meeting fields that socket threads change are read on a copy.
-  std::optional<tagMeetingView> Meeting(const std::string& meetingId) { return m_hub->SnapshotMeeting(meetingId); }
+  std::optional<tagMeetingView> Meeting(const std::string& meetingId) { return m_meetings.Snapshot(meetingId); }
+
+  // ---- the board server's records: the registry's, announced on the loop -----
+  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
+                                              bool keepFrameValue) override {
+    auto board = m_meetings.BoardOnline(connId, boardId, mode, keepFrameValue);
+    m_events.Post(BoardEvent(kEvBoardOnline, board));
+    return board;
+  }
+  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
+                                                     int frameValue) override {
+    auto board = m_meetings.BoardOnlineWithSeq(connId, boardId, mode, frameValue);
+    m_events.Post(BoardEvent(kEvBoardOnline, board));
+    return board;
+  }
+  void BoardOffline(std::uint32_t connId, std::string boardId) override {
+    if (auto board = m_meetings.BoardOffline(connId, boardId)) {
+      m_events.Post(BoardEvent(kEvBoardOffline, std::move(board)));
+    }
+  }
+  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) override {
+    return m_meetings.FindBoard(boardId);
+  }
 
  private:
+  static HubEvent BoardEvent(int code, std::shared_ptr<tagQZBoardInfo> board) {
+    HubEvent ev;
+    ev.code = code;
+    ev.board = std::move(board);
+    return ev;
+  }
+  void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) override {
+    m_flow.ReportBoardState(board, online);
+  }
+  void OnBoardKeyEvent(std::unique_ptr<PenEvent>) override {}
+  void OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) override {
+    if (m_flow.HandleWorkMsg(event->m_dwConnID, *event->m_pMsg)) {
+      ++m_quits;
+      m_loop.Quit();
+    }
+    FreeMsgEvent(std::move(event));
+  }
+  void OnRemoteLinkEvent(std::uint32_t, bool) override {}
+  void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override { FreeMsgEvent(std::move(event)); }
+
   static inline std::atomic<int> s_count{0};
   std::string m_ini;
+  CServerConfig m_config;
   CEventLoop m_loop;
-  QuitCountingUi m_ui;
-  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  // Hands each posted event to its handler here on the loop's thread.
+  CHubEventPoster m_events{m_loop, *this};
+  CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }};
+  CWFServer m_wfServer{this, &m_events, CServerSettings(&m_config)};
+  CWorkServer m_workServer{m_meetings, m_events, CServerSettings(&m_config)};
+  CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
+                        m_loop, m_meetings};
+  CMeetingFlow m_flow{m_meetings, m_workServer, m_sender, m_loop};
   bool m_ok = false;
+  std::atomic<int> m_quits{0};
   std::atomic<bool> m_ended{false};
   std::thread m_thread;
 };
@@ -125,13 +179,13 @@ tagUserBoardInfo Member(const std::string& meetingId, const std::string& user, c
   return tagUserBoardInfo(meetingId, user, board);
 }
 
-TEST(HubWorkLink, InitMeetingMatrix) {
-  LiveHub live;
+TEST(MeetingFlowLoopback, InitMeetingMatrix) {
+  LiveLink live;
   ASSERT_TRUE(live.Ok());
   auto board = live.Board("B1");
   ASSERT_NE(board, nullptr);
 
-  // Rows run in order on one hub; each row has a client of its own, which
+  // Rows run in order on one link; each row has a client of its own, which
   // stays connected.
   struct Row {
     const char* what;
@@ -179,7 +233,7 @@ TEST(HubWorkLink, InitMeetingMatrix) {
       ASSERT_EQ(reply->m_vecMembers.size(), row.replyMembers);
       for (const auto& m : reply->m_vecMembers) {
         EXPECT_EQ(m.m_strBoardKey, "B1");
-        EXPECT_EQ(m.m_strLinkText, live.Hub().FindBoard("B1")->m_strNumber);
+        EXPECT_EQ(m.m_strLinkText, live.Meetings().FindBoard("B1")->m_strNumber);
         EXPECT_EQ(m.m_byBoardState, 2);
       }
       if (row.code <= 3) {
@@ -191,8 +245,8 @@ TEST(HubWorkLink, InitMeetingMatrix) {
       const bool owns = m && m->dwOwnerConnId == reply->m_dwConnId;
       EXPECT_EQ(owns, row.owner);
     }
-    EXPECT_EQ(live.Hub().MeetingIds(), row.meetingsAfter);
-    EXPECT_EQ(live.Hub().CurrentMeetingId(), row.currentAfter);
+    EXPECT_EQ(live.Meetings().MeetingIds(), row.meetingsAfter);
+    EXPECT_EQ(live.Meetings().CurrentId(), row.currentAfter);
   }
   // Clearing for a Param meeting closed the clients of the meetings it ended.
   EXPECT_TRUE(clients[0]->WaitClosed(kWait));
@@ -200,8 +254,8 @@ TEST(HubWorkLink, InitMeetingMatrix) {
   EXPECT_TRUE(clients[5]->WaitClosed(kWait));
 }
 
-TEST(HubWorkLink, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOthers) {
-  LiveHub live;
+TEST(MeetingFlowLoopback, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOthers) {
+  LiveLink live;
   ASSERT_TRUE(live.Ok());
   auto b1 = live.Board("B1");
   auto b2 = live.Board("B2");
@@ -240,7 +294,7 @@ TEST(HubWorkLink, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOth
     EXPECT_EQ(m2->m_dwValue, otherId);
     EXPECT_EQ(m2->m_byBoardState, 2);
   }
-  auto dataRecord = live.Hub().WorkServer().FindClient(dataId);
+  auto dataRecord = live.WorkServer().FindClient(dataId);
   ASSERT_NE(dataRecord, nullptr);
   // The close path parks the data clients after it gave up the ownership.
   ASSERT_TRUE(qztest::PollUntil([&] { return dataRecord->GetParkedMeetingId() == "M"; }));
@@ -266,7 +320,7 @@ TEST(HubWorkLink, MeetingClientLeavingParksDataClientsAndReturningNotifiesTheOth
   EXPECT_EQ(meeting->nIdleCount, 0);
 }
 
-TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
+TEST(MeetingFlowLoopback, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
   struct Case {
     const char* what;
     bool fromDataClient;
@@ -282,18 +336,18 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LiveHub live;
+    LiveLink live;
     ASSERT_TRUE(live.Ok());
     auto board = live.Board("B1");
     auto owner = live.Client(3);
     auto data = live.Client(4);
     ASSERT_TRUE(board && owner && data);
     // M is the second of three meetings; the others stay whatever happens to it.
-    live.Hub().AddMeeting("A", "a", 0, 0);
+    live.Meetings().AddMeeting("A", "a", 0, 0);
     auto opened = OpenMeeting(*owner, "M", "room", 1, {Member("M", "u1", "B1")});
     ASSERT_NE(opened, nullptr);
-    live.Hub().AddMeeting("C", "c", 0, 0);
-    ASSERT_TRUE(live.Hub().FindMemberByBoard("B1"));
+    live.Meetings().AddMeeting("C", "c", 0, 0);
+    ASSERT_TRUE(live.Meetings().CopyMember("B1"));
 
     CWorkClientSim& sender = c.fromDataClient ? *data : *owner;
     CJWUnitMeetingMsg unit(sender.NextId());
@@ -316,13 +370,13 @@ TEST(HubWorkLink, UnitMeetingEndsTheMeetingAndOnRequestTheProgram) {
       ASSERT_TRUE(live.Settled());
     }
     EXPECT_EQ(!live.Meeting("M"), c.ended);
-    const std::vector<std::string> ids = live.Hub().MeetingIds();
+    const std::vector<std::string> ids = live.Meetings().MeetingIds();
     const std::vector<std::string> left = c.ended ? std::vector<std::string>{"A", "C"}
                                                   : std::vector<std::string>{"A", "M", "C"};
     EXPECT_EQ(ids, left);
     EXPECT_TRUE(live.Meeting("A"));
     EXPECT_TRUE(live.Meeting("C"));
-    EXPECT_EQ(!live.Hub().FindMemberByBoard("B1"), c.ended);
+    EXPECT_EQ(!live.Meetings().CopyMember("B1"), c.ended);
     if (!c.quits) {
       EXPECT_FALSE(live.Ended());
       EXPECT_EQ(live.Quits(), 0);
@@ -336,8 +390,8 @@ bool HasFrame(const CBoardSimulator& board, const std::vector<std::uint8_t>& fra
   return false;
 }
 
-TEST(HubWorkLink, PushReachesTheListedOrAllMembersOnlineBoards) {
-  LiveHub live;
+TEST(MeetingFlowLoopback, PushReachesTheListedOrAllMembersOnlineBoards) {
+  LiveLink live;
   ASSERT_TRUE(live.Ok());
   auto b1 = live.Board("B1");
   auto b2 = live.Board("B2");
@@ -353,8 +407,8 @@ TEST(HubWorkLink, PushReachesTheListedOrAllMembersOnlineBoards) {
             nullptr);
   auto m2 = OpenMeeting(*elsewhere, "M2", "room", 2);
   ASSERT_NE(m2, nullptr);
-  ASSERT_TRUE(live.Hub().AddMeeting("M2", "room2", 0, 0));
-  live.Hub().AddMeetingMembers("M2", m2->m_dwConnId, {Member("M2", "u4", "B4")});
+  ASSERT_TRUE(live.Meetings().AddMeeting("M2", "room2", 0, 0));
+  live.Meetings().EnterMembers("M2", m2->m_dwConnId, {Member("M2", "u4", "B4")});
 
   struct Case {
     const char* what;
@@ -401,8 +455,8 @@ TEST(HubWorkLink, PushReachesTheListedOrAllMembersOnlineBoards) {
   }())));
 }
 
-TEST(HubWorkLink, BoardStateGoesToTheMembersOwnMeeting) {
-  LiveHub live;
+TEST(MeetingFlowLoopback, BoardStateGoesToTheMembersOwnMeeting) {
+  LiveLink live;
   ASSERT_TRUE(live.Ok());
   auto teacher = live.Client(3);
   auto current = live.Client(3);
@@ -410,12 +464,12 @@ TEST(HubWorkLink, BoardStateGoesToTheMembersOwnMeeting) {
   ASSERT_NE(OpenMeeting(*teacher, "M", "room", 1, {Member("M", "u5", "B5")}), nullptr);
   // The Param meeting becomes current beside M (as after a second Param
   // opening and a take-over): its owner is `current`, which takes over the
-  // ownerless meeting the hub registered.
-  ASSERT_TRUE(live.Hub().AddMeeting("P", "CLASS", 0, 0));
+  // ownerless meeting registered beforehand.
+  ASSERT_TRUE(live.Meetings().AddMeeting("P", "CLASS", 0, 0));
   auto probe = OpenMeeting(*current, "P", "CLASS", 1);
   ASSERT_NE(probe, nullptr);
   ASSERT_EQ(probe->m_byResult, 2);
-  ASSERT_EQ(live.Hub().CurrentMeetingId(), "P");
+  ASSERT_EQ(live.Meetings().CurrentId(), "P");
   const std::optional<tagMeetingView> p = live.Meeting("P");
   ASSERT_TRUE(p);
   ASSERT_EQ(p->dwOwnerConnId, probe->m_dwConnId);
