@@ -146,6 +146,11 @@ void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
     board = client.m_nSeq == -2 ? m_pHub->BoardOnline(client.m_dwConnID, boardId, client.m_nMode, false)
                                 : m_pHub->BoardOnlineWithSeq(client.m_dwConnID, boardId, client.m_nMode, client.m_nSeq);
   }
+  if (board) {
+    // Its first page now, while boards come in one by one: taken at the first
+    // point, a class that starts writing together would take them all at once.
+    board->Receive(client.m_dwConnID, [&] { board->NextPointSlot(&m_pointPages); });
+  }
   client.m_pBoard = std::move(board);
 }
 
