@@ -1,9 +1,11 @@
 // A UI-thread executor for tests that drive a component from the test's own
 // thread: posted tasks and timers are kept, with their delays, and run only
-// when the test says, so a spacing of timers is a step, not a wait.
+// when the test says, so a spacing of timers is a step, not a wait. The thread
+// that made it is the UI thread: a UI-thread-only call from any other asserts.
 #pragma once
 
 #include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,7 @@ class CManualExecutor final : public IUiExecutor {
     m_delays.push_back(delay);
     return m_delays.size();
   }
-  // The test's thread is the UI thread.
-  bool IsCurrent() const override { return true; }
+  bool IsCurrent() const override { return std::this_thread::get_id() == m_thread; }
 
   // Runs the tasks kept so far, oldest first (those they post wait for the
   // next call); false when there were none.
@@ -38,6 +39,7 @@ class CManualExecutor final : public IUiExecutor {
   const std::vector<Clock::duration>& Delays() const { return m_delays; }
 
  private:
+  const std::thread::id m_thread = std::this_thread::get_id();
   std::vector<LoopTask> m_tasks;
   std::vector<Clock::duration> m_delays;
 };
