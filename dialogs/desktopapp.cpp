@@ -60,6 +60,7 @@ CDesktopApp::~CDesktopApp() {
 }
 
 void CDesktopApp::Attach(const tagDesktopLinks& links) {
+  m_loop.AssertCurrent();
   m_dialogs = std::make_unique<CDesktopDialogs>(links, m_loop);
   m_tray = std::make_unique<CTrayIcon>([this](CTrayMenuLayout::Action action) {
     switch (action) {
@@ -81,28 +82,34 @@ void CDesktopApp::Attach(const tagDesktopLinks& links) {
 }
 
 void CDesktopApp::Start() {
+  m_loop.AssertCurrent();
   if (m_tray) m_tray->Show();
 }
 
 void CDesktopApp::Run() {
+  m_loop.AssertCurrent();
   // A quit that came during the start-up is found by the first drain.
   m_driver->Wake();
   if (!m_driver->Finished()) QApplication::exec();
 }
 
 void CDesktopApp::ToggleBoardSetDlg() {
+  m_loop.AssertCurrent();
   if (m_dialogs) m_dialogs->ToggleBoardSetDlg();
 }
 
 void CDesktopApp::ToggleUserNetDlg() {
+  m_loop.AssertCurrent();
   if (m_dialogs) m_dialogs->ToggleUserNetDlg();
 }
 
 void CDesktopApp::ToggleSysSetDlg() {
+  m_loop.AssertCurrent();
   if (m_dialogs) m_dialogs->ToggleSysSetDlg();
 }
 
 void CDesktopApp::BoardsRemoved() {
+  m_loop.AssertCurrent();
   if (m_dialogs) m_dialogs->BoardsRemoved();
 }
 
@@ -113,6 +120,7 @@ void CDesktopApp::Quit() {
 }
 
 void CDesktopApp::CloseDialogs() {
+  m_loop.AssertCurrent();
   if (m_tray) m_tray->Hide();
   if (m_dialogs) m_dialogs->CloseAll();
 }

@@ -5,6 +5,7 @@
 #include "app/boardswitches.h"
 #include "common/globals.h"
 #include "common/serverconfig.h"
+#include "common/uiexecutor.h"
 #include "device/devicelib.h"
 #include "net/meetingregistry.h"
 #include "dialogs/boardsetdlg.h"
@@ -13,7 +14,9 @@
 #include "dialogs/syssetdlg.h"
 #include "dialogs/usernetdlg.h"
 
-CDesktopDialogs::CDesktopDialogs(const tagDesktopLinks& links, IUiExecutor& ui) : m_links(links), m_ui(ui) {}
+CDesktopDialogs::CDesktopDialogs(const tagDesktopLinks& links, IUiExecutor& ui) : m_links(links), m_ui(ui) {
+  m_ui.AssertCurrent();
+}
 
 CDesktopDialogs::~CDesktopDialogs() { CloseAll(); }
 
@@ -47,6 +50,7 @@ std::unique_ptr<CUserNetDlg> CDesktopDialogs::CreateUserNetDlg() {
 
 int CDesktopDialogs::OpenDrawDlg(const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single,
                                  bool landscape) {
+  m_ui.AssertCurrent();
   if (!m_drawDlg) m_drawDlg = std::make_unique<CDrawDlg>(m_ui);
   const int shown = m_drawDlg->Toggle(boards, single, landscape);
   if (shown != 0) {
@@ -70,25 +74,30 @@ void CDesktopDialogs::ToggleVisible(QWidget* dialog) {
 }
 
 void CDesktopDialogs::ToggleBoardSetDlg() {
+  m_ui.AssertCurrent();
   if (!m_boardSetDlg) m_boardSetDlg = CreateBoardSetDlg();
   ToggleVisible(m_boardSetDlg.get());
 }
 
 void CDesktopDialogs::ToggleSysSetDlg() {
+  m_ui.AssertCurrent();
   if (!m_sysSetDlg) m_sysSetDlg = CreateSysSetDlg();
   ToggleVisible(m_sysSetDlg.get());
 }
 
 void CDesktopDialogs::ToggleUserNetDlg() {
+  m_ui.AssertCurrent();
   if (!m_userNetDlg) m_userNetDlg = CreateUserNetDlg();
   ToggleVisible(m_userNetDlg.get());
 }
 
 void CDesktopDialogs::BoardsRemoved() {
+  m_ui.AssertCurrent();
   if (m_userNetDlg && m_userNetDlg->isVisible()) m_userNetDlg->RefreshList();
 }
 
 void CDesktopDialogs::CloseAll() {
+  m_ui.AssertCurrent();
   // The view's drawing threads read boards the list also shows: joined first.
   m_drawDlg.reset();
   m_userNetDlg.reset();
