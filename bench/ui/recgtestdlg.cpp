@@ -42,6 +42,7 @@ QString Gbk(const std::string& text) { return QString::fromStdWString(AnsiToWide
 CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, IUiExecutor& ui, int pageWidth,
                            int pageHeight, QWidget* parent)
     : QDialog(parent), m_device(device), m_messages(messages), m_bench(*this), m_uiTasks(ui) {
+  m_uiTasks.AssertCurrent();
   setWindowTitle(QStringLiteral("识别测试"));
   setAccessibleName(windowTitle());
   m_trace = [](std::string_view text) {
@@ -144,6 +145,7 @@ CRecgTestDlg::CRecgTestDlg(IBenchDevice& device, IMessageBox& messages, IUiExecu
 }
 
 CRecgTestDlg::~CRecgTestDlg() {
+  m_uiTasks.AssertCurrent();
   StopPlay();
   m_device.SetPenSink({});
   if (m_device.IsConnected()) m_device.Close();
@@ -162,12 +164,17 @@ void CRecgTestDlg::Trace(std::string_view text) {
 }
 
 void CRecgTestDlg::DrawMarkRect(const tagHWRect& rect, tagBenchColour colour) {
+  m_uiTasks.AssertCurrent();
   m_canvas->DrawMarkRect(rect, ToQColor(colour), kMarkWidth);
 }
 
-void CRecgTestDlg::PresentMarkLayer() { m_canvas->update(); }
+void CRecgTestDlg::PresentMarkLayer() {
+  m_uiTasks.AssertCurrent();
+  m_canvas->update();
+}
 
 void CRecgTestDlg::OnBlocksReplaced() {
+  m_uiTasks.AssertCurrent();
   ClearGridRows();
   FillBlockGrid();
 }
@@ -248,6 +255,7 @@ void CRecgTestDlg::FillBlockGrid() {
 }
 
 void CRecgTestDlg::SelectAll(bool checked) {
+  m_uiTasks.AssertCurrent();
   for (int row = 0; row < m_grid->rowCount(); ++row) {
     if (QTableWidgetItem* item = m_grid->item(row, 1)) item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
   }
@@ -262,6 +270,7 @@ void CRecgTestDlg::OnReadRawData() {
 }
 
 void CRecgTestDlg::ReadRawData(const std::string& path) {
+  m_uiTasks.AssertCurrent();
   StopPlay();
   ClearGridRows();
   if (m_bench.ReadRequestFile(path) > 0) DrawAllStrokes();
@@ -275,6 +284,7 @@ void CRecgTestDlg::OnSaveData() {
 }
 
 bool CRecgTestDlg::SaveData(const std::string& path) {
+  m_uiTasks.AssertCurrent();
   std::string failure;
   const bool saved = m_bench.SaveRequestFile(path, m_rawTrajectory->isChecked(), &failure);
   ShowFailure(failure);
@@ -299,6 +309,7 @@ CBatchCall::Completion CRecgTestDlg::OnUiThread(std::function<void(const tagBatc
 }
 
 bool CRecgTestDlg::Recognize(const std::string& path) {
+  m_uiTasks.AssertCurrent();
   if (Recognizing()) return false;
   StopPlay();
   ClearGridRows();
@@ -326,6 +337,7 @@ void CRecgTestDlg::OnReadResult() {
 }
 
 void CRecgTestDlg::ReadResult(const std::string& path) {
+  m_uiTasks.AssertCurrent();
   StopPlay();
   ClearGridRows();
   m_bench.ReadResultFile(path);
@@ -334,6 +346,7 @@ void CRecgTestDlg::ReadResult(const std::string& path) {
 }
 
 void CRecgTestDlg::Preprocess() {
+  m_uiTasks.AssertCurrent();
   if (Recognizing()) return;
   StopPlay();
   ClearGridRows();
@@ -342,6 +355,7 @@ void CRecgTestDlg::Preprocess() {
 }
 
 bool CRecgTestDlg::Postprocess() {
+  m_uiTasks.AssertCurrent();
   if (Recognizing()) return false;
   StopPlay();
   // Shape items are dropped here: the rows showing them go first.
@@ -365,6 +379,7 @@ bool CRecgTestDlg::Postprocess() {
 CRecgResultDlg* CRecgTestDlg::ResultDialog() const { return m_resultDlg.data(); }
 
 QString CRecgTestDlg::OutputData() {
+  m_uiTasks.AssertCurrent();
   const QString text = Gbk(m_bench.OutputText());
   if (m_resultDlg.isNull()) m_resultDlg = new CRecgResultDlg(this);
   m_resultDlg->SetText(text);
@@ -383,6 +398,7 @@ void CRecgTestDlg::DrawResultStrokes() {
 }
 
 void CRecgTestDlg::Draw() {
+  m_uiTasks.AssertCurrent();
   for (int row = 0; row < m_grid->rowCount() && row < static_cast<int>(m_rows.size()); ++row) {
     const QTableWidgetItem* item = m_grid->item(row, 1);
     if (item == nullptr || item->checkState() != Qt::Checked) continue;
@@ -398,9 +414,13 @@ void CRecgTestDlg::Draw() {
   PresentMarkLayer();
 }
 
-void CRecgTestDlg::ClearMarks() { m_canvas->ClearMarks(); }
+void CRecgTestDlg::ClearMarks() {
+  m_uiTasks.AssertCurrent();
+  m_canvas->ClearMarks();
+}
 
 void CRecgTestDlg::Init() {
+  m_uiTasks.AssertCurrent();
   StopPlay();
   m_canvas->ClearInk();
   m_canvas->ClearMarks();
@@ -427,6 +447,7 @@ void CRecgTestDlg::DrawStrokeNodes(const tagHWStrokeStruct& stroke, int dx, int 
 }
 
 void CRecgTestDlg::TestStroke() {
+  m_uiTasks.AssertCurrent();
   auto& strokes = m_bench.Data().m_vecStrokes;
   if (strokes.empty()) return;
   int index = static_cast<int>(strokes.size()) - 1;
@@ -445,6 +466,7 @@ void CRecgTestDlg::TestStroke() {
 // ---- Play -----------------------------------------------------------------------
 
 void CRecgTestDlg::Play() {
+  m_uiTasks.AssertCurrent();
   StopPlay();
   const CBenchData& d = m_bench.Data();
   std::vector<const tagHWRecgItemStruct*> items;
@@ -506,6 +528,7 @@ void CRecgTestDlg::OnPlayStep() {
 // ---- Device -----------------------------------------------------------------------
 
 void CRecgTestDlg::Connect() {
+  m_uiTasks.AssertCurrent();
   if (m_device.IsConnected()) {
     m_device.Close();
   } else {
@@ -520,6 +543,7 @@ void CRecgTestDlg::UpdateConnectButton() {
 }
 
 void CRecgTestDlg::OnPenEvent(const tagBenchPenEvent& event) {
+  m_uiTasks.AssertCurrent();
   switch (event.m_nEvent) {
     case 1:
       if (m_device.PenMode() != 1) return;
