@@ -6,6 +6,7 @@
 #include "app/eventloop.h"
 
 CDesktopLoopDriver::CDesktopLoopDriver(CEventLoop& loop) : m_loop(loop) {
+  m_loop.AssertCurrent();
   m_timer.setSingleShot(true);
   m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, [this] { Drain(); });
@@ -13,6 +14,11 @@ CDesktopLoopDriver::CDesktopLoopDriver(CEventLoop& loop) : m_loop(loop) {
 }
 
 CDesktopLoopDriver::~CDesktopLoopDriver() = default;
+
+bool CDesktopLoopDriver::Finished() const {
+  m_loop.AssertCurrent();
+  return m_bFinished;
+}
 
 void CDesktopLoopDriver::Wake() {
   // One queued drain at a time: a burst of posts costs one call.

@@ -22,7 +22,7 @@ class CDesktopLoopDriver final : public QObject {
   void Wake();
   // True once the queue ran its quit; the toolkit's loop has been asked to end.
   // UI thread.
-  bool Finished() const { return m_bFinished; }
+  bool Finished() const;
 
  private:
   Q_INVOKABLE void Drain();
