@@ -13,8 +13,6 @@
 #include "platform/hpsocket.h"
 #include "platform/modulepath.h"
 
-CQZLocalServerDlg* g_pMainDlg = nullptr;
-
 namespace {
 constexpr const char* kLogFile = "main.log";
 constexpr const char* kLogPattern = "[%D{%m/%d/%y %H:%M:%S,%q} %-5p] - %m%n";
@@ -25,13 +23,9 @@ CQZLocalServerDlg::CQZLocalServerDlg(CEventLoop& loop, IHubUi& ui) : m_loop(loop
   // The cards are built over the flow's requests; the flow takes their
   // recognised answers once both exist.
   m_recgFlow.SetAnswers(m_cards);
-  g_pMainDlg = this;
 }
 
-CQZLocalServerDlg::~CQZLocalServerDlg() {
-  // Nothing may reach a destroyed hub through the global.
-  if (g_pMainDlg == this) g_pMainDlg = nullptr;
-}
+CQZLocalServerDlg::~CQZLocalServerDlg() = default;
 
 std::string CQZLocalServerDlg::BuildModulePath(const std::string& sub, const std::string& file) {
   return qz::platform::BuildModulePath(sub, file);
@@ -140,7 +134,7 @@ void CQZLocalServerDlg::StopLinks() {
 void CQZLocalServerDlg::FinalCleanup() {
   m_ui.CloseDialogs();
   m_config.Release();
-  ReleaseBoards();
+  m_meetings.ClearBoards();
   // The send thread was joined with the others.
   m_boardSender.Clear();
 }
@@ -153,9 +147,3 @@ void CQZLocalServerDlg::QuitApp() {
 // ---- Posting ----------------------------------------------------------------
 
 void CQZLocalServerDlg::Post(HubEvent ev) { m_events.Post(std::move(ev)); }
-
-// ---- Tray actions -----------------------------------------------------------
-
-void CQZLocalServerDlg::NotifyBoardsRemoved() {
-  m_loop.PostTask([this] { m_ui.BoardsRemoved(); });
-}

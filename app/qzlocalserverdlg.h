@@ -11,7 +11,7 @@
 // accessor, not through a forward on the hub. Its files:
 //   qzlocalserverdlg.cpp          construction, start-up, shut-down, quit
 //   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
-//   qzlocalserverdlg_boards.cpp   board records, board server, board events and keys
+//   qzlocalserverdlg_boards.cpp   board server, board events and keys
 //   qzlocalserverdlg_work.cpp     work server, the routing of work messages
 //   qzlocalserverdlg_recg.cpp     recognition keys, the link's events to the flow
 #pragma once
@@ -29,9 +29,11 @@
 #include "app/answerkeys.h"
 #include "app/boardsender.h"
 #include "app/boardsends.h"
+#include "app/boardsweep.h"
 #include "app/boardswitches.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
+#include "app/hubui.h"
 #include "app/meetingflow.h"
 #include "app/modekeys.h"
 #include "app/recognitionflow.h"
@@ -43,25 +45,23 @@
 #include "common/periodicworker.h"
 #include "common/serverconfig.h"
 #include "common/tminfomanager.h"
-#include "net/boardhub.h"
 #include "net/meetingregistry.h"
 #include "net/remoterecgrequest.h"
 #include "net/remoteuserclient.h"
 #include "net/wfserver.h"
 #include "net/workserver.h"
 
-class IHubUi;
 class CJWPushMsg;
 struct tagUserAnswerInfo;
 class CQZTMPaperMsg;
 class CQZTMMsg;
 
-class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHubEventHandler {
+class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
  public:
-  // Builds the members and publishes g_pMainDlg; starts nothing. The loop and
-  // the UI must outlive the hub. UI thread.
+  // Builds the members; starts nothing. The loop and the UI must outlive the
+  // hub. UI thread.
   CQZLocalServerDlg(CEventLoop& loop, IHubUi& ui);
-  // Clears g_pMainDlg when it still points here. UI thread, after OnDestroy.
+  // UI thread, after OnDestroy.
   ~CQZLocalServerDlg() override;
   CQZLocalServerDlg(const CQZLocalServerDlg&) = delete;
   CQZLocalServerDlg& operator=(const CQZLocalServerDlg&) = delete;
@@ -91,11 +91,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   }
   CEventLoop& Loop() { return m_loop; }
 
-  // ---- Tray actions ------------------------------------------------------
-  // The board sweep removed boards: tells the board network list on the UI
-  // thread. Any thread.
-  void NotifyBoardsRemoved();
-
   // ---- Worker threads ----------------------------------------------------
   // Starters do nothing while the thread's flag is set; stoppers clear the
   // flag, interrupt the thread's wait and join it, or return at once when the
@@ -109,7 +104,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StopSendThread();
   void StopRemoteReconnectThread();
   // Run flags. Any thread.
-  bool IsBoardSweepRunning() const { return m_boardSweepThread.IsRunning(); }
+  bool IsBoardSweepRunning() const { return m_boardSweep.IsRunning(); }
   bool IsMeetingSweepRunning() const { return m_meetingSweepThread.IsRunning(); }
   bool IsRemoteReconnectRunning() const { return m_recgLink.IsReconnectRunning(); }
   bool IsSendRunning() const { return m_boardSender.IsRunning(); }
@@ -124,29 +119,14 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   const CServerConfig& Config() const { return m_config; }
   // The question manager. UI thread.
   CTMInfoManager& TMInfoManager() { return m_tmInfoManager; }
-  // ---- Board registry (qzlocalserverdlg_boards.cpp) -----------------------
-  // A board identified itself on a connection; the record goes online (created
-  // when missing, revived when dropped) and code 0 is posted. The board server's
-  // socket threads.
-  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
-                                              bool keepFrameValue) override;
-  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
-                                                     int frameValue) override;
-  // The board's current connection ended: offline, code 1 posted. Socket threads
-  // and the board server's Stop.
-  void BoardOffline(std::uint32_t connId, std::string boardId) override;
-  // Finders and a copy of the board list, in creation order. Any thread.
-  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) override;
-  std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId);
-  std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId);
-  std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards();
-  // One pass of the board sweep; returns true. The board-sweep thread (any thread).
-  bool SweepBoards();
   // ---- Components, for the composition root and the tests --------------
   // Each outlives every dialog and test that is handed it.
   CWFServer& WFServer() { return m_wfServer; }
-  // The board and member directory, meetings and members.
+  // The board and member directory, meetings and members; the board server's
+  // board hub, which posts boards coming and going here.
   CMeetingRegistry& Meetings() { return m_meetings; }
+  // The board sweep and its thread.
+  CBoardSweep& BoardSweep() { return m_boardSweep; }
   // The board output: the send ring and its thread, greetings, send tests.
   CBoardSender& BoardSender() { return m_boardSender; }
   // The board-wide switches, send tests and direct commands.
@@ -188,7 +168,6 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void StartWorkServer();
   void StopBoardServer();
   void StopWorkServer();
-  void ReleaseBoards();
 
   // ---- First-level event handlers (in each link's file) ------------------
   void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) override;
@@ -209,14 +188,15 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   // server it sends through; each component after those it is handed.
   CServerConfig m_config;
   // Meetings, members and the board registry it owns, with their lock; links
-  // read the configuration's start time (only once running).
-  CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }};
+  // read the configuration's start time (only once running). The board
+  // server's board hub: boards coming and going go to the event poster.
+  CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }, &m_events};
   CTMInfoManager m_tmInfoManager;
   // What went wrong with default.ini before the log was up; logged by
   // StartLogging. UI thread.
   std::string m_strSettingsWarning;
   // After the registry: its Stop in the destructor reports boards offline.
-  CWFServer m_wfServer{this, this, CServerSettings(&m_config)};
+  CWFServer m_wfServer{&m_meetings, &m_events, CServerSettings(&m_config)};
 
   // After the meetings and the configuration it reads; posts through the event
   // poster; stopped by OnDestroy.
@@ -260,10 +240,7 @@ class CQZLocalServerDlg final : public IEventSink, public IBoardHub, private IHu
   void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
 
   // Declared last so that they are joined before anything they use goes.
-  CPeriodicWorker m_boardSweepThread{"BoardSweep"};
+  // The board sweep tells the board network list of every record it removed.
+  CBoardSweep m_boardSweep{m_meetings, m_loop, [this] { m_ui.BoardsRemoved(); }};
   CPeriodicWorker m_meetingSweepThread{"MeetingSweep"};
 };
-
-// The one hub; set by its constructor. Threads, listeners and dialogs reach
-// the hub through it.
-extern CQZLocalServerDlg* g_pMainDlg;

@@ -5,17 +5,11 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr auto kBoardSweepPeriod = 60000ms;
 constexpr auto kMeetingSweepOrphanPeriod = 30000ms;  // some meeting lost its client
 constexpr auto kMeetingSweepPeriod = 90000ms;
 }  // namespace
 
-void CQZLocalServerDlg::StartBoardSweepThread() {
-  m_boardSweepThread.Start([this] {
-    SweepBoards();
-    return CPeriodicWorker::Millis(kBoardSweepPeriod);
-  });
-}
+void CQZLocalServerDlg::StartBoardSweepThread() { m_boardSweep.Start(); }
 
 void CQZLocalServerDlg::StartMeetingSweepThread() {
   m_meetingSweepThread.Start([this] {
@@ -29,7 +23,7 @@ void CQZLocalServerDlg::StartRemoteReconnectThread() {
 
 void CQZLocalServerDlg::StartSendThread() { m_boardSender.Start(); }
 
-void CQZLocalServerDlg::StopBoardSweepThread() { m_boardSweepThread.Stop(); }
+void CQZLocalServerDlg::StopBoardSweepThread() { m_boardSweep.Stop(); }
 void CQZLocalServerDlg::StopMeetingSweepThread() { m_meetingSweepThread.Stop(); }
 void CQZLocalServerDlg::StopSendThread() {
   // The send tests' threads send directly; they end with the sender.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/helpers.h"
+#include "common/hubevents.h"
 #include "common/jwmsg.h"
 #include "common/log.h"
 #include "net/boardregistry.h"
@@ -19,6 +20,14 @@ void CollectClients(const CMeetingInfo& meeting, std::vector<std::uint32_t>& out
     if (id != 0) out.push_back(id);
   for (std::uint32_t id : meeting.DataClients())
     if (id != 0) out.push_back(id);
+}
+
+void PostBoard(IEventSink* events, int code, std::shared_ptr<tagQZBoardInfo> board) {
+  if (events == nullptr) return;
+  HubEvent ev;
+  ev.code = code;
+  ev.board = std::move(board);
+  events->Post(std::move(ev));
 }
 }  // namespace
 
@@ -35,8 +44,9 @@ const tagUserBoardInfo* tagMeetingView::FindMember(const std::string& boardKey) 
   return nullptr;
 }
 
-CMeetingRegistry::CMeetingRegistry(CServerSettings settings, std::function<std::int64_t()> startTime)
-    : m_startTime(std::move(startTime)), m_boards(settings) {}
+CMeetingRegistry::CMeetingRegistry(CServerSettings settings, std::function<std::int64_t()> startTime,
+                                   IEventSink* events)
+    : m_startTime(std::move(startTime)), m_pEvents(events), m_boards(settings) {}
 
 // ---- For the work server ------------------------------------------------------------
 
@@ -225,19 +235,35 @@ bool CMeetingRegistry::VisitQuestions(const std::string& meetingId, const std::v
 
 std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::BoardOnline(std::uint32_t connId, const std::string& boardId,
                                                               int mode, bool keepFrameValue) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_boards.Online(connId, boardId, mode, keepFrameValue);
+  std::shared_ptr<tagQZBoardInfo> board;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    board = m_boards.Online(connId, boardId, mode, keepFrameValue);
+  }
+  // Posted outside the lock: a sink may run the handler at once.
+  PostBoard(m_pEvents, kEvBoardOnline, board);
+  return board;
 }
 
 std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::BoardOnlineWithSeq(std::uint32_t connId, const std::string& boardId,
                                                                      int mode, int frameValue) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_boards.OnlineWithSeq(connId, boardId, mode, frameValue);
+  std::shared_ptr<tagQZBoardInfo> board;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    board = m_boards.OnlineWithSeq(connId, boardId, mode, frameValue);
+  }
+  PostBoard(m_pEvents, kEvBoardOnline, board);
+  return board;
 }
 
 std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::BoardOffline(std::uint32_t connId, const std::string& boardId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_boards.Offline(connId, boardId);
+  std::shared_ptr<tagQZBoardInfo> board;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    board = m_boards.Offline(connId, boardId);
+  }
+  if (board) PostBoard(m_pEvents, kEvBoardOffline, board);
+  return board;
 }
 
 std::shared_ptr<tagQZBoardInfo> CMeetingRegistry::FindBoard(const std::string& boardId) const {

@@ -26,11 +26,13 @@
 #include <vector>
 
 #include "net/boarddirectory.h"
+#include "net/boardhub.h"
 #include "net/boardregistry.h"
 #include "net/serversettings.h"
 
 class CMeetingInfo;
 class CTMBasicInfo;
+class IEventSink;
 struct tagQZBoardInfo;
 struct tagUserBoardInfo;
 
@@ -98,15 +100,18 @@ struct tagMeetingView {
   const tagUserBoardInfo* FindMember(const std::string& boardKey) const;
 };
 
-class CMeetingRegistry final : public IBoardDirectory {
+class CMeetingRegistry final : public IBoardDirectory, public IBoardHub {
  public:
   static constexpr int kSweepPassesToDrop = 10;
   // Whether a meeting name is the configured Param meeting's.
   using ParamTest = std::function<bool(const std::string& meetingName)>;
 
   // settings: those of the board registry it owns. startTime: the start tick's
-  // wall time in ms, the base of the members' time base.
-  CMeetingRegistry(CServerSettings settings, std::function<std::int64_t()> startTime);
+  // wall time in ms, the base of the members' time base. events: where a
+  // board's coming online (code 0) and going offline (code 1) is posted, once
+  // the lock is let go (null: nowhere); it must outlive the registry.
+  CMeetingRegistry(CServerSettings settings, std::function<std::int64_t()> startTime,
+                   IEventSink* events = nullptr);
   CMeetingRegistry(const CMeetingRegistry&) = delete;
   CMeetingRegistry& operator=(const CMeetingRegistry&) = delete;
 
@@ -145,14 +150,14 @@ class CMeetingRegistry final : public IBoardDirectory {
   bool VisitQuestions(const std::string& meetingId, const std::vector<std::string>& questionIds,
                       const std::function<void(const CTMBasicInfo&)>& visit) const;
 
-  // ---- For the hub (any thread; each takes the lock, never call with it held) ------
-  // The board registry's rules, under this lock.
+  // ---- Boards (any thread; each takes the lock, never call with it held) -------------
+  // The board server's calls: the board registry's rules under this lock, then
+  // the post of code 0 (every online call) or 1 (a record that went offline).
   std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, const std::string& boardId, int mode,
-                                              bool keepFrameValue);
+                                              bool keepFrameValue) override;
   std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, const std::string& boardId, int mode,
-                                                     int frameValue);
-  // The record when it went offline (to be posted), otherwise null.
-  std::shared_ptr<tagQZBoardInfo> BoardOffline(std::uint32_t connId, const std::string& boardId);
+                                                     int frameValue) override;
+  std::shared_ptr<tagQZBoardInfo> BoardOffline(std::uint32_t connId, const std::string& boardId) override;
   std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) const override;
   std::shared_ptr<tagQZBoardInfo> FindOnlineBoard(const std::string& boardId) const override;
   std::shared_ptr<tagQZBoardInfo> FindLiveBoard(const std::string& boardId) const;
@@ -305,6 +310,7 @@ class CMeetingRegistry final : public IBoardDirectory {
                              std::size_t cap);
 
   const std::function<std::int64_t()> m_startTime;  // set once; any thread
+  IEventSink* const m_pEvents;                      // set once; any thread; posted to without the lock
 
   mutable std::mutex m_mutex;
   CBoardRegistry m_boards;  // guarded by m_mutex

@@ -2,7 +2,7 @@
 
 #include "net/qzboardinfo.h"
 
-std::shared_ptr<tagQZBoardInfo> CTestBoardHub::BoardOnline(std::uint32_t connId, std::string boardId, int mode,
+std::shared_ptr<tagQZBoardInfo> CTestBoardHub::BoardOnline(std::uint32_t connId, const std::string& boardId, int mode,
                                                            bool keepFrameValue) {
   std::shared_ptr<tagQZBoardInfo> board;
   {
@@ -13,7 +13,7 @@ std::shared_ptr<tagQZBoardInfo> CTestBoardHub::BoardOnline(std::uint32_t connId,
   return board;
 }
 
-std::shared_ptr<tagQZBoardInfo> CTestBoardHub::BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
+std::shared_ptr<tagQZBoardInfo> CTestBoardHub::BoardOnlineWithSeq(std::uint32_t connId, const std::string& boardId, int mode,
                                                                   int frameValue) {
   std::shared_ptr<tagQZBoardInfo> board;
   {
@@ -24,7 +24,7 @@ std::shared_ptr<tagQZBoardInfo> CTestBoardHub::BoardOnlineWithSeq(std::uint32_t 
   return board;
 }
 
-void CTestBoardHub::BoardOffline(std::uint32_t connId, std::string boardId) {
+std::shared_ptr<tagQZBoardInfo> CTestBoardHub::BoardOffline(std::uint32_t connId, const std::string& boardId) {
   std::shared_ptr<tagQZBoardInfo> board;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -33,9 +33,10 @@ void CTestBoardHub::BoardOffline(std::uint32_t connId, std::string boardId) {
   if (board) {
     Add(Record{kEvBoardOffline, board->m_strBoardId, connId});
   }
+  return board;
 }
 
-std::shared_ptr<tagQZBoardInfo> CTestBoardHub::FindBoard(const std::string& boardId) {
+std::shared_ptr<tagQZBoardInfo> CTestBoardHub::FindBoard(const std::string& boardId) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_registry.Find(boardId);
 }

@@ -1,5 +1,6 @@
-// A minimal hub for tests and load tools: the real board registry behind a mutex,
-// and an event sink that records what the board server posts.
+// The board server's board hub for tests and load tools: the real board
+// registry behind a mutex, and an event sink that records what the board
+// server posts.
 #pragma once
 
 #include <chrono>
@@ -32,12 +33,12 @@ class CTestBoardHub : public IBoardHub, public IEventSink {
   // share its time base (the defaults when left out).
   explicit CTestBoardHub(CServerSettings settings = CServerSettings{}) : m_registry(settings) {}
 
-  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
+  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, const std::string& boardId, int mode,
                                               bool keepFrameValue) override;
-  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
+  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, const std::string& boardId, int mode,
                                                      int frameValue) override;
-  void BoardOffline(std::uint32_t connId, std::string boardId) override;
-  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) override;
+  std::shared_ptr<tagQZBoardInfo> BoardOffline(std::uint32_t connId, const std::string& boardId) override;
+  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) const override;
   void Post(HubEvent ev) override;
 
   int Sweep(const std::function<bool(const std::string&)>& hasMember = {});
@@ -50,7 +51,7 @@ class CTestBoardHub : public IBoardHub, public IEventSink {
  private:
   void Add(Record r);
 
-  std::mutex m_mutex;  // the "hub mutex": registry and recorded events
+  mutable std::mutex m_mutex;  // the registry and the recorded events
   std::condition_variable m_cv;
   CBoardRegistry m_registry;
   std::vector<Record> m_events;

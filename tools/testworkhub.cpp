@@ -33,21 +33,21 @@ std::optional<tagMeetingView> CTestWorkHub::Snapshot(const std::string& meetingI
 
 // ---- boards -------------------------------------------------------------------------------
 
-std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnline(std::uint32_t connId, std::string boardId, int mode,
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnline(std::uint32_t connId, const std::string& boardId, int mode,
                                                           bool keepFrameValue) {
   return m_meetings.BoardOnline(connId, boardId, mode, keepFrameValue);
 }
 
-std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOnlineWithSeq(std::uint32_t connId, const std::string& boardId, int mode,
                                                                  int frameValue) {
   return m_meetings.BoardOnlineWithSeq(connId, boardId, mode, frameValue);
 }
 
-void CTestWorkHub::BoardOffline(std::uint32_t connId, std::string boardId) {
-  m_meetings.BoardOffline(connId, boardId);
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::BoardOffline(std::uint32_t connId, const std::string& boardId) {
+  return m_meetings.BoardOffline(connId, boardId);
 }
 
-std::shared_ptr<tagQZBoardInfo> CTestWorkHub::FindBoard(const std::string& boardId) {
+std::shared_ptr<tagQZBoardInfo> CTestWorkHub::FindBoard(const std::string& boardId) const {
   return m_meetings.FindBoard(boardId);
 }
 

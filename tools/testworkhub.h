@@ -66,12 +66,12 @@ class CTestWorkHub : public IBoardHub, public IEventSink {
   std::optional<tagMeetingView> Snapshot(const std::string& meetingId);
 
   // ---- IBoardHub ----------------------------------------------------------------------
-  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
+  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, const std::string& boardId, int mode,
                                               bool keepFrameValue) override;
-  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
+  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, const std::string& boardId, int mode,
                                                      int frameValue) override;
-  void BoardOffline(std::uint32_t connId, std::string boardId) override;
-  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) override;
+  std::shared_ptr<tagQZBoardInfo> BoardOffline(std::uint32_t connId, const std::string& boardId) override;
+  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) const override;
 
   // ---- IEventSink: any thread ----------------------------------------------------------
   void Post(HubEvent ev) override;

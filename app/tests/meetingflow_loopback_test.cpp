@@ -24,7 +24,6 @@
 #include "common/helpers.h"
 #include "common/jwmsg.h"
 #include "common/serverconfig.h"
-#include "net/boardhub.h"
 #include "net/meetinginfo.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
@@ -44,7 +43,7 @@ constexpr auto kWait = 10s;
 // registry and their comings and goings to the meeting flow; work-client
 // messages go to the meeting flow, and when one asks for the end of the
 // program the loop ends.
-class LiveLink final : public IBoardHub, private IHubEventHandler {
+class LiveLink final : private IHubEventHandler {
  public:
   LiveLink() {
     m_ini = "/tmp/meet_work_" + std::to_string(::getpid()) + "_" + std::to_string(++s_count) + ".ini";
@@ -98,35 +97,7 @@ class LiveLink final : public IBoardHub, private IHubEventHandler {
   // Meeting fields that socket threads change are read on a copy.
   std::optional<tagMeetingView> Meeting(const std::string& meetingId) { return m_meetings.Snapshot(meetingId); }
 
-  // ---- the board server's records: the registry's, announced on the loop -----
-  std::shared_ptr<tagQZBoardInfo> BoardOnline(std::uint32_t connId, std::string boardId, int mode,
-                                              bool keepFrameValue) override {
-    auto board = m_meetings.BoardOnline(connId, boardId, mode, keepFrameValue);
-    m_events.Post(BoardEvent(kEvBoardOnline, board));
-    return board;
-  }
-  std::shared_ptr<tagQZBoardInfo> BoardOnlineWithSeq(std::uint32_t connId, std::string boardId, int mode,
-                                                     int frameValue) override {
-    auto board = m_meetings.BoardOnlineWithSeq(connId, boardId, mode, frameValue);
-    m_events.Post(BoardEvent(kEvBoardOnline, board));
-    return board;
-  }
-  void BoardOffline(std::uint32_t connId, std::string boardId) override {
-    if (auto board = m_meetings.BoardOffline(connId, boardId)) {
-      m_events.Post(BoardEvent(kEvBoardOffline, std::move(board)));
-    }
-  }
-  std::shared_ptr<tagQZBoardInfo> FindBoard(const std::string& boardId) override {
-    return m_meetings.FindBoard(boardId);
-  }
-
  private:
-  static HubEvent BoardEvent(int code, std::shared_ptr<tagQZBoardInfo> board) {
-    HubEvent ev;
-    ev.code = code;
-    ev.board = std::move(board);
-    return ev;
-  }
   void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) override {
     m_flow.ReportBoardState(board, online);
   }
@@ -147,8 +118,9 @@ class LiveLink final : public IBoardHub, private IHubEventHandler {
   CEventLoop m_loop;
   // Hands each posted event to its handler here on the loop's thread.
   CHubEventPoster m_events{m_loop, *this};
-  CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }};
-  CWFServer m_wfServer{this, &m_events, CServerSettings(&m_config)};
+  // The board server's board hub; posts boards coming and going to the loop.
+  CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }, &m_events};
+  CWFServer m_wfServer{&m_meetings, &m_events, CServerSettings(&m_config)};
   CWorkServer m_workServer{m_meetings, m_events, CServerSettings(&m_config)};
   CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
                         m_loop, m_meetings};

@@ -78,7 +78,7 @@ class QuestionLoopback : public HubLoopback {
     for (auto [sim, id] : {std::pair<CBoardSimulator*, const char*>{&m_b1, "B1"}, {&m_b2, "B2"}}) {
       ASSERT_TRUE(sim->Connect("127.0.0.1", boardPort));
       ASSERT_TRUE(sim->Identify(id, 3));
-      ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard(id) != nullptr; }));
+      ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard(id) != nullptr; }));
     }
     ASSERT_TRUE(m_client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
     ASSERT_FALSE(m_client.InitClient(3).empty());
@@ -93,11 +93,11 @@ class QuestionLoopback : public HubLoopback {
   void PickPreset(CBoardSimulator& board, const char* name) {
     ASSERT_TRUE(board.Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
     ASSERT_TRUE(board.Identify("W1", 3));
-    ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("W1") != nullptr; }));
+    ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("W1") != nullptr; }));
     OnUi([&] {
       EXPECT_TRUE(m_hub->Meetings().AddMeeting("M9", "wifi", 0, 0));
       m_hub->Meetings().EnterMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
-      m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi(name));
+      m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->Meetings().FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi(name));
       m_hub->ModeKeys().HandleModeKey("W1", 7);
       return 0;
     });
@@ -156,7 +156,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   ASSERT_TRUE(b2.Connect("127.0.0.1", boardPort));
   ASSERT_TRUE(b1.Identify("B1", 3));
   ASSERT_TRUE(b2.Identify("B2", 3));
-  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("B1") && m_hub->FindOnlineBoard("B2"); }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("B1") && m_hub->Meetings().FindOnlineBoard("B2"); }));
 
   CWorkClientSim client;
   ASSERT_TRUE(client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
@@ -229,7 +229,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   ASSERT_EQ(b1.StreamStroke(20, 0, 1000, 1000, 40, 10), 20);
   ASSERT_TRUE(b1.SendKey(7, 0));
   ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 8; }));
-  auto board1 = m_hub->FindOnlineBoard("B1");
+  auto board1 = m_hub->Meetings().FindOnlineBoard("B1");
   EXPECT_FALSE(board1->IsWaiting());
   ASSERT_TRUE(b1.SendKey(8, 0));
   ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 10; }));
@@ -310,8 +310,8 @@ TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
   ASSERT_EQ(echoed.size(), 1u);
   const std::string q = echoed[0]->m_strQuestionId;
   const std::map<std::string, std::string> numbers = OnUi([&] {
-    return std::map<std::string, std::string>{{"B1", m_hub->FindOnlineBoard("B1")->m_strNumber},
-                                              {"B2", m_hub->FindOnlineBoard("B2")->m_strNumber}};
+    return std::map<std::string, std::string>{{"B1", m_hub->Meetings().FindOnlineBoard("B1")->m_strNumber},
+                                              {"B2", m_hub->Meetings().FindOnlineBoard("B2")->m_strNumber}};
   });
 
   std::atomic<bool> answered{false};

@@ -1,15 +1,22 @@
 #include "app/qzlocalserverdlg.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/hubui.h"
+#include "common/helpers.h"
+#include "net/qzboardinfo.h"
 #include "platform/modulepath.h"
+#include "tools/boardsim.h"
+#include "tools/pollwait.h"
 
 namespace {
 
@@ -58,12 +65,6 @@ class HubTest : public ::testing::Test {
   std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
 };
 
-TEST_F(HubTest, PublishesItselfUntilDestroyed) {
-  EXPECT_EQ(g_pMainDlg, m_hub.get());
-  m_hub.reset();
-  EXPECT_EQ(g_pMainDlg, nullptr);
-}
-
 TEST_F(HubTest, PostedMessagesAreHandledOnTheLoopAndFreedAfterQuit) {
   constexpr int kPosters = 4;
   constexpr int kEach = 50;
@@ -92,8 +93,14 @@ TEST_F(HubTest, PostedMessagesAreHandledOnTheLoopAndFreedAfterQuit) {
 }
 
 TEST_F(HubTest, UiRequestsRunOnTheLoopThread) {
-  std::thread sweeper([&] { m_hub->NotifyBoardsRemoved(); });
+  // A board long offline: the sixth pass of the sweep, on a thread of its own,
+  // removes it and tells the UI.
+  m_hub->Meetings().BoardOffline(m_hub->Meetings().BoardOnline(1, "G1", 3, false)->m_dwConnID.load(), "G1");
+  std::thread sweeper([&] {
+    for (int pass = 0; pass < 6; ++pass) m_hub->BoardSweep().SweepOnce();
+  });
   sweeper.join();
+  ASSERT_EQ(m_hub->Meetings().FindBoard("G1"), nullptr);
   m_loop.PostTask([&] {
     m_hub->OnCancel();  // Escape does nothing
     m_hub->OnOK();      // Enter quits
@@ -138,6 +145,7 @@ TEST_F(HubTest, ThreadStartersStartOnceAndStoppersJoin) {
 }
 
 TEST_F(HubTest, ShutDownStopsEveryWorkerThread) {
+  m_hub->Meetings().BoardOnline(1, "B1", 3, false);
   m_hub->StartMeetingSweepThread();
   m_hub->StartBoardSweepThread();
   m_hub->StartSendThread();
@@ -150,6 +158,7 @@ TEST_F(HubTest, ShutDownStopsEveryWorkerThread) {
   EXPECT_FALSE(m_hub->IsSendRunning());
   EXPECT_FALSE(m_hub->IsRemoteReconnectRunning());
   EXPECT_EQ(m_ui.calls, std::vector<std::string>{"close dialogs"}) << "the dialogs go in the final clean-up";
+  EXPECT_TRUE(m_hub->Meetings().GetBoards().empty()) << "so do the board records";
 }
 
 struct PathCase {
@@ -171,6 +180,44 @@ TEST(HubModulePath, BuildsPathsBesideTheExecutable) {
   for (const auto& c : cases) {
     EXPECT_EQ(CQZLocalServerDlg::BuildModulePath(c.sub, c.file), folder + c.tail) << c.sub << "|" << c.file;
   }
+}
+
+// Start-up builds the blank frames; they clear a board's areas through the ring.
+TEST(HubStartUp, BuildsTheBlankFramesAndQueuesThem) {
+  // Logging goes to main.log in the working directory: keep it out of the tree.
+  const auto dir = std::filesystem::temp_directory_path() / ("qz-sends-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct CwdGuard {
+    std::filesystem::path saved = std::filesystem::current_path();
+    ~CwdGuard() { std::filesystem::current_path(saved); }
+  } restore;
+  std::filesystem::current_path(dir);
+  CEventLoop loop;
+  CHeadlessUi ui;
+  {
+    CQZLocalServerDlg hub(loop, ui);
+    ASSERT_TRUE(hub.OnInitDialog());
+    EXPECT_EQ(hub.BoardSender().BlankFrame(0), "FEFE5700030000000080");
+    EXPECT_EQ(hub.BoardSender().BlankFrame(1), "FEFE5700030000000081");
+    if (hub.WFServer().IsRunning()) {
+      CBoardSimulator sim;
+      ASSERT_TRUE(sim.Connect("127.0.0.1", hub.WFServer().GetListenPort()));
+      ASSERT_TRUE(sim.Identify("B1", 3));
+      std::shared_ptr<tagQZBoardInfo> board;
+      qztest::PollUntil([&] { return (board = hub.Meetings().FindOnlineBoard("B1")) != nullptr; }, std::chrono::seconds(20));
+      ASSERT_NE(board, nullptr);
+      hub.BoardSender().QueueBlankFrames(board->m_dwConnID.load());
+      ASSERT_TRUE(sim.WaitForFrames(2, std::chrono::seconds(20)));
+      const auto frames = sim.Received();
+      EXPECT_EQ(BytesToHexUpper(frames[0].data(), frames[0].size()), "FEFE5700030000000080");
+      EXPECT_EQ(BytesToHexUpper(frames[1].data(), frames[1].size()), "FEFE5700030000000081");
+    }
+    hub.QuitApp();
+    loop.Run();
+    hub.OnDestroy();
+  }
+  std::filesystem::current_path(restore.saved);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

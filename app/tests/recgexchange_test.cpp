@@ -289,7 +289,7 @@ class RecgCardExchangeTest : public ExchangeFixture {
   std::uint16_t WorkPort() override { return m_hub->WorkServer().GetListenPort(); }
   CRecognitionLink& Link() override { return m_hub->RecgLink(); }
   std::shared_ptr<tagQZBoardInfo> OnlineBoard(const std::string& id) override {
-    return m_hub->FindOnlineBoard(id);
+    return m_hub->Meetings().FindOnlineBoard(id);
   }
 
   // Starts a card of fill-in questions with recognition; returns their hub ids.
@@ -383,8 +383,8 @@ TEST_F(RecgCardExchangeTest, FillInRoundTrip) {
   ASSERT_EQ(b2->StreamStroke(3, 0, 5000, 5000, 300, 400), 3);
   ASSERT_EQ(b2->StreamStroke(3, 0, 9000, 2000, 500, 0), 3);
   ASSERT_TRUE(PollUntil([&] {
-    return m_hub->FindOnlineBoard("B1")->GetStrokeLists().x.size() == 1 &&
-           m_hub->FindOnlineBoard("B2")->GetStrokeLists().x.size() == 2;
+    return m_hub->Meetings().FindOnlineBoard("B1")->GetStrokeLists().x.size() == 1 &&
+           m_hub->Meetings().FindOnlineBoard("B2")->GetStrokeLists().x.size() == 2;
   }));
   ASSERT_TRUE(b1->SendKey(7, 0));
   ASSERT_TRUE(b2->SendKey(7, 0));
@@ -394,7 +394,7 @@ TEST_F(RecgCardExchangeTest, FillInRoundTrip) {
   EXPECT_NE(requests[0].inputFile, requests[1].inputFile) << "each board its own file";
   for (const tagStubRecgRequest& r : requests) {
     SCOPED_TRACE(r.id);
-    const auto board = m_hub->FindOnlineBoard(r.id);
+    const auto board = m_hub->Meetings().FindOnlineBoard(r.id);
     ASSERT_NE(board, nullptr);
     const tagStrokeLists strokes = board->GetStrokeLists();
     EXPECT_EQ(r.pointFileText, BuildPointFileJson(strokes.x, strokes.y, strokes.p));
@@ -415,7 +415,7 @@ TEST_F(RecgCardExchangeTest, FillInRoundTrip) {
     })) << id;
     const auto f = TextFrames(*sim);
     EXPECT_EQ(f[f.size() - 2], (Shown{0, "答" + id + " 好"})) << "one line";
-    EXPECT_FALSE(m_hub->FindOnlineBoard(id)->IsWaiting());
+    EXPECT_FALSE(m_hub->Meetings().FindOnlineBoard(id)->IsWaiting());
   }
 
   // B1 confirms: the recognised text is its answer.
@@ -438,7 +438,7 @@ TEST_F(RecgCardExchangeTest, UnsentRequestLetsTheBoardSubmitAgain) {
   StartFillInCard(*client, 1);
   ASSERT_TRUE(PollUntil([&] { return TextFrames(*b1).size() >= 2; }));
   ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
-  const auto board = m_hub->FindOnlineBoard("B1");
+  const auto board = m_hub->Meetings().FindOnlineBoard("B1");
   ASSERT_TRUE(PollUntil([&] { return board->IsStrokeReady(); }));
 
   ASSERT_TRUE(b1->SendKey(7, 0));
@@ -464,7 +464,7 @@ TEST_F(RecgCardExchangeTest, LateResultAfterTheEndIsDropped) {
   ASSERT_TRUE(PollUntil([&] { return TextFrames(*b1).size() >= 2; }));
   m_stub->SetContent([](const tagStubRecgRequest&) { return "七"; });
   ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
-  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("B1")->IsStrokeReady(); }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("B1")->IsStrokeReady(); }));
   ASSERT_TRUE(b1->SendKey(7, 0));
   ASSERT_TRUE(PollUntil([&] {
     const auto f = TextFrames(*b1);

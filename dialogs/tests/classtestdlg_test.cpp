@@ -45,9 +45,9 @@ TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersC
   // One after the other: the registry, and so the grid, lists boards in the
   // order they first came.
   ASSERT_TRUE(b1.Identify("B1", 3));
-  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("B1") != nullptr; }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("B1") != nullptr; }));
   ASSERT_TRUE(b2.Identify("B2", 3));
-  ASSERT_TRUE(PollUntil([&] { return m_hub->FindOnlineBoard("B2") != nullptr; }));
+  ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("B2") != nullptr; }));
 
   CWorkClientSim client;
   ASSERT_TRUE(client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));

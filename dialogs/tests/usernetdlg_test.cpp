@@ -1,6 +1,7 @@
-// The board network list over loopback: the real hub with its board server,
-// simulated boards, the list made and shown through CDesktopDialogs, and the
-// hub's queue drained on this (the toolkit's) thread.
+// The board network list over loopback: the real board server, board sender,
+// board switches and board sweep over the meeting registry, simulated boards,
+// the list made and shown through CDesktopDialogs, and the UI thread's queue
+// drained on this (the toolkit's) thread.
 #include "dialogs/usernetdlg.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "app/hubui.h"
-#include "app/qzlocalserverdlg.h"
+#include "app/boardsweep.h"
+#include "app/eventloop.h"
+#include "app/tests/boardrig.h"
 #include "boardproto/boardcmd.h"
 #include "common/helpers.h"
 #include "dialogs/desktopdialogs.h"
@@ -30,6 +32,7 @@
 #include "dialogs/desktoploopdriver.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/tests/accessibletoggle.h"
+#include "dialogs/tests/inertlinks.h"
 #include "dialogs/tests/qtestapp.h"
 #include "dialogs/usernetframes.h"
 #include "net/qzboardinfo.h"
@@ -41,15 +44,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kDeadline = 30s;  // generous for sanitizer builds
-
-// The hub's requests to the UI go to the dialogs, as on the desktop.
-class CForwardingUi final : public IHubUi {
- public:
-  CDesktopDialogs* dialogs = nullptr;
-  void BoardsRemoved() override { dialogs->BoardsRemoved(); }
-  void Quit() override {}
-  void CloseDialogs() override { dialogs->CloseAll(); }
-};
 
 template <class W>
 W* Find(QWidget& root, const char* name) {
@@ -67,14 +61,12 @@ std::string Upper(std::string text) {
 class UserNetDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dialogs = std::make_unique<CDesktopDialogs>(tagDesktopLinks{m_hub->Meetings(), m_hub->BoardSender(),
-                                                                  m_hub->Switches(), m_hub->Switches(),
-                                                                  m_hub->Cards(), m_hub->RecgFlow()},
-                                                  m_loop);
-    m_ui.dialogs = m_dialogs.get();
-    ASSERT_TRUE(m_hub->WFServer().Start(0));
-    m_port = m_hub->WFServer().GetListenPort();
-    m_hub->StartSendThread();
+    // The list's cards and recognition settings are never reached here.
+    m_dialogs = std::make_unique<CDesktopDialogs>(
+        tagDesktopLinks{m_rig.meetings, m_rig.sender, m_rig.switches, m_rig.switches, m_inert, m_inert}, m_loop);
+    ASSERT_TRUE(m_rig.server.Start(0));
+    m_port = m_rig.server.GetListenPort();
+    m_rig.sender.Start();
     m_dialogs->ToggleUserNetDlg();
     m_dlg = m_dialogs->UserNetDlg();
     ASSERT_NE(m_dlg, nullptr);
@@ -82,9 +74,12 @@ class UserNetDlgTest : public ::testing::Test {
     m_dlg->SetMessageBox(&m_box);
   }
   void TearDown() override {
-    m_hub->QuitApp();
+    m_loop.Quit();
     EXPECT_TRUE(WaitFor([&] { return m_driver.Finished(); }));
-    m_hub->OnDestroy();
+    // The server's shut-down order: threads, links, then the dialogs.
+    m_rig.sender.Stop();
+    m_rig.server.Stop();
+    m_dialogs->CloseAll();
     m_dialogs.reset();
   }
 
@@ -98,7 +93,7 @@ class UserNetDlgTest : public ::testing::Test {
     EXPECT_TRUE(sim->Connect("127.0.0.1", m_port));
     EXPECT_TRUE(sim->Identify(id, 3));
     EXPECT_TRUE(WaitFor([&] {
-      auto b = m_hub->FindBoard(id);
+      auto b = m_rig.meetings.FindBoard(id);
       return b && b->m_nState.load() == kBoardOnline;
     }));
     return sim;
@@ -142,9 +137,11 @@ class UserNetDlgTest : public ::testing::Test {
   QApplication& m_app = qtestapp::App();  // before any toolkit object
   CEventLoop m_loop;
   CDesktopLoopDriver m_driver{m_loop};
-  CForwardingUi m_ui;
   CUploadTable m_uploads;  // outlives the dialogs
-  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  CBoardRig m_rig{m_loop};
+  CInertLinks m_inert;
+  // Removals reach the list as on the desktop.
+  CBoardSweep m_sweep{m_rig.meetings, m_loop, [this] { m_dialogs->BoardsRemoved(); }};
   std::unique_ptr<CDesktopDialogs> m_dialogs;
   CUserNetDlg* m_dlg = nullptr;
   CRecordingMessageBox m_box;
@@ -192,7 +189,7 @@ TEST_F(UserNetDlgTest, SendsEachCommandToTheCheckedBoardsOnly) {
       {"Wi-Fi", [&] { config = wifi; Click("配置"); }, 0x30,
        "FEFE30001400000601C0A8011422C302086162" "3132333435363738"},
       {"start mode NB", [&] { config = start; Click("配置"); }, 0x54, "FEFE540001000003"},
-      {"strength", [&] { Click("强度"); }, -1, Upper(m_hub->Config().GetStrengthCmd())},
+      {"strength", [&] { Click("强度"); }, -1, Upper(m_rig.config.GetStrengthCmd())},
       {"concurrency test",
        [&] {
          SetText("间隔:", QStringLiteral("20"));
@@ -211,11 +208,11 @@ TEST_F(UserNetDlgTest, SendsEachCommandToTheCheckedBoardsOnly) {
     EXPECT_EQ(got.back(), c.frame) << c.what;
   }
   EXPECT_TRUE(m_box.shown.empty());
-  EXPECT_TRUE(m_hub->FindBoard("B1")->m_bShowStrength.load());
+  EXPECT_TRUE(m_rig.meetings.FindBoard("B1")->m_bShowStrength.load());
   EXPECT_NE(Find<QPushButton>(*m_dlg, "结束测试"), nullptr);
   Click("结束测试");
   EXPECT_NE(Find<QPushButton>(*m_dlg, "开始测试"), nullptr);
-  EXPECT_FALSE(m_hub->FindBoard("B1")->m_bTestFlag.load());
+  EXPECT_FALSE(m_rig.meetings.FindBoard("B1")->m_bTestFlag.load());
 
   // The unchecked board got none of it (its greeting aside).
   for (int cmd : {0x57, 0x63, 0x30, 0x54, 0x1C}) EXPECT_TRUE(Frames(*b2, cmd).empty()) << cmd;
@@ -269,8 +266,8 @@ TEST_F(UserNetDlgTest, ListsOnlineLockedAndDroppedBoards) {
   ASSERT_TRUE(locked->Send(boardcmd::MakeCmdFrame(boardcmd::kCmdLFlag, std::string("\x01", 1))));
   auto dropped = Board("OFF1");
   dropped->Close();
-  ASSERT_TRUE(WaitFor([&] { return m_hub->FindBoard("OFF1")->m_nState.load() == kBoardOffline; }));
-  ASSERT_TRUE(WaitFor([&] { return m_hub->FindBoard("LOCK1")->m_bLFlag.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return m_rig.meetings.FindBoard("OFF1")->m_nState.load() == kBoardOffline; }));
+  ASSERT_TRUE(WaitFor([&] { return m_rig.meetings.FindBoard("LOCK1")->m_bLFlag.load(); }));
   m_dlg->RefreshList();
   // The timer fills the columns.
   EXPECT_TRUE(WaitFor([&] { return Cell("LOCK1", 2) == QStringLiteral("在线(L)"); }));
@@ -282,9 +279,9 @@ TEST_F(UserNetDlgTest, ListsOnlineLockedAndDroppedBoards) {
 
   // The sweep drops the offline board and then removes it: the shown list
   // rebuilds without it; until then its row kept its own reference.
-  std::shared_ptr<tagQZBoardInfo> held = m_hub->FindBoard("OFF1");
-  for (int pass = 0; pass < 8 && m_hub->FindBoard("OFF1"); ++pass) m_hub->SweepBoards();
-  ASSERT_EQ(m_hub->FindBoard("OFF1"), nullptr);
+  std::shared_ptr<tagQZBoardInfo> held = m_rig.meetings.FindBoard("OFF1");
+  for (int pass = 0; pass < 8 && m_rig.meetings.FindBoard("OFF1"); ++pass) m_sweep.SweepOnce();
+  ASSERT_EQ(m_rig.meetings.FindBoard("OFF1"), nullptr);
   EXPECT_TRUE(WaitFor([&] { return RowOf("OFF1") < 0; }));
   EXPECT_GE(RowOf("ON1"), 0);
   EXPECT_GE(RowOf("LOCK1"), 0);
@@ -311,8 +308,8 @@ TEST_F(UserNetDlgTest, ClearCountsFromHereAndStartsTheUploadAgain) {
   auto b1 = Board("B1");
   auto b2 = Board("B2");
   for (auto* sim : {b1.get(), b2.get()}) ASSERT_EQ(sim->StreamStroke(4, 0, 100, 100, 50, 0), 4);
-  const auto r1 = m_hub->FindBoard("B1");
-  const auto r2 = m_hub->FindBoard("B2");
+  const auto r1 = m_rig.meetings.FindBoard("B1");
+  const auto r2 = m_rig.meetings.FindBoard("B2");
   ASSERT_TRUE(WaitFor([&] { return r1->GetPointCount() == 4 && r2->GetPointCount() == 4; }));
   for (const auto& board : {r1, r2}) {
     m_uploads.Request(board, [](CUploadCursor::State& s) {
@@ -343,8 +340,8 @@ TEST_F(UserNetDlgTest, OpensTheOtherDialogsOnceAndTogglesThem) {
   // "互动" needs a current meeting.
   Find<QPushButton>(*m_dlg, "互动")->click();
   EXPECT_TRUE(m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).empty());
-  ASSERT_TRUE(m_hub->Meetings().AddMeeting("M1", "", 0, 0));
-  m_hub->Meetings().MakeCurrent("M1", 0);
+  ASSERT_TRUE(m_rig.meetings.AddMeeting("M1", "", 0, 0));
+  m_rig.meetings.MakeCurrent("M1", 0);
   Find<QPushButton>(*m_dlg, "互动")->click();
   const auto opened = m_dlg->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_EQ(opened.size(), 1u);

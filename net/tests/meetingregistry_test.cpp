@@ -4,16 +4,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/hubevents.h"
 #include "common/jwmsg.h"
 #include "net/boardregistry.h"
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
+#include "net/wfserver.h"
+#include "tools/boardsim.h"
+#include "tools/pollwait.h"
+#include "tools/recordingsink.h"
 
 namespace {
 
@@ -677,6 +684,45 @@ TEST_F(MeetingRegistryTest, ConcurrentOpenCloseAndAnswersKeepEveryTotal) {
   EXPECT_EQ(stayed->m_mapAnswers.size(), static_cast<std::size_t>(kAnswers));
   tagMeetingRemains remains = meetings.TakeAllMeetings();
   meetings.Release(remains);
+}
+
+// The registry is the board server's board hub: boards that identify
+// themselves come online in it, and each change is posted once the lock is let
+// go, code 0 for every identification and code 1 for a record that went offline.
+TEST(MeetingRegistryBoardHub, TheBoardServerFeedsItAndItPostsEachChange) {
+  using namespace std::chrono_literals;
+  qztest::CRecordingSink events;
+  CMeetingRegistry meetings{CServerSettings{}, [] { return kStart; }, &events};
+  CWFServer server(&meetings, &events);
+  ASSERT_TRUE(server.Start(0));
+  std::vector<std::unique_ptr<CBoardSimulator>> sims;
+  for (int i = 0; i < 3; ++i) {
+    sims.push_back(std::make_unique<CBoardSimulator>());
+    ASSERT_TRUE(sims.back()->Connect("127.0.0.1", server.GetListenPort()));
+    ASSERT_TRUE(sims.back()->Identify("H" + std::to_string(i), 4, 41));
+  }
+  ASSERT_TRUE(events.WaitCount(kEvBoardOnline, 3));
+  ASSERT_EQ(meetings.GetBoards().size(), 3u);
+  auto h0 = meetings.FindBoard("H0");
+  EXPECT_EQ(h0->m_nFrameValue.load(), 40);
+  EXPECT_EQ(h0->m_nMode.load(), 4);
+  sims[0]->StreamStroke(30, 0, 1000, 1000, 50, 50);
+  ASSERT_TRUE(qztest::PollUntil([&] { return h0->GetPointCount() == 30; }));
+  EXPECT_EQ(meetings.BoardOffline(99, "H0"), nullptr) << "not H0's connection";
+  sims[1]->Close();
+  auto h1 = meetings.FindBoard("H1");
+  ASSERT_TRUE(events.WaitCount(kEvBoardOffline, 1));
+  EXPECT_EQ(h1->m_nState.load(), kBoardOffline);
+
+  server.Stop();
+  EXPECT_EQ(h0->m_nState.load(), kBoardOffline) << "stopping reports every board offline";
+  EXPECT_EQ(h0->m_dwConnID.load(), 0u);
+  EXPECT_EQ(h0->GetPointCount(), 30);
+  EXPECT_EQ(events.Count(kEvBoardOnline), 3u);
+  EXPECT_EQ(events.Count(kEvBoardOffline), 3u);
+  EXPECT_TRUE(sims[2]->WaitClosed(10s));
+  meetings.ClearBoards();
+  EXPECT_TRUE(meetings.GetBoards().empty());
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// The hub's board sends over loopback with simulated boards: greetings of
-// boards coming online together, the queued road, direct sends, broadcasts and
-// the send tests; and the greeting's command texts.
+// The board sends over loopback with simulated boards: greetings of boards
+// coming online together, the queued road, direct sends, broadcasts and the
+// send tests, through the real board server, board sender and board switches
+// over the meeting registry; and the greeting's command texts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -15,8 +14,8 @@
 #include <vector>
 
 #include "app/boardsends.h"
-#include "app/hubui.h"
-#include "app/qzlocalserverdlg.h"
+#include "app/eventloop.h"
+#include "app/tests/boardrig.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
@@ -74,7 +73,7 @@ TEST(BoardGreeting, SendsTheFrameNumberHeartbeatAndTheModesCommand) {
   }
 }
 
-// ---- The hub over loopback -------------------------------------------------------
+// ---- The board link over loopback --------------------------------------------------
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) { return BytesToHexUpper(bytes.data(), bytes.size()); }
 
@@ -85,23 +84,22 @@ struct Seen {
   Clock::time_point at;
 };
 
-class HubSends : public ::testing::Test {
+class BoardSends : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_hub->WFServer().Start(0));
-    m_port = m_hub->WFServer().GetListenPort();
+    ASSERT_TRUE(m_rig.server.Start(0));
+    m_port = m_rig.server.GetListenPort();
     m_loopThread = std::thread([this] { m_loop.Run(); });
   }
   void TearDown() override {
-    m_hub->QuitApp();
+    m_loop.Quit();
     if (m_loopThread.joinable()) m_loopThread.join();
-    m_hub->OnDestroy();
   }
 
   // Runs fn on the UI thread and waits for it.
   void OnUi(std::function<void()> fn) {
     std::promise<void> done;
-    m_hub->PostTask([&] {
+    m_loop.PostTask([&] {
       fn();
       done.set_value();
     });
@@ -119,7 +117,7 @@ class HubSends : public ::testing::Test {
 
   std::shared_ptr<tagQZBoardInfo> Online(const std::string& id) {
     std::shared_ptr<tagQZBoardInfo> board;
-    qztest::PollUntil([&] { return (board = m_hub->FindOnlineBoard(id)) != nullptr; }, kDeadline);
+    qztest::PollUntil([&] { return (board = m_rig.meetings.FindOnlineBoard(id)) != nullptr; }, kDeadline);
     return board;
   }
 
@@ -130,13 +128,12 @@ class HubSends : public ::testing::Test {
   }
 
   CEventLoop m_loop;
-  CHeadlessUi m_ui;
-  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  CBoardRig m_rig{m_loop};
   std::uint16_t m_port = 0;
   std::thread m_loopThread;
 };
 
-TEST_F(HubSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced) {
+TEST_F(BoardSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced) {
   const int modes[] = {3, 4, 5, 4, 3, 5};
   constexpr std::size_t kBoards = std::size(modes);
   std::vector<std::unique_ptr<CBoardSimulator>> sims;
@@ -158,7 +155,7 @@ TEST_F(HubSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced)
   // The boards come online while the UI thread is busy, so their greetings
   // start together however slowly the machine delivers the identifications.
   std::promise<void> busy, release;
-  m_hub->PostTask([&] {
+  m_loop.PostTask([&] {
     busy.set_value();
     release.get_future().wait();
   });
@@ -180,7 +177,7 @@ TEST_F(HubSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced)
     EXPECT_EQ(seen[i][0].hex, "FEFE58000200000000") << "board " << i;
     EXPECT_EQ(seen[i][1].hex, kHeartbeat) << "board " << i;
     EXPECT_EQ(seen[i][2].hex, Hex(HexToBytes(third))) << "board " << i;
-    // The hub waits at least 100 ms before each further command of a
+    // The sender waits at least 100 ms before each further command of a
     // greeting, so command k cannot arrive before k gaps after the board
     // identified itself, however late any frame is delivered.
     for (int k = 1; k < 3; ++k) {
@@ -194,7 +191,7 @@ TEST_F(HubSends, BoardsComingOnlineTogetherEachGetTheirGreetingInOrderAndSpaced)
   EXPECT_LT(lastFirst, firstLast);
 }
 
-TEST_F(HubSends, QueuedTextFramesArriveInOrderWithNoneLost) {
+TEST_F(BoardSends, QueuedTextFramesArriveInOrderWithNoneLost) {
   auto sim = Board("Q1", 3);
   auto board = Online("Q1");
   ASSERT_NE(board, nullptr);
@@ -208,35 +205,35 @@ TEST_F(HubSends, QueuedTextFramesArriveInOrderWithNoneLost) {
   }
   const std::uint32_t connId = board->m_dwConnID.load();
   OnUi([&] {
-    for (const auto& frame : expected) m_hub->BoardSender().QueueFrame(connId, frame);
+    for (const auto& frame : expected) m_rig.sender.QueueFrame(connId, frame);
   });
-  OnUi([&] { m_hub->StartSendThread(); });
+  OnUi([&] { m_rig.sender.Start(); });
   ASSERT_TRUE(sim->WaitForFrames(3 + expected.size(), kDeadline));
   const auto frames = Frames(*sim);
   ASSERT_EQ(frames.size(), 3 + expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(frames[3 + i], Hex(HexToBytes(expected[i]))) << i;
   }
-  EXPECT_TRUE(m_hub->BoardSender().Ring().IsEmpty());
+  EXPECT_TRUE(m_rig.sender.Ring().IsEmpty());
 }
 
-TEST_F(HubSends, AFullRingDropsTheNewFrameAndKeepsTheWaitingOnes) {
+TEST_F(BoardSends, AFullRingDropsTheNewFrameAndKeepsTheWaitingOnes) {
   auto frame = [](int i) { return "FEFE5700010000" + WordToHex(static_cast<std::uint16_t>(i)); };
   OnUi([&] {
-    m_hub->BoardSender().QueueFrame(1, "");     // an empty frame is never queued
-    m_hub->BoardSender().QueueFrame(1, "FEF");  // nor half a byte
+    m_rig.sender.QueueFrame(1, "");     // an empty frame is never queued
+    m_rig.sender.QueueFrame(1, "FEF");  // nor half a byte
   });
-  EXPECT_TRUE(m_hub->BoardSender().Ring().IsEmpty());
+  EXPECT_TRUE(m_rig.sender.Ring().IsEmpty());
   OnUi([&] {
-    for (int i = 0; i < CSendRing::kMaxWaiting + 10; ++i) m_hub->BoardSender().QueueFrame(1, frame(i));
+    for (int i = 0; i < CSendRing::kMaxWaiting + 10; ++i) m_rig.sender.QueueFrame(1, frame(i));
   });
-  ASSERT_EQ(m_hub->BoardSender().Ring().Waiting(), CSendRing::kMaxWaiting);
+  ASSERT_EQ(m_rig.sender.Ring().Waiting(), CSendRing::kMaxWaiting);
   // The send thread is not running: this thread may take the consumer's part.
-  for (int i = 0; i < CSendRing::kMaxWaiting; ++i) ASSERT_EQ(m_hub->BoardSender().Ring().Pop()->m_strFrame, frame(i));
-  EXPECT_EQ(m_hub->BoardSender().Ring().Pop(), nullptr);
+  for (int i = 0; i < CSendRing::kMaxWaiting; ++i) ASSERT_EQ(m_rig.sender.Ring().Pop()->m_strFrame, frame(i));
+  EXPECT_EQ(m_rig.sender.Ring().Pop(), nullptr);
 }
 
-TEST_F(HubSends, DirectSendsAndBroadcastsReachTheirBoards) {
+TEST_F(BoardSends, DirectSendsAndBroadcastsReachTheirBoards) {
   auto s3 = Board("D3", 3);
   auto s4 = Board("D4", 4);
   auto b3 = Online("D3");
@@ -246,13 +243,13 @@ TEST_F(HubSends, DirectSendsAndBroadcastsReachTheirBoards) {
   ASSERT_TRUE(s4->WaitForFrames(3, kDeadline));
 
   OnUi([&] {
-    m_hub->Switches().QueryStrength(b4);
-    m_hub->Switches().SendCmd(b4, WideToAnsi(L"FEFE0500010000ab"));
-    m_hub->Switches().SendCmd(nullptr, "FEFE0500010000cd");  // nothing
-    m_hub->Switches().BroadcastCmd("FEFE0600010000ef");      // mode 3 only
-    m_hub->Switches().SetFilter(true);
-    m_hub->Switches().SetMouse(true, false, 40, 20);
-    m_hub->Switches().SetHeartbeat(true, true);
+    m_rig.switches.QueryStrength(b4);
+    m_rig.switches.SendCmd(b4, WideToAnsi(L"FEFE0500010000ab"));
+    m_rig.switches.SendCmd(nullptr, "FEFE0500010000cd");  // nothing
+    m_rig.switches.BroadcastCmd("FEFE0600010000ef");      // mode 3 only
+    m_rig.switches.SetFilter(true);
+    m_rig.switches.SetMouse(true, false, 40, 20);
+    m_rig.switches.SetHeartbeat(true, true);
   });
   ASSERT_TRUE(s3->WaitForFrames(7, kDeadline));
   ASSERT_TRUE(s4->WaitForFrames(5, kDeadline));
@@ -263,50 +260,50 @@ TEST_F(HubSends, DirectSendsAndBroadcastsReachTheirBoards) {
   EXPECT_EQ(std::vector<std::string>(f4.begin() + 3, f4.end()),
             (std::vector<std::string>{"FEFE1D00000000", "FEFE0500010000AB"}));
 
-  OnUi([&] { m_hub->Switches().SetDataLog(true); });
-  EXPECT_TRUE(m_hub->Config().GetDataLog());
-  EXPECT_TRUE(m_hub->WFServer().GetDataLog());
+  OnUi([&] { m_rig.switches.SetDataLog(true); });
+  EXPECT_TRUE(m_rig.config.GetDataLog());
+  EXPECT_TRUE(m_rig.server.GetDataLog());
 }
 
-TEST_F(HubSends, TheConcurrencyTestSendsOnlyToOnlineBoardsAndStopClearsTestMode) {
+TEST_F(BoardSends, TheConcurrencyTestSendsOnlyToOnlineBoardsAndStopClearsTestMode) {
   auto sim = Board("T2", 3);
   auto online = Online("T2");
   ASSERT_NE(online, nullptr);
   ASSERT_TRUE(sim->WaitForFrames(3, kDeadline));
-  auto before = m_hub->BoardOnline(900, "T1", 3, false);
-  m_hub->BoardOffline(900, "T1");
-  auto after = m_hub->BoardOnline(901, "T3", 3, false);
-  m_hub->BoardOffline(901, "T3");
+  auto before = m_rig.meetings.BoardOnline(900, "T1", 3, false);
+  m_rig.meetings.BoardOffline(900, "T1");
+  auto after = m_rig.meetings.BoardOnline(901, "T3", 3, false);
+  m_rig.meetings.BoardOffline(901, "T3");
 
-  OnUi([&] { m_hub->Switches().StartSendTest({before, online, after}, 1000, 5); });
+  OnUi([&] { m_rig.switches.StartSendTest({before, online, after}, 1000, 5); });
   ASSERT_TRUE(sim->WaitForFrames(4, kDeadline));
   EXPECT_EQ(Frames(*sim)[3], "FEFE1C0006000001" "000003E8" "05");
   EXPECT_TRUE(online->m_bTestFlag.load());
   EXPECT_FALSE(before->m_bTestFlag.load());
   EXPECT_FALSE(after->m_bTestFlag.load());
 
-  OnUi([&] { m_hub->Switches().StopSendTest(); });
+  OnUi([&] { m_rig.switches.StopSendTest(); });
   EXPECT_FALSE(online->m_bTestFlag.load());
 }
 
-TEST_F(HubSends, TheStressTestWalksTheOnlineBoardsOnTheUiThread) {
+TEST_F(BoardSends, TheStressTestWalksTheOnlineBoardsOnTheUiThread) {
   auto s1 = Board("S1", 3);
   auto s2 = Board("S2", 5);
   ASSERT_TRUE(Online("S1") && Online("S2"));
   ASSERT_TRUE(s1->WaitForFrames(3, kDeadline));
   ASSERT_TRUE(s2->WaitForFrames(3, kDeadline));
-  m_hub->BoardOffline(m_hub->BoardOnline(950, "S0", 3, false)->m_dwConnID.load(), "S0");
-  OnUi([&] { m_hub->Switches().RunSendTest(2, 1); });
+  m_rig.meetings.BoardOffline(m_rig.meetings.BoardOnline(950, "S0", 3, false)->m_dwConnID.load(), "S0");
+  OnUi([&] { m_rig.switches.RunSendTest(2, 1); });
   ASSERT_TRUE(s1->WaitForFrames(4, kDeadline));
   ASSERT_TRUE(s2->WaitForFrames(4, kDeadline));
   const std::string cmd = "FEFE1C0006000001" "00000002" "01";
   EXPECT_EQ(Frames(*s1)[3], cmd);
   EXPECT_EQ(Frames(*s2)[3], cmd);
-  EXPECT_TRUE(m_hub->FindBoard("S1")->m_bTestFlag.load());
-  EXPECT_FALSE(m_hub->FindBoard("S0")->m_bTestFlag.load());
+  EXPECT_TRUE(m_rig.meetings.FindBoard("S1")->m_bTestFlag.load());
+  EXPECT_FALSE(m_rig.meetings.FindBoard("S0")->m_bTestFlag.load());
 }
 
-TEST_F(HubSends, QuestionFramesAreQueuedBodyFirst) {
+TEST_F(BoardSends, QuestionFramesAreQueuedBodyFirst) {
   auto sim = Board("P1", 3);
   auto board = Online("P1");
   ASSERT_NE(board, nullptr);
@@ -319,9 +316,9 @@ TEST_F(HubSends, QuestionFramesAreQueuedBodyFirst) {
   OnUi([&] {
     textframe::JudgeQuestionResult(&q, answer.m_strAnswer, answer.m_strRightAnswer, answer.m_nResult, 1, true, body,
                                    header);
-    m_hub->BoardSender().QueueFrame(board->m_dwConnID.load(), body);
-    m_hub->BoardSender().QueueFrame(board->m_dwConnID.load(), header);
-    m_hub->StartSendThread();
+    m_rig.sender.QueueFrame(board->m_dwConnID.load(), body);
+    m_rig.sender.QueueFrame(board->m_dwConnID.load(), header);
+    m_rig.sender.Start();
   });
   EXPECT_EQ(answer.m_nResult, 1);
   EXPECT_EQ(answer.m_strRightAnswer, "T");
@@ -329,44 +326,6 @@ TEST_F(HubSends, QuestionFramesAreQueuedBodyFirst) {
   const auto frames = Frames(*sim);
   EXPECT_EQ(frames[3], Hex(HexToBytes(body)));
   EXPECT_EQ(frames[4], Hex(HexToBytes(header)));
-}
-
-// Start-up builds the blank frames; they clear a board's areas through the ring.
-TEST(HubStartUp, BuildsTheBlankFramesAndQueuesThem) {
-  // Logging goes to main.log in the working directory: keep it out of the tree.
-  const auto dir = std::filesystem::temp_directory_path() / ("qz-sends-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  struct CwdGuard {
-    std::filesystem::path saved = std::filesystem::current_path();
-    ~CwdGuard() { std::filesystem::current_path(saved); }
-  } restore;
-  std::filesystem::current_path(dir);
-  CEventLoop loop;
-  CHeadlessUi ui;
-  {
-    CQZLocalServerDlg hub(loop, ui);
-    ASSERT_TRUE(hub.OnInitDialog());
-    EXPECT_EQ(hub.BoardSender().BlankFrame(0), "FEFE5700030000000080");
-    EXPECT_EQ(hub.BoardSender().BlankFrame(1), "FEFE5700030000000081");
-    if (hub.WFServer().IsRunning()) {
-      CBoardSimulator sim;
-      ASSERT_TRUE(sim.Connect("127.0.0.1", hub.WFServer().GetListenPort()));
-      ASSERT_TRUE(sim.Identify("B1", 3));
-      std::shared_ptr<tagQZBoardInfo> board;
-      qztest::PollUntil([&] { return (board = hub.FindOnlineBoard("B1")) != nullptr; }, kDeadline);
-      ASSERT_NE(board, nullptr);
-      hub.BoardSender().QueueBlankFrames(board->m_dwConnID.load());
-      ASSERT_TRUE(sim.WaitForFrames(2, kDeadline));
-      const auto frames = sim.Received();
-      EXPECT_EQ(Hex(frames[0]), "FEFE5700030000000080");
-      EXPECT_EQ(Hex(frames[1]), "FEFE5700030000000081");
-    }
-    hub.QuitApp();
-    loop.Run();
-    hub.OnDestroy();
-  }
-  std::filesystem::current_path(restore.saved);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
