@@ -1,6 +1,5 @@
 #include "platform/uringreceiver.h"
 
-#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,14 +25,12 @@ std::size_t RingBytes() { return UringReceiver::kBuffers * sizeof(io_uring_buf);
 std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int& errorCode) {
   io_uring ring{};
   io_uring_params params{};
-  // Co-operative task running: a socket with data does not interrupt the loop's
-  // thread, which runs the queued receives when it next enters the kernel, most
-  // often in the one call that reaps them; that is what makes a wake carry a
-  // batch. Deferring them further (until the loop asks) would save more, but
-  // then only the eventfd tells of them, which 6.18 kernels ring up to tens of
-  // milliseconds late. The ring starts disabled so that the loop's thread, not
-  // this one, becomes its one issuer.
-  params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN |
+  // Deferred task running: a socket with data neither interrupts nor wakes the
+  // loop's thread; its receive waits until the thread asks for completions, and
+  // a thread that waits in the ring is woken once enough are queued. The ring
+  // starts disabled so that the loop's thread, not this one, becomes its one
+  // issuer.
+  params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN |
                  IORING_SETUP_TASKRUN_FLAG | IORING_SETUP_R_DISABLED;
   params.cq_entries = kCompletionEntries;
   int rc = io_uring_queue_init_params(kSubmitEntries, &ring, &params);
@@ -74,29 +71,12 @@ std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int
   io_uring_buf_ring_advance(bufRing, static_cast<int>(kBuffers));
   std::unique_ptr<UringReceiver> receiver(new UringReceiver(loop, buffers, bufRing));
   receiver->ring_ = ring;
-  const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wakeFd < 0) {
-    errorCode = errno;
-    return nullptr;
-  }
-  asio::error_code ec;
-  receiver->wakeFd_.assign(wakeFd, ec);
-  if (ec) {
-    ::close(wakeFd);
-    errorCode = ec.value() != 0 ? ec.value() : EIO;
-    return nullptr;
-  }
-  rc = io_uring_register_eventfd(&receiver->ring_, wakeFd);
-  if (rc < 0) {
-    errorCode = -rc;
-    return nullptr;
-  }
   errorCode = 0;
   return receiver;
 }
 
 UringReceiver::UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing)
-    : buffers_(buffers), bufRing_(bufRing), wakeFd_(loop) {
+    : buffers_(buffers), bufRing_(bufRing), loop_(loop) {
   ring_.ring_fd = -1;
 }
 
@@ -116,11 +96,10 @@ std::uint64_t UringReceiver::Arm(const std::shared_ptr<TcpConnection>& conn) {
     ::syscall(__NR_io_uring_register, ring_.ring_fd, IORING_REGISTER_ENABLE_RINGS, nullptr, 0);
     enabled_ = true;
   }
-  const std::uint64_t token = nextToken_++;
-  armed_.emplace(token, conn);
+  const std::uint64_t token = armed_.Add(conn);
   PrepareReceive(conn->socket().native_handle(), token);
   Submit();
-  WaitCompletions();
+  Schedule();
   return token;
 }
 
@@ -146,11 +125,7 @@ void UringReceiver::PrepareReceive(int fd, std::uint64_t token) {
   }
   if (sqe == nullptr) {
     // Cannot happen with a submitted queue; close rather than stall silently.
-    if (auto it = armed_.find(token); it != armed_.end()) {
-      auto conn = it->second;
-      armed_.erase(it);
-      conn->OnReceiveEnded(EAGAIN);
-    }
+    if (auto conn = armed_.Remove(token)) conn->OnReceiveEnded(EAGAIN);
     return;
   }
   io_uring_prep_recv_multishot(sqe, fd, nullptr, 0, 0);
@@ -174,47 +149,41 @@ void UringReceiver::Submit() {
   io_uring_submit(&ring_);
 }
 
-void UringReceiver::WaitCompletions() {
+void UringReceiver::Schedule() {
   // Only while something is armed: an empty ring leaves the loop free to run out
   // of work, which is how Stop ends the thread.
-  if (waiting_ || armed_.empty()) return;
-  waiting_ = true;
-  // A read, not a wait: the reactor tries it at once and keeps the descriptor's
-  // registration, where a wait would re-arm it with a system call every time.
-  wakeFd_.async_read_some(asio::buffer(&wakeCount_, sizeof wakeCount_),
-                          [this](const asio::error_code& ec, std::size_t) {
-                            waiting_ = false;
-                            if (!ec) Pump();
-                          });
+  if (scheduled_ || armed_.Empty()) return;
+  scheduled_ = true;
+  // Behind the loop's other handlers (sends, accepts, closes), which run between
+  // two waits in the ring.
+  asio::post(loop_, [this] { Pump(); });
 }
 
 void UringReceiver::Pump() {
-  if (!RunQueued()) {
-    WaitCompletions();
-    return;
-  }
-  // Receives keep coming: the loop's other handlers (sends, accepts, closes) get
-  // their turn before the next batch.
-  asio::post(wakeFd_.get_executor(), [this] { Pump(); });
+  scheduled_ = false;
+  ReturnBuffers();
+  // Busy: wait out the gather time however many come meanwhile; the kernel then
+  // runs every queued receive (up to the count waited for). Quiet: wake at the
+  // first receive. Either way the wait is bounded, so the loop's other handlers,
+  // which nothing wakes while the thread waits here, run soon enough.
+  const bool busy = gather_;
+  const auto wait = busy ? kGather : kQuietWait;
+  __kernel_timespec ts{};
+  ts.tv_sec = static_cast<long long>(wait.count() / 1000000);
+  ts.tv_nsec = static_cast<long long>(wait.count() % 1000000) * 1000;
+  io_uring_cqe* first = nullptr;
+  io_uring_submit_and_wait_timeout(&ring_, &first, busy ? kBuffers : 1, &ts, nullptr);
+  const unsigned reaped = Reap();
+  // Gather when the receives of this pass, spread over the time since the one
+  // before, come to kBusyBatch or more per gather time.
+  const auto now = std::chrono::steady_clock::now();
+  const auto since = now - lastPass_;
+  lastPass_ = now;
+  gather_ = since.count() <= 0 || reaped * kGather >= since * kBusyBatch;
+  Schedule();
 }
 
-bool UringReceiver::RunQueued() {
-  // The ring would ring the eventfd for the completions this pass posts itself;
-  // it stays quiet meanwhile, and work queued meanwhile shows in the ring's flag.
-  for (int round = 0; round < kRounds; ++round) {
-    io_uring_cq_eventfd_toggle(&ring_, false);
-    ReturnBuffers();
-    // Submits what is prepared and runs the queued receives, in one call.
-    io_uring_submit_and_get_events(&ring_);
-    Reap();
-    io_uring_cq_eventfd_toggle(&ring_, true);
-    const unsigned queued = IO_URING_READ_ONCE(*ring_.sq.kflags) & IORING_SQ_TASKRUN;
-    if (queued == 0 && io_uring_cq_ready(&ring_) == 0 && io_uring_sq_ready(&ring_) == 0) return false;
-  }
-  return true;
-}
-
-void UringReceiver::Reap() {
+unsigned UringReceiver::Reap() {
   unsigned seen = 0;
   io_uring_cqe* cqe = nullptr;
   unsigned head = 0;
@@ -223,10 +192,7 @@ void UringReceiver::Reap() {
     const std::uint64_t token = io_uring_cqe_get_data64(cqe);
     const int res = cqe->res;
     const unsigned flags = cqe->flags;
-    std::shared_ptr<TcpConnection> conn;
-    if (token != 0) {
-      if (auto it = armed_.find(token); it != armed_.end()) conn = it->second;
-    }
+    std::shared_ptr<TcpConnection> conn = armed_.Find(token);
     if ((flags & IORING_CQE_F_BUFFER) != 0) {
       const auto bid = static_cast<unsigned short>(flags >> IORING_CQE_BUFFER_SHIFT);
       unsigned char* buf = buffers_ + std::size_t{bid} * kBufferSize;
@@ -240,10 +206,48 @@ void UringReceiver::Reap() {
       PrepareReceive(conn->socket().native_handle(), token);
       continue;
     }
-    armed_.erase(token);
+    armed_.Remove(token);
     if (!conn->closed()) conn->OnReceiveEnded(res == 0 ? 0 : -res);
   }
   io_uring_cq_advance(&ring_, seen);
+  return seen;
+}
+
+std::uint64_t UringReceiver::Armed::Add(std::shared_ptr<TcpConnection> conn) {
+  std::size_t index = 0;
+  if (free_.empty()) {
+    index = slots_.size();
+    slots_.push_back({});
+  } else {
+    index = free_.back();
+    free_.pop_back();
+  }
+  slots_[index].conn = std::move(conn);
+  ++count_;
+  return (std::uint64_t{slots_[index].generation} << 32) | (index + 1);
+}
+
+UringReceiver::Armed::Slot* UringReceiver::Armed::At(std::uint64_t token) {
+  const std::uint64_t index = (token & 0xFFFFFFFFu) - 1;  // token 0 wraps past every slot
+  if (index >= slots_.size()) return nullptr;
+  Slot& slot = slots_[index];
+  return slot.conn && slot.generation == (token >> 32) ? &slot : nullptr;
+}
+
+std::shared_ptr<TcpConnection> UringReceiver::Armed::Find(std::uint64_t token) {
+  Slot* slot = At(token);
+  return slot != nullptr ? slot->conn : nullptr;
+}
+
+std::shared_ptr<TcpConnection> UringReceiver::Armed::Remove(std::uint64_t token) {
+  Slot* slot = At(token);
+  if (slot == nullptr) return nullptr;
+  std::shared_ptr<TcpConnection> conn = std::move(slot->conn);
+  slot->conn = nullptr;
+  ++slot->generation;
+  free_.push_back(static_cast<std::size_t>(slot - slots_.data()));
+  --count_;
+  return conn;
 }
 
 bool UringUsable(int& errorCode) {

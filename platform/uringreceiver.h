@@ -1,19 +1,21 @@
 // The completion-based receive path of one server I/O thread: an io_uring with
 // a multishot receive on each of the loop's connections, all drawing on one ring
 // of provided buffers. A socket with data queues its receive as work for the
-// loop's thread without interrupting it (a sleeping thread is woken for it);
-// completions ring an eventfd that the loop's reactor reads, and the loop then
-// runs the queued receives and reaps their completions in one system call. So the receives of a busy moment are
-// done in one batch by the same thread that runs every other handler of those
-// connections (callbacks still never overlap), and a frame costs no system call
-// of its own.
+// loop's thread without waking it. While connections are armed the loop's
+// thread waits in the ring between its other handlers: until the first receive
+// while the boards are quiet, for a short gather time while receives keep
+// coming; it then runs the queued receives and reaps their completions in one
+// system call. So the receives of a busy moment are done in one batch by the
+// same thread that runs every other handler of those connections (callbacks
+// still never overlap), and a frame costs no system call or wake of its own.
 #pragma once
 
 #include <liburing.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -27,8 +29,14 @@ class UringReceiver {
   // most this many at once; a connection that finds none left is armed again.
   static constexpr unsigned kBuffers = 1024;
   static constexpr unsigned kBufferSize = 2048;
-  // Batches reaped in one go before the loop's other handlers run.
-  static constexpr int kRounds = 4;
+  // While receives keep coming (kBusyBatch or more per gather time), how long
+  // the thread lets them gather: a pen point waits about this long at most, and
+  // one wake carries the points of many boards.
+  static constexpr std::chrono::microseconds kGather{250};
+  static constexpr unsigned kBusyBatch = 4;
+  // The longest a quiet thread waits in the ring before it runs the loop's other
+  // handlers (sends, closes and accepts posted from other threads, timers).
+  static constexpr std::chrono::microseconds kQuietWait{2000};
 
   // Sets the ring up for loop; on failure returns null and errorCode holds the
   // errno value (EPERM or ENOSYS where io_uring is forbidden or missing). Any
@@ -50,24 +58,44 @@ class UringReceiver {
   UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing);
   void ReturnBuffers();
   void Submit();
-  void WaitCompletions();
+  // Queues Pump behind the loop's other handlers while something is armed.
+  void Schedule();
+  // Waits in the ring (gather_ says how), runs the queued receives, reaps, and
+  // schedules itself again.
   void Pump();
-  // Runs queued receives and reaps, at most kRounds times; true when more came.
-  bool RunQueued();
-  void Reap();
+  unsigned Reap();  // the completions seen
   void PrepareReceive(int fd, std::uint64_t token);
 
   io_uring ring_{};
   unsigned char* buffers_;       // kBuffers * kBufferSize
   io_uring_buf_ring* bufRing_;   // mmapped, registered with the ring
-  asio::posix::stream_descriptor wakeFd_;  // the eventfd the ring rings for completions
-  std::uint64_t wakeCount_ = 0;  // the eventfd's count, read and dropped
-  int returned_ = 0;              // buffers given back since the last Submit
+  asio::io_context& loop_;
+  int returned_ = 0;             // buffers given back since the last Submit
   bool enabled_ = false;         // the ring's issuer is the loop's thread
-  bool waiting_ = false;         // a read of the eventfd is pending
-  std::uint64_t nextToken_ = 1;  // 0 is never a token
-  // Armed connections and those whose cancel has not completed yet.
-  std::unordered_map<std::uint64_t, std::shared_ptr<TcpConnection>> armed_;
+  bool scheduled_ = false;       // a Pump is queued on the loop
+  bool gather_ = false;          // the next Pump waits out kGather
+  std::chrono::steady_clock::time_point lastPass_{};  // when the last Pump ended
+  // Armed connections and those whose cancel has not completed yet, by token:
+  // a slot's index and its generation, so that a late completion for a slot
+  // that was freed and taken again finds nothing. Token 0 is never given.
+  class Armed {
+   public:
+    std::uint64_t Add(std::shared_ptr<TcpConnection> conn);
+    std::shared_ptr<TcpConnection> Find(std::uint64_t token);
+    std::shared_ptr<TcpConnection> Remove(std::uint64_t token);  // null when not there
+    bool Empty() const { return count_ == 0; }
+
+   private:
+    struct Slot {
+      std::shared_ptr<TcpConnection> conn;
+      std::uint32_t generation = 0;
+    };
+    Slot* At(std::uint64_t token);
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> free_;
+    std::size_t count_ = 0;
+  };
+  Armed armed_;
 };
 
 // Whether this process may set up an io_uring with multishot receive and a
