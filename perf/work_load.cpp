@@ -278,10 +278,19 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
   std::printf("all clients: delay p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n",
               Percentile(allDelays, 0.50), Percentile(allDelays, 0.90), Percentile(allDelays, 0.99),
               Percentile(allDelays, 0.999), Max(allDelays));
-  std::printf("client 0 split (to within 1 ms): write to stored p50 %.2f ms, p99 %.2f ms; stored to read "
-              "p50 %.2f ms, p99 %.2f ms\n",
-              Percentile(stored, 0.50), Percentile(stored, 0.99), Percentile(delivered, 0.50),
-              Percentile(delivered, 0.99));
+  std::printf("client 0 split (to within 1 ms): write to stored p50 %.2f ms, p99 %.2f ms, max %.2f ms; stored to "
+              "read p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+              Percentile(stored, 0.50), Percentile(stored, 0.99), Max(stored), Percentile(delivered, 0.50),
+              Percentile(delivered, 0.99), Max(delivered));
+  if (!stored.empty()) {
+    // Where the slowest point of client 0 spent its time.
+    const ClientStats& st = *stats[0];
+    const auto slowest = static_cast<std::size_t>(
+        std::max_element(st.delaysMs.begin(), st.delaysMs.begin() + static_cast<std::ptrdiff_t>(stored.size())) -
+        st.delaysMs.begin());
+    std::printf("client 0 slowest point: %.2f ms, of which write to stored %.2f ms, stored to read %.2f ms\n",
+                st.delaysMs[slowest], stored[slowest], delivered[slowest]);
+  }
   std::printf("streaming %.2f s, drained %.3f s after the last frame\n", secs, drainSec);
   return allGood ? 0 : 1;
 }
