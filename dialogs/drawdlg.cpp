@@ -1,30 +1,20 @@
 #include "dialogs/drawdlg.h"
 
 #include <chrono>
+#include <mutex>
 #include <string>
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
-#include <QScreen>
 
 #include "dialogs/drawlayout.h"
 #include "dialogs/drawonedlg.h"
 #include "net/qzboardinfo.h"
 
 namespace {
-QSize ScreenSize(QSize requested) {
-  if (requested.isValid() && !requested.isEmpty()) {
-    return requested;
-  }
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry().size() : QSize(800, 600);
-}
-
 // Colours are kept with red in the low byte.
 QColor ToColour(std::uint32_t c) {
   return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
@@ -48,24 +38,19 @@ QString RegionCaption(const tagQZDrawRegion& region) {
 }  // namespace
 
 CDrawDlg::CDrawDlg(IUiExecutor& ui, QWidget* parent, QSize size)
-    : QDialog(parent), m_size(ScreenSize(size)), m_image(m_size, QImage::Format_RGB32), m_uiTasks(ui) {
-  m_uiTasks.AssertCurrent();
-  setWindowTitle(QString::fromUtf8(kCaption));
-  setAccessibleName(QString::fromUtf8(kCaption));
-  setGeometry(0, 0, m_size.width(), m_size.height());
-  setAttribute(Qt::WA_OpaquePaintEvent);
+    : CDrawView(ui, parent, size, kCaption), m_image(ClientSize(), QImage::Format_RGB32) {
   m_image.fill(ToColour(kBackground));
-  m_single = std::make_unique<CDrawOneDlg>(ui, this, m_size);
+  m_single = std::make_unique<CDrawOneDlg>(ui, this, ClientSize());
 }
 
 CDrawDlg::~CDrawDlg() {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   ClearRegions();
   m_single.reset();
 }
 
 int CDrawDlg::Toggle(const Boards& boards, bool single, bool landscape) {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   // The views start drawing from what the boards write from now on.
   for (const auto& board : boards) {
     if (board != nullptr) {
@@ -85,9 +70,9 @@ int CDrawDlg::Toggle(const Boards& boards, bool single, bool landscape) {
 }
 
 void CDrawDlg::LayoutRegions(const Boards& boards, bool single, bool landscape) {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   ClearRegions();
-  m_regions = CDrawLayout::Layout(m_size.width(), m_size.height(), boards, single, landscape);
+  m_regions = CDrawLayout::Layout(ClientSize().width(), ClientSize().height(), boards, single, landscape);
   if (m_regions.empty()) {
     return;
   }
@@ -99,14 +84,12 @@ void CDrawDlg::LayoutRegions(const Boards& boards, bool single, bool landscape) 
     }
   }
   DrawAllRegions();
-  // A pass that drew goes again at once; one that found nothing new waits.
-  m_worker.Start(
-      [this] { return std::chrono::milliseconds(CDrawPass::Run(m_regions, *this) ? 0 : kIdleDelayMs); },
-      std::chrono::milliseconds(kStartDelayMs));
+  m_worker.Start([this] { return WaitAfterPass(CDrawPass::Run(m_regions, *this)); },
+                 std::chrono::milliseconds(kStartDelayMs));
 }
 
 void CDrawDlg::ClearRegions() {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   m_worker.Stop();
   while (!m_regions.empty()) {
     m_regions.pop_back();  // last first
@@ -114,7 +97,7 @@ void CDrawDlg::ClearRegions() {
 }
 
 int CDrawDlg::RegionAt(QPoint point) const {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   for (std::size_t i = 0; i < m_regions.size(); ++i) {
     if (m_regions[i].Rect().Contains(point.x(), point.y())) {
       return static_cast<int>(i);
@@ -124,7 +107,7 @@ int CDrawDlg::RegionAt(QPoint point) const {
 }
 
 void CDrawDlg::OpenBoardView(int region) {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   if (m_single->isVisible()) {
     m_single->StopDrawing();
     m_single->hide();
@@ -140,18 +123,6 @@ void CDrawDlg::OpenBoardView(int region) {
   r.cursors[0]->SetInSingleView(true);
   m_single->show();
   m_single->Start(r.boards[0], r.cursors[0], r.landscape);
-}
-
-QImage CDrawDlg::Picture() const {
-  m_uiTasks.AssertCurrent();
-  std::lock_guard<std::mutex> lock(m_imageLock);
-  return m_image.copy();
-}
-
-void CDrawDlg::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  std::lock_guard<std::mutex> lock(m_imageLock);
-  painter.drawImage(event->rect(), m_image, event->rect());
 }
 
 void CDrawDlg::closeEvent(QCloseEvent* event) {
@@ -173,7 +144,7 @@ void CDrawDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CDrawDlg::DrawSegment(const tagQZBoardInfo& board, tagPagePoint from, tagPagePoint to) {
-  std::lock_guard<std::mutex> lock(m_imageLock);
+  std::lock_guard<std::mutex> lock(PictureLock());
   QPainter painter(&m_image);
   painter.setRenderHint(QPainter::Antialiasing);
   // The board's pen: its palette colour and width 3, as made with the record.
@@ -183,18 +154,14 @@ void CDrawDlg::DrawSegment(const tagQZBoardInfo& board, tagPagePoint from, tagPa
 
 void CDrawDlg::RedrawRegion(const tagQZDrawRegion& region) {
   {
-    std::lock_guard<std::mutex> lock(m_imageLock);
+    std::lock_guard<std::mutex> lock(PictureLock());
     QPainter painter(&m_image);
     PaintRegion(painter, region);
   }
   Repaint(region.Rect());
 }
 
-void CDrawDlg::Repaint(const tagDrawRect& rect) {
-  if (m_repaints.Add(rect)) {
-    m_uiTasks.Post([this] { TakeRepaint(); });
-  }
-}
+void CDrawDlg::Repaint(const tagDrawRect& rect) { PostRepaint(rect); }
 
 void CDrawDlg::PaintRegion(QPainter& painter, const tagQZDrawRegion& region) {
   const QRect rect = ToQRect(region.Rect());
@@ -205,9 +172,9 @@ void CDrawDlg::PaintRegion(QPainter& painter, const tagQZDrawRegion& region) {
 }
 
 void CDrawDlg::DrawAllRegions() {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   {
-    std::lock_guard<std::mutex> lock(m_imageLock);
+    std::lock_guard<std::mutex> lock(PictureLock());
     m_image.fill(ToColour(kBackground));
     QPainter painter(&m_image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -216,12 +183,4 @@ void CDrawDlg::DrawAllRegions() {
     }
   }
   update();
-}
-
-void CDrawDlg::TakeRepaint() {
-  m_uiTasks.AssertCurrent();
-  const tagDrawRect r = m_repaints.Take();
-  if (!r.IsEmpty()) {
-    update(ToQRect(r));
-  }
 }

@@ -4,37 +4,33 @@
 // board in the single-board view. The view owns both views' cursors.
 //
 // The thread draws only into the off-screen picture and posts repaints
-// (coalesced) to the UI thread's executor; it never touches a widget. Boards are held by
-// shared_ptr for as long as their regions exist, and the thread is joined
-// before the regions are freed: on hiding, closing, a new layout and
-// destruction. The view lives as long as its owner keeps it.
+// through the view's base (CDrawView). Boards are held by shared_ptr for as
+// long as their regions exist, and the thread is joined before the regions
+// are freed: on hiding, closing, a new layout and destruction. The view lives
+// as long as its owner keeps it.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include <QDialog>
 #include <QImage>
 
 #include "common/periodicworker.h"
-#include "common/uitasks.h"
 #include "dialogs/drawcursor.h"
 #include "dialogs/drawpass.h"
 #include "dialogs/drawregion.h"
-#include "dialogs/repaintqueue.h"
+#include "dialogs/drawview.h"
 
 class CDrawOneDlg;
 struct tagQZBoardInfo;
 
-class CDrawDlg final : public QDialog, private IRegionPainter {
+class CDrawDlg final : public CDrawView, private IRegionPainter {
   Q_OBJECT
 
  public:
   static constexpr const char* kCaption = "本地绘制";
   static constexpr int kStartDelayMs = 100;
-  static constexpr int kIdleDelayMs = 100;
-  static constexpr unsigned kBackground = 0xE2D2C8;  // (200, 210, 226), red in the low byte
+  static constexpr unsigned kBackground = kDrawBackground;
   static constexpr unsigned kCaptionColour = 0x0000FF;
   static constexpr double kPenWidth = 3.0;
 
@@ -71,11 +67,9 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
   CDrawOneDlg& SingleView() { return *m_single; }
   // Where both views stand in each board's points. UI thread only.
   CDrawCursors& Cursors() { return m_cursors; }
-  // A copy of the picture. UI thread only.
-  QImage Picture() const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  QImage PictureView() const override { return m_image; }
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -88,15 +82,10 @@ class CDrawDlg final : public QDialog, private IRegionPainter {
 
   void PaintRegion(QPainter& painter, const tagQZDrawRegion& region);  // with the picture locked
   void DrawAllRegions();  // UI thread, no thread running
-  void TakeRepaint();  // UI thread
 
-  QSize m_size;
-  QImage m_image;
-  mutable std::mutex m_imageLock;  // the picture, between the drawing thread and painting
-  CRepaintQueue m_repaints;
+  QImage m_image;  // under the picture lock
   CDrawCursors m_cursors;  // UI thread; the cursors themselves go to the drawing threads
   std::vector<tagQZDrawRegion> m_regions;
   std::unique_ptr<CDrawOneDlg> m_single;
-  CUiTasks m_uiTasks;
   CPeriodicWorker m_worker{"qz-draw"};  // last: stopped before anything it uses goes
 };

@@ -3,35 +3,12 @@
 #include <chrono>
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QScreen>
 
 #include "dialogs/drawcursor.h"
 #include "net/qzboardinfo.h"
 
-namespace {
-QSize ScreenSize(QSize requested) {
-  if (requested.isValid() && !requested.isEmpty()) {
-    return requested;
-  }
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry().size() : QSize(800, 600);
-}
-
-QImage View(const CPixelBuffer& picture) {
-  return QImage(picture.Data(), picture.Width(), picture.Height(), picture.Stride(), QImage::Format_RGBX8888);
-}
-}  // namespace
-
 CDrawOneDlg::CDrawOneDlg(IUiExecutor& ui, QWidget* parent, QSize size)
-    : QDialog(parent), m_size(ScreenSize(size)), m_picture(m_size.width(), m_size.height()), m_uiTasks(ui) {
-  m_uiTasks.AssertCurrent();
-  setWindowTitle(QString::fromUtf8(kCaption));
-  setAccessibleName(QString::fromUtf8(kCaption));
-  setGeometry(0, 0, m_size.width(), m_size.height());
-  setAttribute(Qt::WA_OpaquePaintEvent);
+    : CDrawView(ui, parent, size, kCaption), m_picture(ClientSize().width(), ClientSize().height()) {
   m_picture.Fill(CDrawOnePass::kBackground);
 }
 
@@ -39,7 +16,7 @@ CDrawOneDlg::~CDrawOneDlg() { StopDrawing(); }
 
 void CDrawOneDlg::Start(std::shared_ptr<tagQZBoardInfo> board, std::shared_ptr<CDrawCursor> cursor,
                         bool landscape) {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   StopDrawing();
   m_board = std::move(board);
   m_cursor = std::move(cursor);
@@ -50,7 +27,7 @@ void CDrawOneDlg::Start(std::shared_ptr<tagQZBoardInfo> board, std::shared_ptr<C
   m_canvas.SetTarget(m_picture.Width(), m_picture.Height(), &m_picture);
   setWindowTitle(QString::fromStdString(m_board->m_strBoardId));
   IDrawOneSink& sink = *this;
-  m_pass = std::make_unique<CDrawOnePass>(m_board, m_cursor, m_bLandscape, m_picture, m_pictureLock, m_canvas, sink);
+  m_pass = std::make_unique<CDrawOnePass>(m_board, m_cursor, m_bLandscape, m_picture, PictureLock(), m_canvas, sink);
   m_pass->PreparePage();
   m_bPassBegun = false;
   m_bPassEnded = false;
@@ -70,15 +47,15 @@ CPeriodicWorker::Millis CDrawOneDlg::DrawStep() {
       m_bPassEnded = true;
       return CPeriodicWorker::kUntilWoken;
     case CDrawOnePass::Result::kIdle:
-      return std::chrono::milliseconds(kIdleDelayMs);
+      return WaitAfterPass(false);
     case CDrawOnePass::Result::kDrew:
       break;
   }
-  return std::chrono::milliseconds(0);
+  return WaitAfterPass(true);
 }
 
 void CDrawOneDlg::StopDrawing() {
-  m_uiTasks.AssertCurrent();
+  UiTasks().AssertCurrent();
   const bool started = m_worker.IsRunning();
   m_worker.Stop();
   // Stopped before the board was done, even during the start delay: the pass
@@ -90,16 +67,8 @@ void CDrawOneDlg::StopDrawing() {
   m_canvas.ReleaseRenderers();
 }
 
-QImage CDrawOneDlg::Picture() const {
-  m_uiTasks.AssertCurrent();
-  std::lock_guard<std::mutex> lock(m_pictureLock);
-  return View(m_picture).copy();
-}
-
-void CDrawOneDlg::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  std::lock_guard<std::mutex> lock(m_pictureLock);
-  painter.drawImage(event->rect(), View(m_picture), event->rect());
+QImage CDrawOneDlg::PictureView() const {
+  return QImage(m_picture.Data(), m_picture.Width(), m_picture.Height(), m_picture.Stride(), QImage::Format_RGBX8888);
 }
 
 void CDrawOneDlg::closeEvent(QCloseEvent* event) {
@@ -112,20 +81,8 @@ void CDrawOneDlg::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
 }
 
-void CDrawOneDlg::Repaint(const tagDrawRect& rect) {
-  if (m_repaints.Add(rect)) {
-    m_uiTasks.Post([this] { TakeRepaint(); });
-  }
-}
+void CDrawOneDlg::Repaint(const tagDrawRect& rect) { PostRepaint(rect); }
 
 void CDrawOneDlg::RequestClose() {
-  m_uiTasks.Post([this] { close(); });
-}
-
-void CDrawOneDlg::TakeRepaint() {
-  m_uiTasks.AssertCurrent();
-  const tagDrawRect r = m_repaints.Take();
-  if (!r.IsEmpty()) {
-    update(QRect(r.left, r.top, r.Width(), r.Height()));
-  }
+  UiTasks().Post([this] { close(); });
 }

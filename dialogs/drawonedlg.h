@@ -2,34 +2,30 @@
 // drawn live through the ink engine by the view's own drawing thread.
 //
 // The thread draws only into the view's pixel picture and posts repaints
-// (coalesced) and a close to the UI thread's executor; it never touches a widget. It is
-// joined before the view hides or is freed. Hiding or closing stops drawing;
+// through the view's base (CDrawView) and a close to the UI thread's executor.
+// It is joined before the view hides or is freed. Hiding or closing stops drawing;
 // the view itself lives as long as its owner keeps it.
 #pragma once
 
 #include <memory>
-#include <mutex>
 
-#include <QDialog>
 #include <QImage>
 
 #include "common/periodicworker.h"
-#include "common/uitasks.h"
 #include "dialogs/drawonepass.h"
+#include "dialogs/drawview.h"
 #include "dialogs/ink/inkcanvas.h"
 #include "dialogs/ink/pixelbuffer.h"
-#include "dialogs/repaintqueue.h"
 
 class CDrawCursor;
 struct tagQZBoardInfo;
 
-class CDrawOneDlg final : public QDialog, private IDrawOneSink {
+class CDrawOneDlg final : public CDrawView, private IDrawOneSink {
   Q_OBJECT
 
  public:
   static constexpr const char* kCaption = "绘制";
   static constexpr int kStartDelayMs = 1000;
-  static constexpr int kIdleDelayMs = 100;
 
   // A view of the given client size (empty: the primary screen's), placed at
   // the screen's origin; `ui`, the UI thread's executor, outlives it. UI thread only.
@@ -47,11 +43,9 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   // UI thread only.
   void StopDrawing();
   bool IsDrawing() const { return m_worker.IsRunning(); }
-  // A copy of the picture. UI thread only.
-  QImage Picture() const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  QImage PictureView() const override;
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -59,16 +53,12 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   // IDrawOneSink, drawing thread: both only post to the UI thread.
   void Repaint(const tagDrawRect& rect) override;
   void RequestClose() override;
-  void TakeRepaint();  // UI thread
   // One turn of the drawing thread: the pass's start on the first, then a
   // pass; how long to wait before the next. Drawing thread.
   CPeriodicWorker::Millis DrawStep();
 
-  QSize m_size;
-  CPixelBuffer m_picture;
-  mutable std::mutex m_pictureLock;  // the picture, between the drawing thread and painting
+  CPixelBuffer m_picture;  // under the picture lock
   CInkCanvas m_canvas;
-  CRepaintQueue m_repaints;
   std::shared_ptr<tagQZBoardInfo> m_board;
   std::shared_ptr<CDrawCursor> m_cursor;
   bool m_bLandscape = false;
@@ -77,6 +67,5 @@ class CDrawOneDlg final : public QDialog, private IDrawOneSink {
   // thread once the thread is stopped (joined).
   bool m_bPassBegun = false;
   bool m_bPassEnded = false;
-  CUiTasks m_uiTasks;
   CPeriodicWorker m_worker{"qz-drawone"};  // last: stopped before anything it uses goes
 };

@@ -5,6 +5,7 @@
 
 #include "dialogs/drawcursor.h"
 #include "dialogs/drawlayout.h"
+#include "dialogs/drawwalk.h"
 #include "dialogs/ink/inkcanvas.h"
 #include "dialogs/ink/pixelbuffer.h"
 #include "net/qzboardinfo.h"
@@ -65,67 +66,51 @@ CDrawOnePass::Result CDrawOnePass::RunPass() {
   if (board.m_nState.load() == kBoardDropped) {
     return Result::kEnd;
   }
-  const int count = board.GetPointCount();
   CDrawCursor& cursor = *m_cursor;
-  const int start = cursor.Position();
-  m_state.Follow(cursor.Resets());
-  if (start < 0 || start >= count) {
-    return Result::kIdle;
-  }
-  m_state.ClearDirty();
-  const int end = std::min(count, start + kMaxPointsPerPass);
-  int expected = start;
+  bool any = false;
   {
     std::lock_guard<std::mutex> lock(m_pictureLock);
-    for (int i = start; i < end; ++i) {
-      tagQZDataPacket* point = board.GetPoint(i);
-      if (point == nullptr) {
-        break;
-      }
-      const tagDrawSample s = tagDrawSample::From(*point);
-      if (s.status == kPenKeyDown && (s.softKey == kClearSoftKey || s.softKey == kCloseSoftKey)) {
-        // Acted on once: a replay from the packet base must not act again.
-        point->m_bySoftKey.store(0);
-        if (s.softKey == kClearSoftKey) {
-          board.ResetDrawPos();
-          cursor.ResetToBase(board);
-          m_state.Reset();
-          expected = cursor.Position();
-          m_state.resets = cursor.Resets();
-          ClearPage();
-        } else {
-          m_sink.RequestClose();
-        }
-        break;
-      }
-      if (s.status != kPenDown && s.status != kPenMove && s.status != kPenUp) {
-        continue;
-      }
-      const tagPagePoint p = CDrawLayout::MapPoint(kPage.left, kPage.top, kPage.Width(), kPage.Height(), m_bLandscape,
-                                                   s.normFlipY, s.normX);
-      m_state.dirty.Grow(p.x, p.y);
-      if (s.status == kPenDown) {
-        m_state.pending = true;
-        m_state.points.clear();
-        m_state.Append(p);
-        m_state.Append(p);
-        DrawPoint();
-      } else if (!m_state.pending) {
-        continue;
-      } else if (s.status == kPenMove) {
-        m_state.Append(p);
-        DrawPoint();
-      } else {
-        m_state.Append(p);
-        DrawPoint();
-        m_state.Append(p);
-        DrawPoint();
-        m_state.pending = false;
-      }
-      m_state.lastDrawn = p;
-    }
+    any = drawwalk::Walk(
+        board, cursor, m_state, kMaxPointsPerPass, [&](tagQZDataPacket& point, const tagDrawSample& s, int& expected) {
+          if (s.status == kPenKeyDown && (s.softKey == kClearSoftKey || s.softKey == kCloseSoftKey)) {
+            // Acted on once: a replay from the packet base must not act again.
+            point.m_bySoftKey.store(0);
+            if (s.softKey == kClearSoftKey) {
+              expected = drawwalk::Clear(board, cursor, m_state);
+              ClearPage();
+            } else {
+              m_sink.RequestClose();
+            }
+            return drawwalk::Next::kStop;
+          }
+          if (s.status != kPenDown && s.status != kPenMove && s.status != kPenUp) {
+            return drawwalk::Next::kGoOn;
+          }
+          const tagPagePoint p = CDrawLayout::MapPoint(kPage.left, kPage.top, kPage.Width(), kPage.Height(),
+                                                       m_bLandscape, s.normFlipY, s.normX);
+          m_state.dirty.Grow(p.x, p.y);
+          if (s.status == kPenDown) {
+            m_state.BeginStroke(p);
+            DrawPoint();
+          } else if (!m_state.pending) {
+            return drawwalk::Next::kGoOn;
+          } else if (s.status == kPenMove) {
+            m_state.Append(p);
+            DrawPoint();
+          } else {
+            m_state.Append(p);
+            DrawPoint();
+            m_state.Append(p);
+            DrawPoint();
+            m_state.pending = false;
+          }
+          m_state.lastDrawn = p;
+          return drawwalk::Next::kGoOn;
+        });
   }
-  cursor.Advance(expected, end);
+  if (!any) {
+    return Result::kIdle;
+  }
   if (!m_state.dirty.IsEmpty()) {
     m_sink.Repaint(m_state.dirty.Inflated(kRepaintMargin));
   }

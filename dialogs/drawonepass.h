@@ -32,7 +32,7 @@ class CDrawOnePass {
   static constexpr int kBrushSize = 3;
   static constexpr int kMaxPointsPerPass = 15;
   static constexpr int kRepaintMargin = 10;
-  static constexpr std::uint32_t kBackground = 0xE2D2C8;  // (200, 210, 226)
+  static constexpr std::uint32_t kBackground = kDrawBackground;
   static constexpr std::uint32_t kWhite = 0xFFFFFF;
   // Soft keys of a key-down point.
   static constexpr int kClearSoftKey = 65;

@@ -1,8 +1,8 @@
 #include "dialogs/drawpass.h"
 
-#include <algorithm>
 
 #include "dialogs/drawlayout.h"
+#include "dialogs/drawwalk.h"
 #include "net/qzboardinfo.h"
 
 namespace {
@@ -28,16 +28,6 @@ void ApplySoftKey(tagQZBoardInfo& board, int key) {
       board.m_dwDrawColor.store(static_cast<std::uint32_t>(a.colour));
     }
   }
-}
-
-// Both counts restart at the current point; this view's stroke is forgotten.
-int ClearBoard(tagQZBoardInfo& board, CDrawCursor& cursor, tagBoardDrawState& state) {
-  board.ResetDrawPos();
-  cursor.ResetToBase(board);
-  state.Reset();
-  const int position = cursor.Position();
-  state.resets = cursor.Resets();
-  return position;
 }
 
 void DrawNewest(const tagQZBoardInfo& board, tagBoardDrawState& state, IRegionPainter& painter) {
@@ -66,67 +56,48 @@ bool CDrawPass::RunBoard(tagQZDrawRegion& region, std::size_t index, IRegionPain
     return false;
   }
   CDrawCursor& cursor = *region.cursors[index];
-  const int count = board->GetPointCount();
-  const int start = cursor.Position();
   tagBoardDrawState& state = region.states[index];
-  // The single view, a clear elsewhere or an opening from the network list may
-  // have moved the position since this view's stroke began.
-  state.Follow(cursor.Resets());
-  if (start < 0 || start >= count) {
-    return false;
-  }
-  state.ClearDirty();
-  const int end = std::min(count, start + kMaxPointsPerPass);
-  int expected = start;  // the position as this pass last set it
-  for (int i = start; i < end; ++i) {
-    const tagQZDataPacket* point = board->GetPoint(i);
-    if (point == nullptr) {
-      break;
-    }
-    const tagDrawSample s = tagDrawSample::From(*point);
-    if (s.status == kPenKeyDown && s.hardKey == kClearHardKey) {
-      expected = ClearBoard(*board, cursor, state);
-      painter.RedrawRegion(region);
-      break;  // the rest of this pass's points are passed over
-    }
-    if (s.status == kPenKeyOther) {
-      if (s.softKey == kClearSoftKey) {
-        expected = ClearBoard(*board, cursor, state);
-        painter.RedrawRegion(region);
-      } else {
-        ApplySoftKey(*board, s.softKey);
-      }
-      continue;
-    }
-    if (s.status != kPenDown && s.status != kPenMove && s.status != kPenUp) {
-      continue;
-    }
-    const tagPagePoint p =
-        CDrawLayout::MapPoint(region.x1, region.y1, region.width, region.height, region.landscape, s.normFlipY, s.normX);
-    state.dirty.Grow(p.x, p.y);
-    if (s.status == kPenDown) {
-      state.pending = true;
-      state.points.clear();
-      state.Append(p);
-      state.Append(p);
-    } else if (!state.pending) {
-      continue;
-    } else {
-      const int times = s.status == kPenUp || s.bitsB == kDoubleBitsB ? 2 : 1;
-      for (int t = 0; t < times; ++t) {
-        state.Append(p);
-        DrawNewest(*board, state, painter);
-      }
-      if (s.status == kPenUp) {
-        state.pending = false;
-      }
-    }
-    state.lastDrawn = p;
-  }
-  // A reset from elsewhere (an opening from the board list) since this pass began wins.
-  cursor.Advance(expected, end);
-  if (!state.dirty.IsEmpty()) {
+  const bool any = drawwalk::Walk(
+      *board, cursor, state, kMaxPointsPerPass, [&](tagQZDataPacket&, const tagDrawSample& s, int& expected) {
+        if (s.status == kPenKeyDown && s.hardKey == kClearHardKey) {
+          expected = drawwalk::Clear(*board, cursor, state);
+          painter.RedrawRegion(region);
+          return drawwalk::Next::kStop;  // the rest of this pass's points are passed over
+        }
+        if (s.status == kPenKeyOther) {
+          if (s.softKey == kClearSoftKey) {
+            expected = drawwalk::Clear(*board, cursor, state);
+            painter.RedrawRegion(region);
+          } else {
+            ApplySoftKey(*board, s.softKey);
+          }
+          return drawwalk::Next::kGoOn;
+        }
+        if (s.status != kPenDown && s.status != kPenMove && s.status != kPenUp) {
+          return drawwalk::Next::kGoOn;
+        }
+        const tagPagePoint p = CDrawLayout::MapPoint(region.x1, region.y1, region.width, region.height,
+                                                     region.landscape, s.normFlipY, s.normX);
+        state.dirty.Grow(p.x, p.y);
+        if (s.status == kPenDown) {
+          state.BeginStroke(p);
+        } else if (!state.pending) {
+          return drawwalk::Next::kGoOn;
+        } else {
+          const int times = s.status == kPenUp || s.bitsB == kDoubleBitsB ? 2 : 1;
+          for (int t = 0; t < times; ++t) {
+            state.Append(p);
+            DrawNewest(*board, state, painter);
+          }
+          if (s.status == kPenUp) {
+            state.pending = false;
+          }
+        }
+        state.lastDrawn = p;
+        return drawwalk::Next::kGoOn;
+      });
+  if (any && !state.dirty.IsEmpty()) {
     painter.Repaint(state.dirty.Inflated(kRepaintMargin));
   }
-  return true;
+  return any;
 }

@@ -15,6 +15,13 @@ void tagBoardDrawState::Append(tagPagePoint p) {
   points.push_back(p);
 }
 
+void tagBoardDrawState::BeginStroke(tagPagePoint p) {
+  pending = true;
+  points.clear();
+  Append(p);
+  Append(p);
+}
+
 void tagBoardDrawState::Reset() {
   pending = false;
   points.clear();

@@ -15,6 +15,9 @@ struct tagQZDataPacket;
 // A rectangle in client pixels, right and bottom exclusive.
 using tagDrawRect = tagIntRect;
 
+// Around the pages of both views: (200, 210, 226), red in the low byte.
+constexpr std::uint32_t kDrawBackground = 0xE2D2C8;
+
 struct tagPagePoint {
   int x = 0;
   int y = 0;
@@ -34,6 +37,8 @@ struct tagBoardDrawState {
   unsigned resets = 0;             // the cursor's reset count this stroke belongs to
 
   void Append(tagPagePoint p);
+  // A pen-down: a stroke starts, pending its pen-up, with the point twice.
+  void BeginStroke(tagPagePoint p);
   // The cursor's reset count as read after its position: when it moved, the
   // stroke in progress is forgotten.
   void Follow(unsigned cursorResets);
