@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -167,7 +168,7 @@ void UringReceiver::Pump() {
   // first receive. Either way the wait is bounded, so the loop's other handlers,
   // which nothing wakes while the thread waits here, run soon enough.
   const bool busy = gather_;
-  const auto wait = busy ? kGather : kQuietWait;
+  const auto wait = busy ? kGather : quietWait_;
   __kernel_timespec ts{};
   ts.tv_sec = static_cast<long long>(wait.count() / 1000000);
   ts.tv_nsec = static_cast<long long>(wait.count() % 1000000) * 1000;
@@ -180,6 +181,7 @@ void UringReceiver::Pump() {
   const auto since = now - lastPass_;
   lastPass_ = now;
   gather_ = since.count() <= 0 || reaped * kGather >= since * kBusyBatch;
+  quietWait_ = reaped > 0 ? kQuietWaitFirst : std::min(quietWait_ * 2, kQuietWaitLast);
   Schedule();
 }
 

@@ -34,9 +34,12 @@ class UringReceiver {
   // one wake carries the points of many boards.
   static constexpr std::chrono::microseconds kGather{250};
   static constexpr unsigned kBusyBatch = 4;
-  // The longest a quiet thread waits in the ring before it runs the loop's other
-  // handlers (sends, closes and accepts posted from other threads, timers).
-  static constexpr std::chrono::microseconds kQuietWait{2000};
+  // How long a quiet thread waits in the ring before it runs the loop's other
+  // handlers (sends, closes and accepts posted from other threads, timers): from
+  // the first, doubled after each pass that found nothing up to the last, so a
+  // silent classroom costs a few wakes a second and a send waits little.
+  static constexpr std::chrono::microseconds kQuietWaitFirst{2000};
+  static constexpr std::chrono::microseconds kQuietWaitLast{16000};
 
   // Sets the ring up for loop; on failure returns null and errorCode holds the
   // errno value (EPERM or ENOSYS where io_uring is forbidden or missing). Any
@@ -74,6 +77,7 @@ class UringReceiver {
   bool enabled_ = false;         // the ring's issuer is the loop's thread
   bool scheduled_ = false;       // a Pump is queued on the loop
   bool gather_ = false;          // the next Pump waits out kGather
+  std::chrono::microseconds quietWait_{kQuietWaitFirst};
   std::chrono::steady_clock::time_point lastPass_{};  // when the last Pump ended
   // Armed connections and those whose cancel has not completed yet, by token:
   // a slot's index and its generation, so that a late completion for a slot
