@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "net/boarddirectory.h"
 #include "net/qzboardinfo.h"
+#include "net/sendtesttable.h"
 
 using namespace std::chrono_literals;
 
@@ -80,7 +81,7 @@ void CBoardSender::GreetStep(std::uint32_t connId, std::vector<std::string> cmds
 
 void CBoardSender::SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd) {
   if (!board) return;
-  board->SetTestMode(true);
+  m_tests.Start(board);
   m_send(board->m_dwConnID.load(), cmd);
 }
 
@@ -134,7 +135,5 @@ void CBoardSender::StopSendTest() {
   // is put back into test mode after this.
   ++m_nStressGeneration;
   m_sendTests.StopAll();
-  for (const auto& board : m_boards.GetBoards()) {
-    if (board) board->SetTestMode(false);
-  }
+  m_tests.StopAll();
 }

@@ -24,6 +24,7 @@
 #include "common/periodicworker.h"
 #include "common/uiexecutor.h"
 
+class CSendTestTable;
 class IBoardDirectory;
 struct tagQZBoardInfo;
 
@@ -33,11 +34,12 @@ class CBoardSender final : public IBoardOutput {
   // frames from the send thread, greetings and send tests from theirs. Any thread.
   using SendFn = std::function<void(std::uint32_t connId, const std::string& cmd)>;
 
-  // send, the UI thread's executor and the board directory (whose records the
-  // stress test and the stop walk) must stay usable until Stop and
-  // StopSendTest returned (the destructor stops the send tests). UI thread.
-  CBoardSender(SendFn send, IUiExecutor& ui, const IBoardDirectory& boards)
-      : m_send(std::move(send)), m_ui(ui), m_boards(boards) {}
+  // send, the UI thread's executor, the board directory (whose records the
+  // stress test walks) and the send tests' table (where the tests put boards
+  // in and take them out) must stay usable until Stop and StopSendTest
+  // returned (the destructor stops the send tests). UI thread.
+  CBoardSender(SendFn send, IUiExecutor& ui, const IBoardDirectory& boards, CSendTestTable& tests)
+      : m_send(std::move(send)), m_ui(ui), m_boards(boards), m_tests(tests) {}
   CBoardSender(const CBoardSender&) = delete;
   CBoardSender& operator=(const CBoardSender&) = delete;
 
@@ -74,12 +76,12 @@ class CBoardSender final : public IBoardOutput {
   // Sends the greeting's commands (BuildGreeting) to the connection that came
   // online, spaced by the timers; nothing when there are none. UI thread.
   void Greet(std::uint32_t connId, std::vector<std::string> cmds);
-  // Puts the board into test mode and sends it the test command. Nothing for a
-  // null board. Any thread.
+  // Puts the board into a send test (its counts at 0) and sends it the test
+  // command. Nothing for a null board. Any thread.
   void SendTestCmd(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& cmd);
   // Send tests: the network list's per-board test on a thread of its own, the
   // settings dialog's stress test on every board on the UI thread's timers, and
-  // the stop that ends both and clears every board's test mode. UI thread.
+  // the stop that ends both and takes every board out of its test. UI thread.
   void StartSendTest(std::vector<std::shared_ptr<tagQZBoardInfo>> boards, const std::string& cmd);
   void RunSendTest(const std::string& cmd);
   void StopSendTest();
@@ -93,6 +95,7 @@ class CBoardSender final : public IBoardOutput {
   const SendFn m_send;
   IUiExecutor& m_ui;
   const IBoardDirectory& m_boards;
+  CSendTestTable& m_tests;  // any thread; it locks itself
   CSendRing m_ring;
   std::atomic<int> m_nStressGeneration{0};  // a stop makes pending stress steps stale
   // Built once at start-up, read by every thread after.

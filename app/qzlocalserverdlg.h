@@ -48,6 +48,7 @@
 #include "net/meetingregistry.h"
 #include "net/remoterecgrequest.h"
 #include "net/remoteuserclient.h"
+#include "net/sendtesttable.h"
 #include "net/wfserver.h"
 #include "net/workserver.h"
 
@@ -129,6 +130,8 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   CBoardSweep& BoardSweep() { return m_boardSweep; }
   // The board output: the send ring and its thread, greetings, send tests.
   CBoardSender& BoardSender() { return m_boardSender; }
+  // Which boards are in a send test, and their counts.
+  CSendTestTable& SendTests() { return m_sendTests; }
   // The board-wide switches, send tests and direct commands.
   CBoardSwitches& Switches() { return m_switches; }
   // The answer cards, the test question dialog's local cards.
@@ -195,8 +198,12 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   // What went wrong with default.ini before the log was up; logged by
   // StartLogging. UI thread.
   std::string m_strSettingsWarning;
+  // The send tests' state of each board: the board sender's send tests switch
+  // it, the board server counts counter frames into it, the board list reads
+  // it. Before both, which hold it.
+  CSendTestTable m_sendTests;
   // After the registry: its Stop in the destructor reports boards offline.
-  CWFServer m_wfServer{&m_meetings, &m_events, CServerSettings(&m_config)};
+  CWFServer m_wfServer{&m_meetings, &m_events, CServerSettings(&m_config), &m_sendTests};
 
   // After the meetings and the configuration it reads; posts through the event
   // poster; stopped by OnDestroy.
@@ -210,7 +217,8 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   // the greetings and the send tests: the components' board output. Stopped
   // (send tests joined) before the board server goes.
   CBoardSender m_boardSender{
-      [this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); }, m_loop, m_meetings};
+      [this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); }, m_loop, m_meetings,
+      m_sendTests};
   // The keys of boards in input mode 1 or more: the Wi-Fi naming dialogue and
   // the subject list, over the registry; frames go out through the board
   // output. UI thread.

@@ -23,6 +23,7 @@
 class QWidget;
 class CDrawDlg;
 class CMeetingRegistry;
+class CSendTestTable;
 class CUserNetDlg;
 class IBoardCommands;
 class IBoardOutput;
@@ -41,6 +42,7 @@ struct tagDesktopLinks {
   IBoardOutput& output;              // text frames through the send ring
   IBoardSwitches& switches;          // the settings the system settings dialog drives
   IBoardCommands& commands;          // direct commands, strength, send tests
+  const CSendTestTable& sendTests;   // which boards are in a send test, their counts
   ILocalCards& cards;                // the test question dialog's cards
   const IRecognitionRequests& recg;  // the language and parameter sent with requests
 };

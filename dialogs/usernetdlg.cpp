@@ -29,6 +29,7 @@
 #include "dialogs/usernetrows.h"
 #include "net/boarddirectory.h"
 #include "net/qzboardinfo.h"
+#include "net/sendtesttable.h"
 #include "net/uploadtable.h"
 
 namespace geo = usernet::geometry;
@@ -60,8 +61,13 @@ constexpr int kIconRole = Qt::UserRole + 1;  // the state icon a cell shows
 }  // namespace
 
 CUserNetDlg::CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCommands& commands,
-                         IClassTestHost& classTest, DrawBoards draw)
-    : m_boards(boards), m_output(output), m_commands(commands), m_classTest(classTest), m_draw(std::move(draw)) {
+                         const CSendTestTable& tests, IClassTestHost& classTest, DrawBoards draw)
+    : m_boards(boards),
+      m_output(output),
+      m_commands(commands),
+      m_tests(tests),
+      m_classTest(classTest),
+      m_draw(std::move(draw)) {
   m_ownBox = std::make_unique<CQtMessageBox>(this);
   m_box = m_ownBox.get();
   m_runConfig = [this](QWidget* parent) -> std::optional<cfgone::tagCfgOneValues> {
@@ -273,7 +279,9 @@ void CUserNetDlg::UpdateList() {
     if (const std::optional<tagUserBoardInfo> m = m_boards.CopyMember(board->m_strBoardId)) {
       member = usernet::tagMemberColumns::From(*m);
     }
-    const auto texts = usernet::BuildRow(*board, member, m_uploads ? m_uploads->Position(board) : 0);
+    const usernet::tagBoardSide side{m_uploads ? m_uploads->Position(board) : 0, m_tests.Counts(board),
+                                     ShowsStrength(board)};
+    const auto texts = usernet::BuildRow(*board, member, side);
     if (!texts) continue;
     if (board->m_nState.load() == kBoardOnline) ++online;
     QTableWidgetItem* state = m_grid->item(row, 2);
@@ -329,10 +337,19 @@ void CUserNetDlg::OnBnClickedClear() {
   UpdateList();
 }
 
+bool CUserNetDlg::ShowsStrength(const std::shared_ptr<tagQZBoardInfo>& board) const {
+  return m_strengthShown.contains(board);
+}
+
 void CUserNetDlg::OnBnClickedStrength() {
   for (const auto& board : CheckedBoards()) {
-    if (!board->m_bShowStrength.load()) m_commands.QueryStrength(board);
-    board->m_bShowStrength.store(!board->m_bShowStrength.load());
+    if (const auto it = m_strengthShown.find(board); it != m_strengthShown.end()) {
+      m_strengthShown.erase(it);
+      continue;
+    }
+    m_commands.QueryStrength(board);
+    std::erase_if(m_strengthShown, [](const auto& shown) { return shown.expired(); });
+    m_strengthShown.insert(board);
   }
 }
 

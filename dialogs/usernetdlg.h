@@ -2,9 +2,9 @@
 // with their counters and their members' last answers, and the commands sent
 // to the checked boards (text with colours, Wi-Fi or start mode, lock, signal
 // strength, concurrency test). Made once by CDesktopDialogs and then shown and
-// hidden; while shown the grid updates every 500 ms. It keeps no board data of
-// its own: each row holds its board's shared record, so a board the sweep
-// removes never leaves a dangling row. Decisions: usernetframes.h,
+// hidden; while shown the grid updates every 500 ms. Of a board it keeps only
+// whether its row shows the strength: each row holds its board's shared record,
+// so a board the sweep removes never leaves a dangling row. Decisions: usernetframes.h,
 // usernetrows.h. Everything here runs on the UI thread.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "dialogs/cfgonevalidator.h"
@@ -31,6 +32,7 @@ class IBoardCommands;
 class IBoardDirectory;
 class IBoardOutput;
 class IClassTestHost;
+class CSendTestTable;
 class CUploadTable;
 struct tagQZBoardInfo;
 
@@ -45,11 +47,12 @@ class CUserNetDlg final : public QDialog {
   using ConfigRunner = std::function<std::optional<cfgone::tagCfgOneValues>(QWidget* parent)>;
 
   // The rows' records and members come from the directory, text frames go
-  // through the board output, direct commands and tests through commands;
-  // the test question dialog ("互动") reads and sends through classTest. All
-  // must outlive the dialog. UI thread.
-  CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCommands& commands, IClassTestHost& classTest,
-              DrawBoards draw);
+  // through the board output, direct commands and tests through commands, and
+  // the test counts from the send tests' table; the test question dialog
+  // ("互动") reads and sends through classTest. All must outlive the dialog.
+  // UI thread.
+  CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCommands& commands, const CSendTestTable& tests,
+              IClassTestHost& classTest, DrawBoards draw);
   ~CUserNetDlg() override;
 
   // Rebuilds the rows from the directory's boards (dropped boards get none); the
@@ -59,6 +62,9 @@ class CUserNetDlg final : public QDialog {
   void UpdateList();
   // The checked rows' boards, in row order.
   Boards CheckedBoards() const;
+  // Whether the board's row shows its signal strength ("强度" turns it on
+  // and off for the checked boards).
+  bool ShowsStrength(const std::shared_ptr<tagQZBoardInfo>& board) const;
 
   // Where the upstream clients stand with each board, for the sent-packets
   // column; it must outlive the dialog. Without one (the running server starts
@@ -99,6 +105,7 @@ class CUserNetDlg final : public QDialog {
   IBoardDirectory& m_boards;
   IBoardOutput& m_output;
   IBoardCommands& m_commands;
+  const CSendTestTable& m_tests;
   IClassTestHost& m_classTest;
   DrawBoards m_draw;
   ConfigRunner m_runConfig;
@@ -109,6 +116,10 @@ class CUserNetDlg final : public QDialog {
   std::array<QIcon, 4> m_stateIcons;
   // One record per grid row, in row order.
   Boards m_rows;
+  // The boards whose rows show their strength; the list's own, kept across
+  // rebuilds of the rows. A record that is gone leaves an expired entry, which
+  // goes when the next one comes.
+  std::set<std::weak_ptr<tagQZBoardInfo>, std::owner_less<>> m_strengthShown;
   // The test question dialog, made on first use.
   std::unique_ptr<QWidget> m_classTestDlg;
 

@@ -14,7 +14,7 @@ tagMemberColumns tagMemberColumns::From(const tagUserBoardInfo& member) {
 bool HasRow(const tagQZBoardInfo& board) { return board.m_nState.load() != kBoardDropped; }
 
 std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::optional<tagMemberColumns>& member,
-                                    int uploaded) {
+                                    const tagBoardSide& side) {
   const int state = board.m_nState.load();
   if (state < kBoardNew || state > kBoardOnline) return std::nullopt;
   tagBoardRow row;
@@ -36,15 +36,15 @@ std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::opti
   const int base = board.m_nPacketBase.load();
   c[3] = std::to_string(board.m_nConnections.load());
   c[4] = std::to_string(board.GetPointCount() - base);
-  if (board.m_bTestFlag.load()) {
-    c[5] = std::to_string(board.m_nTestReceived.load());
-    c[6] = std::to_string(board.m_nTestExpected.load());
+  if (side.test) {
+    c[5] = std::to_string(side.test->received);
+    c[6] = std::to_string(side.test->expected);
   } else {
     if (const int hard = board.m_nHardKey.load(); hard > 0) c[5] = std::to_string(hard);
     if (const int soft = board.m_nSoftKey.load(); soft > 0) c[6] = std::to_string(soft);
   }
-  c[7] = std::to_string(uploaded - base);
-  if (board.m_bShowStrength.load()) c[8] = AnsiToUtf8(board.GetStrengthText());
+  c[7] = std::to_string(side.uploaded - base);
+  if (side.showStrength) c[8] = AnsiToUtf8(board.GetStrengthText());
   if (member) {
     c[9] = AnsiToUtf8(member->meetingId);
     c[10] = AnsiToUtf8(member->userId);

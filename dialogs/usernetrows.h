@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "net/sendtestcounter.h"
+
 struct tagQZBoardInfo;
 struct tagUserBoardInfo;
 
@@ -44,6 +46,15 @@ struct tagMemberColumns {
   static tagMemberColumns From(const tagUserBoardInfo& member);
 };
 
+// What the board's other owners tell of it: where the upload stands (the next
+// point it sends), the send test's counts while the board is in one, and
+// whether the list shows its signal strength.
+struct tagBoardSide {
+  int uploaded = 0;
+  std::optional<tagSendTestCounts> test;
+  bool showStrength = false;
+};
+
 struct tagBoardRow {
   int stateIcon = 0;  // 0 unknown, 1 offline, 3 online
   std::array<std::string, kColumnCount> cells;  // 2..14 filled
@@ -52,9 +63,8 @@ struct tagBoardRow {
 // A board gets a row unless it was dropped (state 3). Any thread.
 bool HasRow(const tagQZBoardInfo& board);
 // Columns 2 to 14 of a board's row; nothing for a state outside 0 to 2 (the row
-// keeps its last texts). uploaded: the next point the upload sends, as the upload
-// side tells it. Any thread; reads the record's atomics and texts.
+// keeps its last texts). Any thread; reads the record's atomics and texts.
 std::optional<tagBoardRow> BuildRow(const tagQZBoardInfo& board, const std::optional<tagMemberColumns>& member,
-                                    int uploaded);
+                                    const tagBoardSide& side);
 
 }  // namespace usernet

@@ -17,7 +17,8 @@ std::uint32_t CBoardRegistry::PaletteColor(int index) {
          (static_cast<std::uint32_t>(c.b) << 16);
 }
 
-std::shared_ptr<tagQZBoardInfo> CBoardRegistry::Create(const std::string& boardId) {
+CBoardRegistry::Entry& CBoardRegistry::FindOrCreate(const std::string& boardId) {
+  if (const auto it = m_mapBoards.find(boardId); it != m_mapBoards.end()) return it->second;
   auto board = std::make_shared<tagQZBoardInfo>(boardId);
   board->m_strNumber = std::to_string(m_settings.NextId());
   board->m_nJoinTime = static_cast<int>(CServerSettings::TickNow() - m_settings.StartTick());
@@ -25,60 +26,61 @@ std::shared_ptr<tagQZBoardInfo> CBoardRegistry::Create(const std::string& boardI
   board->m_dwColor = PaletteColor(m_nPaletteIndex);
   board->m_dwDrawColor.store(board->m_dwColor);
   m_vecBoards.push_back(board);
-  m_mapBoards[board->m_strBoardId] = board;
-  return board;
+  // Keyed by the id as the record keeps it (cut to its longest).
+  return m_mapBoards.insert_or_assign(board->m_strBoardId, Entry{board}).first->second;
 }
 
-void CBoardRegistry::GoOnline(tagQZBoardInfo& board, std::uint32_t connId, int mode) {
+void CBoardRegistry::GoOnline(Entry& entry, std::uint32_t connId, int mode) {
+  tagQZBoardInfo& board = *entry.board;
   board.m_dwConnID.store(connId);
   board.m_nMode.store(mode);
-  board.m_nMisses.store(0);
+  entry.misses = 0;
   board.m_nState.store(kBoardOnline);
   board.m_nConnections.fetch_add(1);
 }
 
 std::shared_ptr<tagQZBoardInfo> CBoardRegistry::Online(std::uint32_t connId, const std::string& boardId, int mode,
                                                        bool keepFrameValue) {
-  std::shared_ptr<tagQZBoardInfo> board = Find(boardId);
-  if (!board) {
-    board = Create(boardId);
-  }
+  Entry& entry = FindOrCreate(boardId);
   if (!keepFrameValue) {
-    board->m_nFrameValue.store(-1);
+    entry.board->m_nFrameValue.store(-1);
   }
-  GoOnline(*board, connId, mode);
-  return board;
+  GoOnline(entry, connId, mode);
+  return entry.board;
 }
 
 std::shared_ptr<tagQZBoardInfo> CBoardRegistry::OnlineWithSeq(std::uint32_t connId, const std::string& boardId,
                                                               int mode, int frameValue) {
-  std::shared_ptr<tagQZBoardInfo> board = Find(boardId);
-  if (!board) {
-    board = Create(boardId);
-  }
+  Entry& entry = FindOrCreate(boardId);
   // A dropped record comes back like any other: leaving it dropped would let the
   // next sweep delete the record of a board that is streaming.
-  if (board->m_nFrameValue.load() < 0) {
-    board->m_nFrameValue.store(frameValue);
+  if (entry.board->m_nFrameValue.load() < 0) {
+    entry.board->m_nFrameValue.store(frameValue);
   }
-  GoOnline(*board, connId, mode);
-  return board;
+  GoOnline(entry, connId, mode);
+  return entry.board;
 }
 
 std::shared_ptr<tagQZBoardInfo> CBoardRegistry::Offline(std::uint32_t connId, const std::string& boardId) {
-  std::shared_ptr<tagQZBoardInfo> board = Find(boardId);
-  if (!board || board->m_dwConnID.load() != connId) {
+  const auto it = m_mapBoards.find(boardId);
+  if (it == m_mapBoards.end() || it->second.board->m_dwConnID.load() != connId) {
     return nullptr;
   }
-  board->m_nState.store(kBoardOffline);
-  board->m_dwConnID.store(0);
-  board->m_nMisses.store(0);
-  return board;
+  tagQZBoardInfo& board = *it->second.board;
+  board.m_nState.store(kBoardOffline);
+  board.m_dwConnID.store(0);
+  it->second.misses = 0;
+  return it->second.board;
 }
 
 std::shared_ptr<tagQZBoardInfo> CBoardRegistry::Find(const std::string& boardId) const {
   auto it = m_mapBoards.find(boardId);
-  return it == m_mapBoards.end() ? nullptr : it->second;
+  return it == m_mapBoards.end() ? nullptr : it->second.board;
+}
+
+int CBoardRegistry::Misses(const std::string& boardId) const {
+  auto it = m_mapBoards.find(boardId);
+  return it == m_mapBoards.end() ? 0 : it->second.misses;
 }
 
 std::shared_ptr<tagQZBoardInfo> CBoardRegistry::FindOnline(const std::string& boardId) const {
@@ -109,7 +111,9 @@ int CBoardRegistry::Sweep(const std::function<bool(const std::string&)>& hasMemb
     if (state == kBoardDropped) {
       marked.push_back(i);
     } else if (state == kBoardOffline && !(hasMember && hasMember(board->m_strBoardId))) {
-      if (board->m_nMisses.fetch_add(1) + 1 >= kMissesToDrop) {
+      const auto found = m_mapBoards.find(board->m_strBoardId);
+      if (found != m_mapBoards.end() && found->second.board.get() == board &&
+          ++found->second.misses >= kMissesToDrop) {
         board->m_nState.store(kBoardDropped);
       }
     }
@@ -118,7 +122,7 @@ int CBoardRegistry::Sweep(const std::function<bool(const std::string&)>& hasMemb
     const auto& board = m_vecBoards[*it];
     if (board) {
       auto found = m_mapBoards.find(board->m_strBoardId);
-      if (found != m_mapBoards.end() && found->second == board) {
+      if (found != m_mapBoards.end() && found->second.board == board) {
         m_mapBoards.erase(found);
       }
     }

@@ -3,7 +3,8 @@
 //
 // Not locked by itself: every method runs under the lock of whoever owns it (in
 // the program, the meeting registry, which owns it and guards it with its own
-// lock, and posts nothing while holding it).
+// lock, and posts nothing while holding it). That lock guards the sweep's misses
+// too, which are the registry's and not the records'.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ class CBoardRegistry {
   std::shared_ptr<tagQZBoardInfo> FindLive(const std::string& boardId) const;    // states 0, 1, 2
   std::vector<std::shared_ptr<tagQZBoardInfo>> GetBoards() const;
   std::size_t Size() const { return m_vecBoards.size(); }
+  // How many sweeps in a row found the board offline without a member; 0 for an
+  // unknown id.
+  int Misses(const std::string& boardId) const;
 
   // One pass of the board sweep: offline boards without a member count misses and
   // are dropped at the fifth; records dropped before this pass are removed. Returns
@@ -56,11 +60,16 @@ class CBoardRegistry {
   void Clear();
 
  private:
-  std::shared_ptr<tagQZBoardInfo> Create(const std::string& boardId);
-  static void GoOnline(tagQZBoardInfo& board, std::uint32_t connId, int mode);
+  struct Entry {
+    std::shared_ptr<tagQZBoardInfo> board;
+    int misses = 0;  // sweeps in a row that found the board offline without a member
+  };
+  // The board's entry, created with its record when missing.
+  Entry& FindOrCreate(const std::string& boardId);
+  static void GoOnline(Entry& entry, std::uint32_t connId, int mode);
 
-  std::vector<std::shared_ptr<tagQZBoardInfo>> m_vecBoards;
-  std::map<std::string, std::shared_ptr<tagQZBoardInfo>> m_mapBoards;
+  std::vector<std::shared_ptr<tagQZBoardInfo>> m_vecBoards;  // in order of creation
+  std::map<std::string, Entry> m_mapBoards;                    // the same records by id
   int m_nPaletteIndex = -1;
   const CServerSettings m_settings;
 };

@@ -291,6 +291,11 @@ int CMeetingRegistry::SweepBoards() {
   return m_boards.Sweep([this](const std::string& boardId) { return HasMember(boardId); });
 }
 
+int CMeetingRegistry::BoardMisses(const std::string& boardId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_boards.Misses(boardId);
+}
+
 void CMeetingRegistry::ClearBoards() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_boards.Clear();

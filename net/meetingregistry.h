@@ -165,6 +165,9 @@ class CMeetingRegistry final : public IBoardDirectory, public IBoardHub {
   // One pass of the board sweep; a board some member uses is kept. Returns how
   // many records were removed.
   int SweepBoards();
+  // How many sweeps in a row found the board offline without a member (0 for an
+  // unknown id).
+  int BoardMisses(const std::string& boardId) const;
   void ClearBoards();
 
   // Look-ups: ids and copies, taken in one taking of the lock each.

@@ -208,12 +208,6 @@ tagStrokeLists tagQZBoardInfo::GetStrokeLists() const {
   return tagStrokeLists{m_vecStrokeX, m_vecStrokeY, m_vecStrokeP};
 }
 
-void tagQZBoardInfo::SetTestMode(bool on) {
-  m_bTestFlag.store(on);
-  m_nTestExpected.store(0);
-  m_nTestReceived.store(0);
-}
-
 std::string tagQZBoardInfo::GetStrengthText() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_strStrength;

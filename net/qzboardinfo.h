@@ -83,9 +83,6 @@ struct tagQZBoardInfo {
   // stroke start, status 4 closes the stroke. Socket thread.
   void OnRecordedPoint(int status, int index, int indexScale);
 
-  // ---- test accounting ------------------------------------------------------
-  void SetTestMode(bool on);
-
   // ---- texts (m_mutex) ------------------------------------------------------
   std::string GetStrengthText() const;
   void SetStrengthText(std::string text);  // cut to kIdMax bytes
@@ -98,20 +95,19 @@ struct tagQZBoardInfo {
   // Set once, before the record is shared: m_strBoardId, m_strNumber, m_dwColor,
   //   m_nJoinTime.
   // The board registry (online, offline, sweep): m_dwConnID, m_nState, m_nMode,
-  //   m_nConnections, m_nMisses (its only reader too), m_dwDrawColor's start and
-  //   m_nFrameValue as a board comes online.
+  //   m_nConnections, m_dwDrawColor's start and m_nFrameValue as a board comes
+  //   online. Its sweep's misses are its own (CBoardRegistry).
   // The board's socket thread, from the board's frames: the points, the pen
   //   decoder's state (inside Receive), m_bLFlag, m_nHardKey, m_nSoftKey,
-  //   m_nFrameValue, the strength text, the send-test counts, the stroke ends.
-  // The send tests: m_bTestFlag, and the counts' reset with it.
+  //   m_nFrameValue, the strength text, the stroke ends.
   // The answer cards and the recognition flow: recording and the stroke texts.
   // The drawing views and the board list: m_nPacketBase, the clear count,
   //   m_nPenWidth, m_dwDrawColor.
-  // The board list alone: m_bShowStrength (its only reader too).
+  // Not the record's: the send tests' state and counts (CSendTestTable), which
+  // boards the board list shows the strength of (CUserNetDlg).
   const std::string m_strBoardId;
   std::atomic<std::uint32_t> m_dwConnID{0};
   std::string m_strNumber;   // set once, before the record is shared
-  std::atomic<int> m_nMisses{0};
   std::atomic<bool> m_bLFlag{false};
   std::atomic<int> m_nState{kBoardNew};
   std::atomic<int> m_nMode{-1};
@@ -139,10 +135,6 @@ struct tagQZBoardInfo {
 
   std::atomic<int> m_nHardKey{0};
   std::atomic<int> m_nSoftKey{0};
-  std::atomic<bool> m_bTestFlag{false};
-  std::atomic<int> m_nTestExpected{0};
-  std::atomic<int> m_nTestReceived{0};
-  std::atomic<bool> m_bShowStrength{false};
   std::atomic<int> m_nFrameValue{-1};
 
   // Pen keys the drawing views act on (their threads and the UI thread). The

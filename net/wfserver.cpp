@@ -53,11 +53,12 @@ EnHandleResult CTcpWFServerListenerImp::OnReceive(ITcpServer* sender, CONNID con
 
 // ---- server --------------------------------------------------------------------
 
-CWFServer::CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings settings)
+CWFServer::CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings settings, ISendTestCounter* tests)
     : m_strName(CGuidHelper::NewGuidString().substr(30)),
       m_settings(settings),
       m_pHub(hub),
       m_pEvents(events),
+      m_pTests(tests),
       m_listener(*this),
       m_connections(m_listener, "WFServer", "WFClient", [this](std::uint32_t connId) { CloseUnidentified(connId); }) {
   m_connections.Layer().SetReceivePath(HP_ReceivePath::kAuto);

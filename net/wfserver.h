@@ -18,6 +18,7 @@
 
 class IBoardHub;
 class IEventSink;
+class ISendTestCounter;
 class CWFServer;
 struct tagQZBoardInfo;
 
@@ -69,9 +70,12 @@ class CWFServer {
   static constexpr int kBoardTailMax = boardframes::kBoardTailMax;  // and after it
 
   // hub and events must outlive the server; settings: the configuration the
-  // parsers read and write (the defaults when left out). Publishes g_pWFServer.
-  // UI thread.
-  CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings settings = CServerSettings{});
+  // parsers read and write (the defaults when left out); tests: the send tests'
+  // counts, which take the boards' counter frames (none: no board is ever in a
+  // send test, and counter frames are dropped); it must outlive the server too.
+  // Publishes g_pWFServer. UI thread.
+  CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings settings = CServerSettings{},
+            ISendTestCounter* tests = nullptr);
   CWFServer(const CWFServer&) = delete;
   CWFServer& operator=(const CWFServer&) = delete;
   // Stops the server when running. UI thread.
@@ -153,6 +157,7 @@ class CWFServer {
   const CServerSettings m_settings;
   IBoardHub* m_pHub;
   IEventSink* m_pEvents;
+  ISendTestCounter* const m_pTests;  // set once; called on socket threads
   // Outlives the connections, whose threads take its pages.
   CPointPagePool m_pointPages;
   CTcpWFServerListenerImp m_listener;

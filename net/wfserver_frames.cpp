@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "boardproto/boardcmd.h"
@@ -12,6 +13,7 @@
 #include "common/log.h"
 #include "net/boardhub.h"
 #include "net/qzboardinfo.h"
+#include "net/sendtestcounter.h"
 #include "net/wfserver.h"
 
 namespace {
@@ -269,13 +271,15 @@ int CWFServer::ProcessFDFEData(tagQZBoardInfo& board, const BYTE* buf, int offse
       break;
     case boardcmd::kKindCounter: {
       const std::uint32_t counter = Le32(f + 6);
-      board.m_nTestReceived.store(static_cast<int>(counter));
-      const int expected = board.m_nTestExpected.fetch_add(1) + 1;
-      if (!board.m_bTestFlag.load()) {
+      // Outside a send test a counter frame is neither counted nor stored.
+      const std::optional<tagSendTestCounts> counts =
+          m_pTests != nullptr ? m_pTests->CountFrame(board, static_cast<int>(counter)) : std::nullopt;
+      if (!counts) {
         return length;
       }
-      if (static_cast<int>(counter) != expected) {
-        QZLOG("Error Test==>ProcessFDFEData:" << board.m_strBoardId << static_cast<int>(counter) << "  " << expected);
+      if (static_cast<int>(counter) != counts->expected) {
+        QZLOG("Error Test==>ProcessFDFEData:" << board.m_strBoardId << static_cast<int>(counter) << "  "
+                                              << counts->expected);
       }
       status = kPenCounter;
       pressure = static_cast<float>(counter);

@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   IHubUi& ui = desktop ? static_cast<IHubUi&>(*desktop) : headless;
   auto hub = std::make_unique<CQZLocalServerDlg>(loop, ui);
   if (desktop) {
-    desktop->Attach({hub->Meetings(), hub->BoardSender(), hub->Switches(), hub->Switches(), hub->Cards(),
-                     hub->RecgFlow()});
+    desktop->Attach({hub->Meetings(), hub->BoardSender(), hub->Switches(), hub->Switches(), hub->SendTests(),
+                     hub->Cards(), hub->RecgFlow()});
   }
   hub->OnInitDialog();
   if (files.nError != 0) {

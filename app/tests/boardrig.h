@@ -1,6 +1,6 @@
 // The board side of the server for loopback tests, without a hub: the
 // configuration, the meeting registry as the board server's board hub, the
-// board server, the board sender and the board switches. A board that comes
+// send tests' table, the board server, the board sender and the board switches. A board that comes
 // online is greeted on the UI thread, the one board event these tests route.
 //
 // The executor must outlive the rig; tasks the rig posted must have run or been
@@ -18,6 +18,7 @@
 #include "common/serverconfig.h"
 #include "common/uiexecutor.h"
 #include "net/meetingregistry.h"
+#include "net/sendtesttable.h"
 #include "net/serversettings.h"
 #include "net/wfserver.h"
 
@@ -44,8 +45,9 @@ class CBoardRig final : public IEventSink {
  public:
   CServerConfig config;
   CMeetingRegistry meetings{CServerSettings(&config), [this] { return config.GetStartTime(); }, this};
-  CWFServer server{&meetings, this, CServerSettings(&config)};
+  CSendTestTable tests;
+  CWFServer server{&meetings, this, CServerSettings(&config), &tests};
   CBoardSender sender{[this](std::uint32_t connId, const std::string& cmd) { server.SendCmd(connId, cmd); }, m_ui,
-                      meetings};
+                      meetings, tests};
   CBoardSwitches switches{config, sender, meetings, server};
 };

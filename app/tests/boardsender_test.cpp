@@ -13,6 +13,7 @@
 #include "common/jwmsg.h"
 #include "net/boarddirectory.h"
 #include "net/qzboardinfo.h"
+#include "net/sendtesttable.h"
 #include "tools/manualexecutor.h"
 #include "tools/pollwait.h"
 
@@ -47,11 +48,12 @@ class BoardSenderTest : public ::testing::Test {
   std::vector<Sent> m_sent;
   CManualExecutor m_ui;
   ListedBoards m_boards;
+  CSendTestTable m_tests;
   CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) {
                           std::lock_guard<std::mutex> lock(m_mutex);
                           m_sent.push_back({connId, cmd, std::this_thread::get_id()});
                         },
-                        m_ui, m_boards};
+                        m_ui, m_boards, m_tests};
 };
 
 // Frames queued before and while the thread runs go out in queue order, from
@@ -126,8 +128,9 @@ class BoardSenderStepsTest : public ::testing::Test {
   std::vector<std::pair<std::uint32_t, std::string>> m_sent;
   ListedBoards m_boards;
   CManualExecutor m_ui;
+  CSendTestTable m_tests;
   CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_sent.emplace_back(connId, cmd); },
-                        m_ui, m_boards};
+                        m_ui, m_boards, m_tests};
 };
 
 TEST_F(BoardSenderStepsTest, AGreetingSendsOneCommandPerTimerStepToItsConnection) {
@@ -153,17 +156,17 @@ TEST_F(BoardSenderStepsTest, TheStressTestWalksOnlineBoardsAndAStopMakesPendingS
   auto b4 = Board("B4", 4, true);
   m_sender.RunSendTest("T");
   EXPECT_EQ(m_sent, (std::vector<std::pair<std::uint32_t, std::string>>{{1, "T"}}));
-  EXPECT_TRUE(b1->m_bTestFlag.load());
+  EXPECT_TRUE(m_tests.IsTesting(b1));
   EXPECT_TRUE(RunTimers());
   EXPECT_EQ(m_sent, (std::vector<std::pair<std::uint32_t, std::string>>{{1, "T"}, {3, "T"}}))
       << "the offline board is passed over";
-  EXPECT_FALSE(off->m_bTestFlag.load());
+  EXPECT_FALSE(m_tests.IsTesting(off));
 
   m_sender.StopSendTest();
-  for (const auto& board : m_boards.list) EXPECT_FALSE(board->m_bTestFlag.load()) << board->m_strBoardId;
+  for (const auto& board : m_boards.list) EXPECT_FALSE(m_tests.IsTesting(board)) << board->m_strBoardId;
   RunTimers();
   EXPECT_EQ(m_sent.size(), 2u) << "the step pending at the stop sends nothing";
-  EXPECT_FALSE(b4->m_bTestFlag.load());
+  EXPECT_FALSE(m_tests.IsTesting(b4));
   EXPECT_FALSE(RunTimers());
 }
 

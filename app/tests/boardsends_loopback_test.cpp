@@ -278,12 +278,12 @@ TEST_F(BoardSends, TheConcurrencyTestSendsOnlyToOnlineBoardsAndStopClearsTestMod
   OnUi([&] { m_rig.switches.StartSendTest({before, online, after}, 1000, 5); });
   ASSERT_TRUE(sim->WaitForFrames(4, kDeadline));
   EXPECT_EQ(Frames(*sim)[3], "FEFE1C0006000001" "000003E8" "05");
-  EXPECT_TRUE(online->m_bTestFlag.load());
-  EXPECT_FALSE(before->m_bTestFlag.load());
-  EXPECT_FALSE(after->m_bTestFlag.load());
+  EXPECT_TRUE(m_rig.tests.IsTesting(online));
+  EXPECT_FALSE(m_rig.tests.IsTesting(before));
+  EXPECT_FALSE(m_rig.tests.IsTesting(after));
 
   OnUi([&] { m_rig.switches.StopSendTest(); });
-  EXPECT_FALSE(online->m_bTestFlag.load());
+  EXPECT_FALSE(m_rig.tests.IsTesting(online));
 }
 
 TEST_F(BoardSends, TheStressTestWalksTheOnlineBoardsOnTheUiThread) {
@@ -299,8 +299,8 @@ TEST_F(BoardSends, TheStressTestWalksTheOnlineBoardsOnTheUiThread) {
   const std::string cmd = "FEFE1C0006000001" "00000002" "01";
   EXPECT_EQ(Frames(*s1)[3], cmd);
   EXPECT_EQ(Frames(*s2)[3], cmd);
-  EXPECT_TRUE(m_rig.meetings.FindBoard("S1")->m_bTestFlag.load());
-  EXPECT_FALSE(m_rig.meetings.FindBoard("S0")->m_bTestFlag.load());
+  EXPECT_TRUE(m_rig.tests.IsTesting(m_rig.meetings.FindBoard("S1")));
+  EXPECT_FALSE(m_rig.tests.IsTesting(m_rig.meetings.FindBoard("S0")));
 }
 
 TEST_F(BoardSends, QuestionFramesAreQueuedBodyFirst) {

@@ -27,6 +27,7 @@
 #include "net/meetinginfo.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
+#include "net/sendtesttable.h"
 #include "net/wfserver.h"
 #include "net/workserver.h"
 #include "tools/boardsim.h"
@@ -122,8 +123,9 @@ class LiveLink final : private IHubEventHandler {
   CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }, &m_events};
   CWFServer m_wfServer{&m_meetings, &m_events, CServerSettings(&m_config)};
   CWorkServer m_workServer{m_meetings, m_events, CServerSettings(&m_config)};
+  CSendTestTable m_tests;  // no send test runs here
   CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
-                        m_loop, m_meetings};
+                        m_loop, m_meetings, m_tests};
   CMeetingFlow m_flow{m_meetings, m_workServer, m_sender, m_loop};
   bool m_ok = false;
   std::atomic<int> m_quits{0};

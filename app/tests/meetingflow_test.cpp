@@ -263,7 +263,7 @@ TEST_F(Meetings, ABoardWithAMemberIsNeverDropped) {
   m_meetings.BoardOffline(2, "B2");
   for (int pass = 0; pass < 7; ++pass) m_meetings.SweepBoards();
   EXPECT_EQ(m_meetings.FindBoard("B1"), board);
-  EXPECT_EQ(board->m_nMisses.load(), 0);
+  EXPECT_EQ(m_meetings.BoardMisses("B1"), 0);
   EXPECT_EQ(m_meetings.FindBoard("B2"), nullptr);
 }
 

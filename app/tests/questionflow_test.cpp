@@ -24,6 +24,7 @@
 #include "common/useranswerinfo.h"
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
+#include "net/sendtesttable.h"
 #include "net/workserver.h"
 #include "tools/manualexecutor.h"
 #include "tools/testworkhub.h"
@@ -198,7 +199,8 @@ class QuestionFlow : public ::testing::Test {
   CTestWorkHub m_workHub;
   CWorkServer m_workServer{m_workHub.Meetings(), m_workHub, CServerSettings{}};
   CTMInfoManager m_questions;
-  CBoardSender m_sender{[](std::uint32_t, const std::string&) {}, m_ui, Meetings()};
+  CSendTestTable m_tests;  // no send test runs here
+  CBoardSender m_sender{[](std::uint32_t, const std::string&) {}, m_ui, Meetings(), m_tests};
   UnsentRecognition m_recg;
   CAnswerCards m_cards{Meetings(), m_workServer, m_questions, m_ui, m_sender, m_recg};
   CModeKeys m_modeKeys{Meetings(), m_ui, m_sender, [this](int number) { return m_config.GetClassPreset(number); }};

@@ -42,6 +42,7 @@
 #include "net/meetinginfo.h"
 #include "net/qzboardinfo.h"
 #include "net/recgtext.h"
+#include "net/sendtesttable.h"
 #include "net/wfserver.h"
 #include "net/workserver.h"
 #include "tools/boardsim.h"
@@ -244,8 +245,9 @@ class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
   CTestWorkHub m_workHub;
   CWFServer m_wfServer{&m_workHub, &m_workHub};
   CWorkServer m_workServer{m_workHub.Meetings(), m_workHub};
+  CSendTestTable m_tests;  // no send test runs here
   CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
-                        m_loop, m_workHub.Meetings()};
+                        m_loop, m_workHub.Meetings(), m_tests};
   CModeKeys m_modeKeys{m_workHub.Meetings(), m_loop, m_sender,
                        [this](int number) { return m_config.GetClassPreset(number); }};
   CHubEventPoster m_events{m_loop, *this};

@@ -1,5 +1,6 @@
 // Components for the operator dialogs where a test opens a dialog that never
-// reaches them: an empty meeting registry and outputs that send nothing.
+// reaches them: an empty meeting registry, no send tests and outputs that send
+// nothing.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "common/jwmsg.h"
 #include "dialogs/desktopdialogs.h"
 #include "net/meetingregistry.h"
+#include "net/sendtesttable.h"
 
 class CInertLinks final : public IBoardOutput,
                           public IBoardSwitches,
@@ -20,7 +22,7 @@ class CInertLinks final : public IBoardOutput,
                           public ILocalCards,
                           public IRecognitionRequests {
  public:
-  tagDesktopLinks Links() { return {m_meetings, *this, *this, *this, *this, *this}; }
+  tagDesktopLinks Links() { return {m_meetings, *this, *this, *this, m_sendTests, *this, *this}; }
 
   void QueueFrame(std::uint32_t, const std::string&) override {}
   void QueueBlankFrames(std::uint32_t) override {}
@@ -45,5 +47,6 @@ class CInertLinks final : public IBoardOutput,
 
  private:
   CMeetingRegistry m_meetings{CServerSettings(), [] { return std::int64_t{0}; }};
+  CSendTestTable m_sendTests;
   const std::string m_strEmpty;
 };

@@ -63,7 +63,8 @@ class UserNetDlgTest : public ::testing::Test {
   void SetUp() override {
     // The list's cards and recognition settings are never reached here.
     m_dialogs = std::make_unique<CDesktopDialogs>(
-        tagDesktopLinks{m_rig.meetings, m_rig.sender, m_rig.switches, m_rig.switches, m_inert, m_inert}, m_loop);
+        tagDesktopLinks{m_rig.meetings, m_rig.sender, m_rig.switches, m_rig.switches, m_rig.tests, m_inert,
+                        m_inert}, m_loop);
     ASSERT_TRUE(m_rig.server.Start(0));
     m_port = m_rig.server.GetListenPort();
     m_rig.sender.Start();
@@ -208,11 +209,11 @@ TEST_F(UserNetDlgTest, SendsEachCommandToTheCheckedBoardsOnly) {
     EXPECT_EQ(got.back(), c.frame) << c.what;
   }
   EXPECT_TRUE(m_box.shown.empty());
-  EXPECT_TRUE(m_rig.meetings.FindBoard("B1")->m_bShowStrength.load());
+  EXPECT_TRUE(m_dlg->ShowsStrength(m_rig.meetings.FindBoard("B1")));
   EXPECT_NE(Find<QPushButton>(*m_dlg, "结束测试"), nullptr);
   Click("结束测试");
   EXPECT_NE(Find<QPushButton>(*m_dlg, "开始测试"), nullptr);
-  EXPECT_FALSE(m_rig.meetings.FindBoard("B1")->m_bTestFlag.load());
+  EXPECT_FALSE(m_rig.tests.IsTesting(m_rig.meetings.FindBoard("B1")));
 
   // The unchecked board got none of it (its greeting aside).
   for (int cmd : {0x57, 0x63, 0x30, 0x54, 0x1C}) EXPECT_TRUE(Frames(*b2, cmd).empty()) << cmd;

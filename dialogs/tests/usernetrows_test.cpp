@@ -18,7 +18,8 @@ TEST(UserNetRows, ColumnsFollowTheBoardAndItsMember) {
     int icon;
     // Columns 2 to 14.
     std::array<const char*, 13> cells;
-    int uploaded = 0;  // where the upload stands
+    // Where the upload stands, the send test's counts, whether strength shows.
+    usernet::tagBoardSide side{};
   } cases[] = {
       {"online, keys pressed, no member",
        [](tagQZBoardInfo& b) {
@@ -27,7 +28,7 @@ TEST(UserNetRows, ColumnsFollowTheBoardAndItsMember) {
          b.m_nHardKey = 3;
          b.m_nSoftKey = 0;
        },
-       std::nullopt, 3, {"在线", "2", "0", "3", "", "5", "", "", "", "", "", "", ""}, 5},
+       std::nullopt, 3, {"在线", "2", "0", "3", "", "5", "", "", "", "", "", "", ""}, {5, std::nullopt, false}},
       {"locked: the L flag",
        [](tagQZBoardInfo& b) {
          b.m_nState = kBoardOnline;
@@ -45,27 +46,24 @@ TEST(UserNetRows, ColumnsFollowTheBoardAndItsMember) {
       {"test running: received and expected counts, strength shown",
        [](tagQZBoardInfo& b) {
          b.m_nState = kBoardOnline;
-         b.m_bTestFlag = true;
-         b.m_nTestReceived = 7;
-         b.m_nTestExpected = 9;
          b.m_nHardKey = 2;
-         b.m_bShowStrength = true;
          b.SetStrengthText("-40dBm");
        },
-       std::nullopt, 3, {"在线", "0", "0", "7", "9", "0", "-40dBm", "", "", "", "", "", ""}},
+       std::nullopt, 3, {"在线", "0", "0", "7", "9", "0", "-40dBm", "", "", "", "", "", ""},
+       {0, tagSendTestCounts{7, 9}, true}},
       {"counters count from the packet base",
        [](tagQZBoardInfo& b) {
          b.m_nState = kBoardOnline;
          b.m_nPacketBase = 4;
          b.SetStrengthText("hidden");
        },
-       std::nullopt, 3, {"在线", "0", "-4", "", "", "6", "", "", "", "", "", "", ""}, 10},
+       std::nullopt, 3, {"在线", "0", "-4", "", "", "6", "", "", "", "", "", "", ""}, {10, std::nullopt, false}},
   };
   for (const auto& c : cases) {
     tagQZBoardInfo board("B1");
     c.setUp(board);
     EXPECT_TRUE(usernet::HasRow(board)) << c.what;
-    const auto row = usernet::BuildRow(board, c.member, c.uploaded);
+    const auto row = usernet::BuildRow(board, c.member, c.side);
     ASSERT_TRUE(row) << c.what;
     EXPECT_EQ(row->stateIcon, c.icon) << c.what;
     for (int col = 2; col < usernet::kColumnCount; ++col) {
@@ -79,7 +77,7 @@ TEST(UserNetRows, DroppedBoardsGetNoRowAndNoUpdate) {
   tagQZBoardInfo board("B1");
   board.m_nState = kBoardDropped;
   EXPECT_FALSE(usernet::HasRow(board));
-  EXPECT_FALSE(usernet::BuildRow(board, std::nullopt, 0));
+  EXPECT_FALSE(usernet::BuildRow(board, std::nullopt, {}));
 }
 
 }  // namespace

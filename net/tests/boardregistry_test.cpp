@@ -97,7 +97,7 @@ TEST(BoardRegistry, SweepDropsAnOfflineBoardOnTheFifthPassAndRemovesItOnTheSixth
   auto hasMember = [](const std::string& id) { return id == "B2"; };
   for (int pass = 1; pass <= 4; ++pass) {
     EXPECT_EQ(reg.Sweep(hasMember), 0);
-    EXPECT_EQ(lonely->m_nMisses.load(), pass);
+    EXPECT_EQ(reg.Misses("B1"), pass);
     EXPECT_EQ(lonely->m_nState.load(), kBoardOffline);
   }
   EXPECT_EQ(reg.Sweep(hasMember), 0);
@@ -107,9 +107,9 @@ TEST(BoardRegistry, SweepDropsAnOfflineBoardOnTheFifthPassAndRemovesItOnTheSixth
   EXPECT_EQ(reg.Sweep(hasMember), 1);
   EXPECT_EQ(reg.Find("B1"), nullptr);
   EXPECT_EQ(reg.Size(), 2u);
-  EXPECT_EQ(member->m_nMisses.load(), 0) << "a member's board is never dropped";
+  EXPECT_EQ(reg.Misses("B2"), 0) << "a member's board is never dropped";
   EXPECT_EQ(member->m_nState.load(), kBoardOffline);
-  EXPECT_EQ(online->m_nMisses.load(), 0);
+  EXPECT_EQ(reg.Misses("B3"), 0);
   EXPECT_EQ(reg.FindOnline("B3"), online);
   EXPECT_EQ(reg.FindOnline("B2"), nullptr);
   EXPECT_EQ(reg.FindLive("B2"), member);
@@ -129,7 +129,7 @@ TEST(BoardRegistry, ADroppedBoardThatComesBackIsRevived) {
     auto back = withSeq ? reg.OnlineWithSeq(5, "B1", 3, 9) : reg.Online(5, "B1", 3, false);
     EXPECT_EQ(back, b);
     EXPECT_EQ(b->m_nState.load(), kBoardOnline) << withSeq;
-    EXPECT_EQ(b->m_nMisses.load(), 0);
+    EXPECT_EQ(reg.Misses("B1"), 0);
     EXPECT_EQ(reg.Sweep({}), 0) << "a revived board is not removed";
     EXPECT_EQ(reg.Find("B1"), b);
   }

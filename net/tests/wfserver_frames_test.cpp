@@ -1,12 +1,14 @@
 // The board parsers and the pen decoder, fed directly (no sockets).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "boardproto/boardcmd.h"
 #include "common/serverconfig.h"
 #include "net/qzboardinfo.h"
+#include "net/sendtesttable.h"
 #include "net/wfserver.h"
 #include "tools/testboardhub.h"
 
@@ -41,7 +43,8 @@ class BoardFrames : public ::testing::Test {
 
   CServerConfig config;  // board ranges and distances start at their defaults
   CTestBoardHub hub{CServerSettings(&config)};
-  CWFServer server{&hub, &hub, CServerSettings(&config)};
+  CSendTestTable tests;
+  CWFServer server{&hub, &hub, CServerSettings(&config), &tests};
   std::vector<std::unique_ptr<WFClientStruct>> clients;
 };
 
@@ -83,7 +86,7 @@ TEST_F(BoardFrames, PenFrameDecoding) {
     board->m_bPenDown = c.penDown;
     board->m_nLastX = c.lastX;
     board->m_nLastY = c.lastY;
-    board->SetTestMode(c.testFlag);
+    if (c.testFlag) tests.Start(board);
     int used = 0;
     board->Receive(0, [&] { used = server.ProcessFDFEData(*board, c.frame.data(), 0, 10); });
     EXPECT_EQ(used, 10);
@@ -103,6 +106,46 @@ TEST_F(BoardFrames, PenFrameDecoding) {
     EXPECT_FLOAT_EQ(pt->m_fNormFlipY, static_cast<float>(30480 - c.y) / 30480.0f);
     EXPECT_FLOAT_EQ(pt->m_fPressure, c.pressure);
     EXPECT_EQ(board->m_nFrameValue.load(), c.status == kPenCounter ? -1 : static_cast<int>(c.pressure));
+  }
+}
+
+// A board's counter frames count into the send tests' table only while the
+// board is in a test; each counted frame is a counter point, and a new test
+// starts the counts again.
+TEST_F(BoardFrames, CounterFramesCountOnlyWhileTheBoardIsInASendTest) {
+  WFClientStruct& c = NewClient(1);
+  Feed(c, MakeCmdFrame(kCmdBoardId, "C1"));
+  const auto board = hub.FindBoard("C1");
+  ASSERT_TRUE(board);
+  struct Step {
+    const char* what;
+    enum { kFrame, kStart, kStop } action;
+    std::uint32_t counter;
+    std::optional<tagSendTestCounts> counts;  // after the step
+    int points;                               // stored after the step
+  } steps[] = {
+      {"outside a test a counter frame counts nothing", Step::kFrame, 1, std::nullopt, 0},
+      {"a test starts at zero", Step::kStart, 0, tagSendTestCounts{0, 0}, 0},
+      {"the first frame", Step::kFrame, 1, tagSendTestCounts{1, 1}, 1},
+      {"the second frame", Step::kFrame, 2, tagSendTestCounts{2, 2}, 2},
+      {"frames lost on the way: received runs ahead", Step::kFrame, 5, tagSendTestCounts{5, 3}, 3},
+      {"a new test starts the counts again", Step::kStart, 0, tagSendTestCounts{0, 0}, 3},
+      {"its first frame", Step::kFrame, 1, tagSendTestCounts{1, 1}, 4},
+      {"the stop ends the counting", Step::kStop, 0, std::nullopt, 4},
+      {"a frame after the stop counts nothing", Step::kFrame, 2, std::nullopt, 4},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.action == Step::kFrame) Feed(c, MakeCounterFrame(s.counter));
+    if (s.action == Step::kStart) tests.Start(board);
+    if (s.action == Step::kStop) tests.StopAll();
+    EXPECT_EQ(tests.Counts(board), s.counts);
+    ASSERT_EQ(board->GetPointCount(), s.points);
+    if (s.action == Step::kFrame && s.counts) {
+      const tagQZDataPacket* pt = board->GetPoint(s.points - 1);
+      EXPECT_EQ(pt->m_byStatus, kPenCounter);
+      EXPECT_FLOAT_EQ(pt->m_fPressure, static_cast<float>(s.counter));
+    }
   }
 }
 
