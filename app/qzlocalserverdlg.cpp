@@ -143,7 +143,3 @@ void CQZLocalServerDlg::QuitApp() {
   m_loop.Quit();
   m_ui.Quit();
 }
-
-// ---- Posting ----------------------------------------------------------------
-
-void CQZLocalServerDlg::Post(HubEvent ev) { m_events.Post(std::move(ev)); }

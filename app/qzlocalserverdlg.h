@@ -1,19 +1,19 @@
 // The hub: owns the configuration, the network endpoints, the registries and
-// the worker threads, runs the start-up and shut-down sequences and handles
-// every posted event on the UI thread. Plain C++: it reaches the tray and the
-// operator dialogs only through IHubUi.
+// the worker threads and runs the start-up and shut-down sequences. Plain C++:
+// it reaches the tray and the operator dialogs only through IHubUi.
 //
 // A thin layer: the rules live in the components it composes (the meeting
 // registry with the board registry, the servers, the board sender, the
 // meeting flow, the recognition link and flow, the answer cards, the mode keys
-// and the board switches); the hub states the start and stop order once (OnInitDialog,
-// OnDestroy) and routes events to them. Callers reach a component through its
-// accessor, not through a forward on the hub. Its files:
+// and the board switches); the hub states the start and stop order once
+// (OnInitDialog, OnDestroy). Posted events reach the components through the
+// event routes (app/eventroutes.h), not through the hub. Callers reach a
+// component through its accessor, not through a forward on the hub. Its files:
 //   qzlocalserverdlg.cpp          construction, start-up, shut-down, quit
 //   qzlocalserverdlg_threads.cpp  worker-thread starters and stoppers
-//   qzlocalserverdlg_boards.cpp   board server, board events and keys
-//   qzlocalserverdlg_work.cpp     work server, the routing of work messages
-//   qzlocalserverdlg_recg.cpp     recognition keys, the link's events to the flow
+//   qzlocalserverdlg_boards.cpp   board server start and stop, its data log
+//   qzlocalserverdlg_work.cpp     work server start and stop
+//   qzlocalserverdlg_recg.cpp     recognition keys
 #pragma once
 
 #include <atomic>
@@ -32,6 +32,7 @@
 #include "app/boardsweep.h"
 #include "app/boardswitches.h"
 #include "app/eventloop.h"
+#include "app/eventroutes.h"
 #include "app/hubeventdispatch.h"
 #include "app/hubui.h"
 #include "app/meetingflow.h"
@@ -57,13 +58,13 @@ struct tagUserAnswerInfo;
 class CQZTMPaperMsg;
 class CQZTMMsg;
 
-class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
+class CQZLocalServerDlg final {
  public:
   // Builds the members; starts nothing. The loop and the UI must outlive the
   // hub. UI thread.
   CQZLocalServerDlg(CEventLoop& loop, IHubUi& ui);
   // UI thread, after OnDestroy.
-  ~CQZLocalServerDlg() override;
+  ~CQZLocalServerDlg();
   CQZLocalServerDlg(const CQZLocalServerDlg&) = delete;
   CQZLocalServerDlg& operator=(const CQZLocalServerDlg&) = delete;
 
@@ -81,9 +82,9 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   void OnCancel() {}
 
   // ---- UI-thread posting -------------------------------------------------
-  // Hands a network or worker event to the UI thread through the event poster;
-  // after quit the event is freed at once. Any thread.
-  void Post(HubEvent ev) override;
+  // Where the links and threads post their events: the event poster, which
+  // hands each to the event routes on the UI thread and frees it after quit.
+  IEventSink& Events() { return m_events; }
   // Runs a task on the UI thread (false, task freed, after quit). Any thread.
   bool PostTask(LoopTask task) { return m_loop.PostTask(std::move(task)); }
   // Runs a task on the UI thread once the delay passed; 0 after quit. Any thread.
@@ -172,18 +173,11 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   void StopBoardServer();
   void StopWorkServer();
 
-  // ---- First-level event handlers (in each link's file) ------------------
-  void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) override;
-  void OnBoardKeyEvent(std::unique_ptr<PenEvent> event) override;
-  void OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) override;
-  void OnRemoteLinkEvent(std::uint32_t connId, bool connected) override;
-  void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override;
-
   CEventLoop& m_loop;
   IHubUi& m_ui;
-  // Events posted by the links and threads reach this hub's handlers on the
-  // loop's thread.
-  CHubEventPoster m_events{m_loop, *this};
+  // Events posted by the links and threads reach the event routes (declared
+  // after the components they route to) on the loop's thread.
+  CHubEventPoster m_events{m_loop, m_routes};
 
   // Later members, in their owners' order: the configuration first, since the
   // registries and servers are handed its settings; the work server and the
@@ -243,9 +237,10 @@ class CQZLocalServerDlg final : public IEventSink, private IHubEventHandler {
   // registry's boards and the board server's data log. UI thread.
   CBoardSwitches m_switches{m_config, m_boardSender, m_meetings, m_wfServer};
 
-  // ---- Board link (qzlocalserverdlg_boards.cpp) ---------------------------
-  // Key routing to the member's mode and answer keys. UI thread.
-  void RouteBoardKey(const std::string& boardId, int hardKey, int softKey);
+  // Each posted event to the component that does the work; a meeting client
+  // that ends the program quits here. UI thread.
+  CEventRoutes m_routes{{m_loop, m_meetings, m_workServer, m_switches, m_meetingFlow, m_modeKeys, m_cards,
+                         m_recgFlow, [this] { QuitApp(); }}};
 
   // Declared last so that they are joined before anything they use goes.
   // The board sweep tells the board network list of every record it removed.

@@ -1,5 +1,5 @@
-// The hub's recognition side: the key install and the link's events handed to
-// the recognition flow.
+// The hub's recognition side: the key install. The link's events reach the
+// recognition flow through the event routes.
 #include "app/qzlocalserverdlg.h"
 #include "common/globals.h"
 #include "common/log.h"
@@ -13,14 +13,4 @@ void CQZLocalServerDlg::InstallRecognitionKeys() {
   } else if (g_nKeyCount.load() == 0) {
     QZLOG("Warning==>RecognitionKeys: [KeyInfo] holds no key pair");
   }
-}
-
-void CQZLocalServerDlg::OnRemoteLinkEvent(std::uint32_t connId, bool connected) {
-  m_loop.AssertCurrent();
-  m_recgFlow.OnLinkEvent(connId, connected);
-}
-
-void CQZLocalServerDlg::OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) {
-  m_loop.AssertCurrent();
-  m_recgFlow.OnRemoteMsg(std::move(event));
 }

@@ -1,7 +1,8 @@
 // An answer card end to end over loopback: a simulated meeting client runs a
 // card with a single-choice and a fill-in question on two simulated boards that
-// answer with their keys; the hub runs its own loop on a thread of its own with
-// its board server, work server and send thread.
+// answer with their keys; the server's components, without a hub, run their
+// loop on a thread of their own with the board server, work server and send
+// thread.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,10 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/hubui.h"
-#include "app/qzlocalserverdlg.h"
 #include "app/tests/boardscreen.h"
-#include "app/tests/hubloopback.h"
+#include "app/tests/serverloopback.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
 #include "common/log.h"
@@ -69,18 +68,18 @@ std::vector<std::vector<Record>> AnswerLists(const CWorkClientSim& client) {
   return out;
 }
 
-class QuestionLoopback : public HubLoopback {
+class QuestionLoopback : public ServerLoopback {
  protected:
   // Two boards online and a meeting client that opened M1 with both as members.
   void Classroom() {
     ASSERT_NO_FATAL_FAILURE(Launch(true));
-    const std::uint16_t boardPort = m_hub->WFServer().GetListenPort();
+    const std::uint16_t boardPort = m_server.wfServer.GetListenPort();
     for (auto [sim, id] : {std::pair<CBoardSimulator*, const char*>{&m_b1, "B1"}, {&m_b2, "B2"}}) {
       ASSERT_TRUE(sim->Connect("127.0.0.1", boardPort));
       ASSERT_TRUE(sim->Identify(id, 3));
-      ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard(id) != nullptr; }));
+      ASSERT_TRUE(PollUntil([&] { return m_server.meetings.FindOnlineBoard(id) != nullptr; }));
     }
-    ASSERT_TRUE(m_client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
+    ASSERT_TRUE(m_client.Connect("127.0.0.1", m_server.workServer.GetListenPort()));
     ASSERT_FALSE(m_client.InitClient(3).empty());
     ASSERT_TRUE(m_client.WaitForType(kJWInitClientReply, 1, kWait));
     ASSERT_FALSE(m_client.InitMeeting("M1", "lesson", 1,
@@ -91,18 +90,18 @@ class QuestionLoopback : public HubLoopback {
   // Board W1 online, a member of meeting M9, picks the preset its recognised Wi-Fi
   // name (UTF-8) names with the mode key.
   void PickPreset(CBoardSimulator& board, const char* name) {
-    ASSERT_TRUE(board.Connect("127.0.0.1", m_hub->WFServer().GetListenPort()));
+    ASSERT_TRUE(board.Connect("127.0.0.1", m_server.wfServer.GetListenPort()));
     ASSERT_TRUE(board.Identify("W1", 3));
-    ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("W1") != nullptr; }));
+    ASSERT_TRUE(PollUntil([&] { return m_server.meetings.FindOnlineBoard("W1") != nullptr; }));
     OnUi([&] {
-      EXPECT_TRUE(m_hub->Meetings().AddMeeting("M9", "wifi", 0, 0));
-      m_hub->Meetings().EnterMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
-      m_hub->ModeKeys().ShowRecognizedWifiName(m_hub->Meetings().FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi(name));
-      m_hub->ModeKeys().HandleModeKey("W1", 7);
+      EXPECT_TRUE(m_server.meetings.AddMeeting("M9", "wifi", 0, 0));
+      m_server.meetings.EnterMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
+      m_server.modeKeys.ShowRecognizedWifiName(m_server.meetings.FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi(name));
+      m_server.modeKeys.HandleModeKey("W1", 7);
       return 0;
     });
   }
-  // Sends a card message and waits for the n-th card the hub sends back.
+  // Sends a card message and waits for the n-th card the server sends back.
   std::shared_ptr<CQZTMPaperMsg> SendCard(int action, const std::string& cardId,
                                           const std::vector<std::unique_ptr<CQZTMMsg>>& questions, std::size_t n) {
     CQZTMPaperMsg card(m_client.NextId());
@@ -113,7 +112,7 @@ class QuestionLoopback : public HubLoopback {
     if (!m_client.SendMsg(card) || !m_client.WaitForType(kQZTMPaper, n, kWait)) return nullptr;
     return std::static_pointer_cast<CQZTMPaperMsg>(m_client.MessagesOfType(kQZTMPaper)[n - 1]);
   }
-  // The questions of a card the hub sent, as a client echoes them.
+  // The questions of a card the server sent, as a client echoes them.
   static std::vector<std::unique_ptr<CQZTMMsg>> Echo(const CQZTMPaperMsg& card) {
     std::vector<std::unique_ptr<CQZTMMsg>> out;
     for (const tagQZTMDataPacket& blob : card.m_vecBlobs) {
@@ -124,7 +123,7 @@ class QuestionLoopback : public HubLoopback {
   std::string RunningCardId() {
     return OnUi([&] {
       std::string id;
-      m_hub->Meetings().ReadMeeting("M1", [&](const CMeetingInfo& meeting) {
+      m_server.meetings.ReadMeeting("M1", [&](const CMeetingInfo& meeting) {
         if (const CTMBasicInfo* card = meeting.GetCurrentQuestion()) id = card->m_strId;
       });
       return id;
@@ -151,15 +150,15 @@ CQZTMYesNoMsg YesNo(int answer) {
 TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   ASSERT_NO_FATAL_FAILURE(Launch(true));
   CBoardSimulator b1, b2;
-  const std::uint16_t boardPort = m_hub->WFServer().GetListenPort();
+  const std::uint16_t boardPort = m_server.wfServer.GetListenPort();
   ASSERT_TRUE(b1.Connect("127.0.0.1", boardPort));
   ASSERT_TRUE(b2.Connect("127.0.0.1", boardPort));
   ASSERT_TRUE(b1.Identify("B1", 3));
   ASSERT_TRUE(b2.Identify("B2", 3));
-  ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("B1") && m_hub->Meetings().FindOnlineBoard("B2"); }));
+  ASSERT_TRUE(PollUntil([&] { return m_server.meetings.FindOnlineBoard("B1") && m_server.meetings.FindOnlineBoard("B2"); }));
 
   CWorkClientSim client;
-  ASSERT_TRUE(client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
+  ASSERT_TRUE(client.Connect("127.0.0.1", m_server.workServer.GetListenPort()));
   ASSERT_FALSE(client.InitClient(3).empty());
   ASSERT_TRUE(client.WaitForType(kJWInitClientReply, 1, kWait));
   ASSERT_FALSE(client.InitMeeting("M1", "lesson", 1,
@@ -220,7 +219,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   EXPECT_EQ(lists()[3], (std::vector<Record>{{"B2", q1, "B", -1}}));
 
   // B1 pages to the fill-in question, which starts recording its strokes,
-  // writes a stroke and confirms. This hub has no recognition link, so the
+  // writes a stroke and confirms. The recognition link is not open, so the
   // request is not sent: the board does not wait and asks for the key again.
   // The cross keeps the strokes; confirming again is refused the same way, and
   // no answer list goes out.
@@ -229,7 +228,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   ASSERT_EQ(b1.StreamStroke(20, 0, 1000, 1000, 40, 10), 20);
   ASSERT_TRUE(b1.SendKey(7, 0));
   ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 8; }));
-  auto board1 = m_hub->Meetings().FindOnlineBoard("B1");
+  auto board1 = m_server.meetings.FindOnlineBoard("B1");
   EXPECT_FALSE(board1->IsWaiting());
   ASSERT_TRUE(b1.SendKey(8, 0));
   ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 10; }));
@@ -239,7 +238,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
   ASSERT_TRUE(PollUntil([&] { return TextFrames(b1).size() >= 11; }));
   EXPECT_EQ(AnswerLists(client).size(), 4u);
 
-  // The end: the client echoes the card with the hub's ids.
+  // The end: the client echoes the card with the server's ids.
   CQZTMPaperMsg end(client.NextId());
   end.m_nAction = 2;
   end.m_strQuestionId = card->m_strQuestionId;
@@ -295,7 +294,7 @@ TEST_F(QuestionLoopback, CardWithTwoBoardsAndAMeetingClient) {
 // A second meeting client joins the meeting and leaves again, over and over (the
 // work server copies the members for its replies and changes their links on its
 // socket threads), while a board's keys record, submit and retract answers on the
-// hub's thread: every reply lists both members whole, and the first meeting
+// UI thread: every reply lists both members whole, and the first meeting
 // client gets every answer list, in order.
 TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
   constexpr int kRounds = 12;
@@ -310,8 +309,8 @@ TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
   ASSERT_EQ(echoed.size(), 1u);
   const std::string q = echoed[0]->m_strQuestionId;
   const std::map<std::string, std::string> numbers = OnUi([&] {
-    return std::map<std::string, std::string>{{"B1", m_hub->Meetings().FindOnlineBoard("B1")->m_strNumber},
-                                              {"B2", m_hub->Meetings().FindOnlineBoard("B2")->m_strNumber}};
+    return std::map<std::string, std::string>{{"B1", m_server.meetings.FindOnlineBoard("B1")->m_strNumber},
+                                              {"B2", m_server.meetings.FindOnlineBoard("B2")->m_strNumber}};
   });
 
   std::atomic<bool> answered{false};
@@ -319,7 +318,7 @@ TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
   std::thread joiner([&] {
     for (; !answered.load() || joins < kMinJoins; ++joins) {
       CWorkClientSim other;
-      if (!other.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()) || other.InitClient(3).empty() ||
+      if (!other.Connect("127.0.0.1", m_server.workServer.GetListenPort()) || other.InitClient(3).empty() ||
           !other.WaitForType(kJWInitClientReply, 1, kWait) ||
           other.InitMeeting("M1", "lesson", 2, {tagUserBoardInfo("M1", "u1", "B1"), tagUserBoardInfo("M1", "u2", "B2")})
               .empty() ||
@@ -360,7 +359,7 @@ TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
   }
   EXPECT_EQ(lists(), expected);
   const std::string stored = OnUi([&] {
-    std::optional<tagUserBoardInfo> member = m_hub->Meetings().CopyMember("B1");
+    std::optional<tagUserBoardInfo> member = m_server.meetings.CopyMember("B1");
     const tagUserAnswerInfo* answer = member ? member->FindAnswer(q) : nullptr;
     return answer != nullptr ? answer->m_strPending + "|" + answer->m_strAnswer + "|" + member->m_strLastAnswer
                              : std::string("none");
@@ -374,8 +373,8 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
     std::ofstream out(ini);
     out << "[ClassPreset2]\nSSID=room2\nPassword=pw\nServerIP=10.1.2.3\nServerPort=9000\n";
   }
-  m_hub->Config().SetIniPath(ini.wstring());
-  m_hub->Config().ReadConfig();
+  m_server.config.SetIniPath(ini.wstring());
+  m_server.config.ReadConfig();
   std::filesystem::remove(ini);
   ASSERT_NO_FATAL_FAILURE(Launch(false));
 
@@ -418,10 +417,10 @@ TEST_F(DataLogLoopback, NetworkFrameIsLoggedWithoutItsPassword) {
   std::filesystem::create_directories(m_dir);
   const std::filesystem::path ini = m_dir / "default.ini";
   std::ofstream(ini) << "[ClassPreset1]\nSSID=room1\nPassword=Zq9!x7\nServerIP=10.1.2.3\nServerPort=9000\n";
-  m_hub->Config().SetIniPath(ini.wstring());
-  m_hub->Config().ReadConfig();
+  m_server.config.SetIniPath(ini.wstring());
+  m_server.config.ReadConfig();
   InitLog((m_dir / "main.log").string(), false, false, 10000, "%m%n");
-  m_hub->Switches().SetDataLog(true);
+  m_server.switches.SetDataLog(true);
   ASSERT_NO_FATAL_FAILURE(Launch(false));
 
   CBoardSimulator board;

@@ -74,7 +74,7 @@ TEST_F(HubTest, PostedMessagesAreHandledOnTheLoopAndFreedAfterQuit) {
   std::vector<std::thread> posters;
   for (int p = 0; p < kPosters; ++p) {
     posters.emplace_back([&, p] {
-      for (int i = 0; i < kEach; ++i) m_hub->Post(WorkMsg(*trackers[p * kEach + i]));
+      for (int i = 0; i < kEach; ++i) m_hub->Events().Post(WorkMsg(*trackers[p * kEach + i]));
     });
   }
   for (auto& t : posters) t.join();
@@ -87,7 +87,7 @@ TEST_F(HubTest, PostedMessagesAreHandledOnTheLoopAndFreedAfterQuit) {
   }
 
   Tracker late;
-  m_hub->Post(WorkMsg(late));
+  m_hub->Events().Post(WorkMsg(late));
   EXPECT_TRUE(late.released) << "a post after quit frees its message at once";
   EXPECT_TRUE(late.freed);
 }

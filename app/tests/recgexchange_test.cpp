@@ -4,8 +4,9 @@
 // conditions. RecgExchangeTest builds the recognition side alone: the link and
 // the flow over the real registry, board server, board sender, mode keys and
 // work server, with a small work hub in place of the program's. The answer-card
-// cases (RecgCardExchangeTest) run the whole hub: their keys and card messages
-// reach the answer cards through the hub's routing.
+// cases (RecgCardExchangeTest) run the server's components without a hub
+// (app/tests/serverloopback.h): their keys and card messages reach the answer
+// cards through the event routes.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,12 +27,11 @@
 #include "app/boardsender.h"
 #include "app/eventloop.h"
 #include "app/hubeventdispatch.h"
-#include "app/hubui.h"
 #include "app/modekeys.h"
-#include "app/qzlocalserverdlg.h"
 #include "app/recognitionflow.h"
 #include "app/recognitionlink.h"
 #include "app/tests/boardscreen.h"
+#include "app/tests/serverloopback.h"
 #include "common/helpers.h"
 #include "common/hubevents.h"
 #include "common/jwmsg.h"
@@ -263,35 +263,29 @@ class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
   void OnRemoteMsg(std::unique_ptr<tagMsgEvent> event) override { m_flow.OnRemoteMsg(std::move(event)); }
 };
 
-// The answer cards with recognition: the whole hub, whose routing takes the
-// boards' keys and the meeting client's cards to the answer cards.
+// The answer cards with recognition: the server's components, whose event
+// routes take the boards' keys and the meeting client's cards to the answer
+// cards.
 class RecgCardExchangeTest : public ExchangeFixture {
  protected:
   void TearDown() override {
-    if (m_loopThread.joinable()) {
-      m_hub->QuitApp();
-      m_loopThread.join();
-      m_hub->OnDestroy();
-    }
-    m_hub.reset();
+    EndLoop();
+    m_server.Stop();
     RemoveFiles();
   }
 
   void Launch(const fs::path& input) {
-    ReadSettings(m_hub->Config(), input);
-    m_hub->BoardSender().BuildBlankFrames();
-    ASSERT_TRUE(m_hub->WFServer().Start(0));
-    ASSERT_TRUE(m_hub->WorkServer().Start(0));
-    m_hub->StartSendThread();
-    ASSERT_NO_FATAL_FAILURE(OpenLinkAndRun(m_hub->Config()));
+    ReadSettings(m_server.config, input);
+    ASSERT_TRUE(m_server.Start(true));
+    ASSERT_NO_FATAL_FAILURE(OpenLinkAndRun(m_server.config));
   }
   void Launch() { Launch(m_root / "input"); }
 
-  std::uint16_t BoardPort() override { return m_hub->WFServer().GetListenPort(); }
-  std::uint16_t WorkPort() override { return m_hub->WorkServer().GetListenPort(); }
-  CRecognitionLink& Link() override { return m_hub->RecgLink(); }
+  std::uint16_t BoardPort() override { return m_server.wfServer.GetListenPort(); }
+  std::uint16_t WorkPort() override { return m_server.workServer.GetListenPort(); }
+  CRecognitionLink& Link() override { return m_server.recgLink; }
   std::shared_ptr<tagQZBoardInfo> OnlineBoard(const std::string& id) override {
-    return m_hub->Meetings().FindOnlineBoard(id);
+    return m_server.meetings.FindOnlineBoard(id);
   }
 
   // Starts a card of fill-in questions with recognition; returns their hub ids.
@@ -329,8 +323,7 @@ class RecgCardExchangeTest : public ExchangeFixture {
     EXPECT_TRUE(client.WaitForType(kQZTMPaper, before + 1, kWait));
   }
 
-  CHeadlessUi m_ui;
-  std::unique_ptr<CQZLocalServerDlg> m_hub = std::make_unique<CQZLocalServerDlg>(m_loop, m_ui);
+  CServerParts m_server{m_loop};
   std::string m_cardId;
   std::vector<std::unique_ptr<CQZTMMsg>> m_echo;
 };
@@ -370,7 +363,7 @@ TEST_F(RecgCardExchangeTest, FillInRoundTrip) {
   ASSERT_EQ(inits.size(), 1u);
   EXPECT_EQ(inits[0].pid, 100001);
   EXPECT_EQ(inits[0].sign, kSign);
-  EXPECT_EQ(inits[0].uuid, m_hub->RecgLink().Client().ClientId() + "1");
+  EXPECT_EQ(inits[0].uuid, m_server.recgLink.Client().ClientId() + "1");
 
   auto b1 = Board("B1");
   auto b2 = Board("B2");
@@ -385,8 +378,8 @@ TEST_F(RecgCardExchangeTest, FillInRoundTrip) {
   ASSERT_EQ(b2->StreamStroke(3, 0, 5000, 5000, 300, 400), 3);
   ASSERT_EQ(b2->StreamStroke(3, 0, 9000, 2000, 500, 0), 3);
   ASSERT_TRUE(PollUntil([&] {
-    return m_hub->Meetings().FindOnlineBoard("B1")->GetStrokeLists().x.size() == 1 &&
-           m_hub->Meetings().FindOnlineBoard("B2")->GetStrokeLists().x.size() == 2;
+    return m_server.meetings.FindOnlineBoard("B1")->GetStrokeLists().x.size() == 1 &&
+           m_server.meetings.FindOnlineBoard("B2")->GetStrokeLists().x.size() == 2;
   }));
   ASSERT_TRUE(b1->SendKey(7, 0));
   ASSERT_TRUE(b2->SendKey(7, 0));
@@ -396,7 +389,7 @@ TEST_F(RecgCardExchangeTest, FillInRoundTrip) {
   EXPECT_NE(requests[0].inputFile, requests[1].inputFile) << "each board its own file";
   for (const tagStubRecgRequest& r : requests) {
     SCOPED_TRACE(r.id);
-    const auto board = m_hub->Meetings().FindOnlineBoard(r.id);
+    const auto board = m_server.meetings.FindOnlineBoard(r.id);
     ASSERT_NE(board, nullptr);
     const tagStrokeLists strokes = board->GetStrokeLists();
     EXPECT_EQ(r.pointFileText, BuildPointFileJson(strokes.x, strokes.y, strokes.p));
@@ -417,7 +410,7 @@ TEST_F(RecgCardExchangeTest, FillInRoundTrip) {
     })) << id;
     const auto f = TextFrames(*sim);
     EXPECT_EQ(f[f.size() - 2], (Shown{0, "答" + id + " 好"})) << "one line";
-    EXPECT_FALSE(m_hub->Meetings().FindOnlineBoard(id)->IsWaiting());
+    EXPECT_FALSE(m_server.meetings.FindOnlineBoard(id)->IsWaiting());
   }
 
   // B1 confirms: the recognised text is its answer.
@@ -440,7 +433,7 @@ TEST_F(RecgCardExchangeTest, UnsentRequestLetsTheBoardSubmitAgain) {
   StartFillInCard(*client, 1);
   ASSERT_TRUE(PollUntil([&] { return TextFrames(*b1).size() >= 2; }));
   ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
-  const auto board = m_hub->Meetings().FindOnlineBoard("B1");
+  const auto board = m_server.meetings.FindOnlineBoard("B1");
   ASSERT_TRUE(PollUntil([&] { return board->IsStrokeReady(); }));
 
   ASSERT_TRUE(b1->SendKey(7, 0));
@@ -466,7 +459,7 @@ TEST_F(RecgCardExchangeTest, LateResultAfterTheEndIsDropped) {
   ASSERT_TRUE(PollUntil([&] { return TextFrames(*b1).size() >= 2; }));
   m_stub->SetContent([](const tagStubRecgRequest&) { return "七"; });
   ASSERT_EQ(b1->StreamStroke(4, 0, 1000, 1000, 400, 300), 4);
-  ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("B1")->IsStrokeReady(); }));
+  ASSERT_TRUE(PollUntil([&] { return m_server.meetings.FindOnlineBoard("B1")->IsStrokeReady(); }));
   ASSERT_TRUE(b1->SendKey(7, 0));
   ASSERT_TRUE(PollUntil([&] {
     const auto f = TextFrames(*b1);
@@ -488,7 +481,7 @@ TEST_F(RecgCardExchangeTest, LateResultAfterTheEndIsDropped) {
   const auto shown = TextFrames(*b1);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), Shown{1, "【填空题】 按[√]键提交"}), 1);
   const std::string pending = OnUi([&] {
-    std::optional<tagUserBoardInfo> member = m_hub->Meetings().CopyMember("B1");
+    std::optional<tagUserBoardInfo> member = m_server.meetings.CopyMember("B1");
     const tagUserAnswerInfo* a = member ? member->FindAnswer(ids[0]) : nullptr;
     return a != nullptr ? a->m_strPending + "|" + a->m_strAnswer : std::string("none");
   });

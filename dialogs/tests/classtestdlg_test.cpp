@@ -1,6 +1,6 @@
-// The test question dialog over the running hub: its cards take the same road
-// as a meeting client's, so a meeting client on the work link sees them, and
-// the boards' answers come back into its grid. The widget itself offscreen.
+// The test question dialog over the running server's components, without a
+// hub: its cards take the same road as a meeting client's, so a meeting client
+// on the work link sees them, and the boards' answers come back into its grid. The widget itself offscreen.
 #include "dialogs/classtestdlg.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,8 @@
 #include <future>
 #include <thread>
 
-#include "app/hubui.h"
-#include "app/qzlocalserverdlg.h"
 #include "app/tests/boardscreen.h"
-#include "app/tests/hubloopback.h"
+#include "app/tests/serverloopback.h"
 #include "common/msgcodec.h"
 #include "common/qztmmsg.h"
 #include "dialogs/classtesthost.h"
@@ -32,25 +30,25 @@ namespace {
 using qztest::PollUntil;
 using boardscreen::kWait;
 
-class ClassTestOverLoopback : public HubLoopback {
+class ClassTestOverLoopback : public ServerLoopback {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(Launch(true)); }
 };
 
 TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersComeBack) {
   CBoardSimulator b1, b2;
-  const std::uint16_t boardPort = m_hub->WFServer().GetListenPort();
+  const std::uint16_t boardPort = m_server.wfServer.GetListenPort();
   ASSERT_TRUE(b1.Connect("127.0.0.1", boardPort));
   ASSERT_TRUE(b2.Connect("127.0.0.1", boardPort));
   // One after the other: the registry, and so the grid, lists boards in the
   // order they first came.
   ASSERT_TRUE(b1.Identify("B1", 3));
-  ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("B1") != nullptr; }));
+  ASSERT_TRUE(PollUntil([&] { return m_server.meetings.FindOnlineBoard("B1") != nullptr; }));
   ASSERT_TRUE(b2.Identify("B2", 3));
-  ASSERT_TRUE(PollUntil([&] { return m_hub->Meetings().FindOnlineBoard("B2") != nullptr; }));
+  ASSERT_TRUE(PollUntil([&] { return m_server.meetings.FindOnlineBoard("B2") != nullptr; }));
 
   CWorkClientSim client;
-  ASSERT_TRUE(client.Connect("127.0.0.1", m_hub->WorkServer().GetListenPort()));
+  ASSERT_TRUE(client.Connect("127.0.0.1", m_server.workServer.GetListenPort()));
   ASSERT_FALSE(client.InitClient(3).empty());
   ASSERT_TRUE(client.WaitForType(kJWInitClientReply, 1, kWait));
   ASSERT_FALSE(client.InitMeeting("M1", "lesson", 1,
@@ -58,7 +56,7 @@ TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersC
                    .empty());
   ASSERT_TRUE(client.WaitForType(kJWInitMeetingReply, 1, kWait));
 
-  CHubClassTestHost host(m_hub->Meetings(), m_hub->Cards(), m_hub->RecgFlow());
+  CHubClassTestHost host(m_server.meetings, m_server.cards, m_server.recgFlow);
   CRecordingMessageBox box;
   CClassTestLogic logic(host, box);
   OnUi([&] {
@@ -67,7 +65,7 @@ TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersC
   });
   ASSERT_TRUE(logic.Running());
 
-  // The meeting client sees the started card with the hub's own ids.
+  // The meeting client sees the started card with the server's own ids.
   ASSERT_TRUE(client.WaitForType(kQZTMPaper, 1, kWait));
   const auto card = std::static_pointer_cast<CQZTMPaperMsg>(client.MessagesOfType(kQZTMPaper)[0]);
   EXPECT_EQ(card->m_nStatus, 1);
