@@ -88,8 +88,10 @@ class QuestionLoopback : public ServerLoopback {
     ASSERT_TRUE(m_client.WaitForType(kJWInitMeetingReply, 1, kWait));
   }
   // Board W1 online, a member of meeting M9, picks the preset its recognised Wi-Fi
-  // name (UTF-8) names with the mode key.
-  void PickPreset(CBoardSimulator& board, const char* name) {
+  // name (UTF-8) names with the mode key: handed to the mode keys on the UI
+  // thread, or pressed on the board, whose key the event routes take there by
+  // the member's input mode.
+  void PickPreset(CBoardSimulator& board, const char* name, bool pressOnBoard = false) {
     ASSERT_TRUE(board.Connect("127.0.0.1", m_server.wfServer.GetListenPort()));
     ASSERT_TRUE(board.Identify("W1", 3));
     ASSERT_TRUE(PollUntil([&] { return m_server.meetings.FindOnlineBoard("W1") != nullptr; }));
@@ -97,9 +99,12 @@ class QuestionLoopback : public ServerLoopback {
       EXPECT_TRUE(m_server.meetings.AddMeeting("M9", "wifi", 0, 0));
       m_server.meetings.EnterMembers("M9", 1, {tagUserBoardInfo("M9", "u", "W1")});
       m_server.modeKeys.ShowRecognizedWifiName(m_server.meetings.FindOnlineBoard("W1"), "W1", 1, Utf8ToAnsi(name));
-      m_server.modeKeys.HandleModeKey("W1", 7);
+      if (!pressOnBoard) m_server.modeKeys.HandleModeKey("W1", 7);
       return 0;
     });
+    if (pressOnBoard) {
+      ASSERT_TRUE(board.SendKey(7, 0));
+    }
   }
   // Sends a card message and waits for the n-th card the server sends back.
   std::shared_ptr<CQZTMPaperMsg> SendCard(int action, const std::string& cardId,
@@ -367,7 +372,12 @@ TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
   EXPECT_EQ(stored, "||");
 }
 
-TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMode) {
+// The confirm key handed to the mode keys, and pressed on the board: a member
+// in the Wi-Fi dialogue (input mode 2) has its key routed to the mode keys, not
+// to the answer cards.
+class PresetLoopback : public QuestionLoopback, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PresetLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMode) {
   const std::filesystem::path ini = std::filesystem::temp_directory_path() / "quest_wifi_preset.ini";
   {
     std::ofstream out(ini);
@@ -379,7 +389,7 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   ASSERT_NO_FATAL_FAILURE(Launch(false));
 
   CBoardSimulator board;
-  ASSERT_NO_FATAL_FAILURE(PickPreset(board, "教室2"));
+  ASSERT_NO_FATAL_FAILURE(PickPreset(board, "教室2", GetParam()));
 
   auto commands = [&] {
     std::vector<std::string> out;
@@ -394,6 +404,11 @@ TEST_F(QuestionLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMod
   EXPECT_TRUE(PollUntil([&] { return TextFrames(board).size() >= 4; }));
   EXPECT_EQ(TextFrames(board), (std::vector<Shown>{{0, "教室2"}, {1, "【设置Wifi】按[确认]键切换"}, {0, ""}, {1, ""}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(ConfirmKey, PresetLoopback, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? std::string("PressedOnTheBoard") : std::string("HandedToTheModeKeys");
+                         });
 
 // The data log on while a recognised preset name sends the board its network
 // frame: the board gets the frame as it is, the log shows every byte of it in
