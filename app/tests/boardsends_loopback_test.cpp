@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,11 +90,19 @@ class BoardSends : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_rig.server.Start(0));
     m_port = m_rig.server.GetListenPort();
-    m_loopThread = std::thread([this] { m_loop.Run(); });
+    // As the program does once its loop ended: the rig stops and goes on the UI thread.
+    m_loopThread = std::thread([this] {
+      m_loop.Run();
+      m_ownRig.reset();
+    });
   }
   void TearDown() override {
     m_loop.Quit();
-    if (m_loopThread.joinable()) m_loopThread.join();
+    if (m_loopThread.joinable()) {
+      m_loopThread.join();
+    } else {
+      m_ownRig.reset();  // no loop ran: the test's thread is still the UI thread
+    }
   }
 
   // Runs fn on the UI thread and waits for it.
@@ -128,7 +137,9 @@ class BoardSends : public ::testing::Test {
   }
 
   CEventLoop m_loop;
-  CBoardRig m_rig{m_loop};
+  // Made before the loop runs; freed on its thread once it ended.
+  std::optional<CBoardRig> m_ownRig{std::in_place, m_loop};
+  CBoardRig& m_rig = *m_ownRig;
   std::uint16_t m_port = 0;
   std::thread m_loopThread;
 };

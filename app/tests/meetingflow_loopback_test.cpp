@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,32 +52,40 @@ class LiveLink final : private IHubEventHandler {
     std::ofstream(m_ini) << "[SysInfo]\nParam=CLASS\n";
     m_config.SetIniPath(Utf8ToWide(m_ini));
     m_config.ReadConfig();
-    m_sender.BuildBlankFrames();
-    m_ok = m_wfServer.Start(0) && m_workServer.Start(0);
-    m_sender.Start();
+    m_sender->BuildBlankFrames();
+    m_ok = m_wfServer->Start(0) && m_workServer->Start(0);
+    m_sender->Start();
     m_thread = std::thread([this] {
       m_loop.Run();
       m_ended = true;
+      // The components stop and go on the UI thread once its loop ended, when
+      // the test has read what they left.
+      m_release.get_future().wait();
+      m_sender->Stop();
+      m_workServer->Stop();
+      m_wfServer->Stop();
+      m_flow.reset();
+      m_sender.reset();
+      m_workServer.reset();
+      m_wfServer.reset();
     });
   }
   ~LiveLink() override {
     m_loop.Quit();
+    m_release.set_value();
     m_thread.join();
-    m_sender.Stop();
-    m_workServer.Stop();
-    m_wfServer.Stop();
     ::unlink(m_ini.c_str());
   }
   bool Ok() const { return m_ok; }
   CMeetingRegistry& Meetings() { return m_meetings; }
-  CWorkServer& WorkServer() { return m_workServer; }
+  CWorkServer& WorkServer() { return *m_workServer; }
   bool Ended() const { return m_ended.load(); }
   int Quits() const { return m_quits.load(); }
 
   // A connected meeting (3) or data (4) client whose init was answered.
   std::unique_ptr<CWorkClientSim> Client(int kind) {
     auto sim = std::make_unique<CWorkClientSim>();
-    if (!sim->Connect("127.0.0.1", m_workServer.GetListenPort())) return nullptr;
+    if (!sim->Connect("127.0.0.1", m_workServer->GetListenPort())) return nullptr;
     sim->InitClient(kind);
     if (!sim->WaitForType(kJWInitClientReply, 1, kWait)) return nullptr;
     return sim;
@@ -84,7 +93,7 @@ class LiveLink final : private IHubEventHandler {
   // A board that identified itself and whose online event the UI thread handled.
   std::unique_ptr<CBoardSimulator> Board(const std::string& id) {
     auto sim = std::make_unique<CBoardSimulator>();
-    if (!sim->Connect("127.0.0.1", m_wfServer.GetListenPort()) || !sim->Identify(id, 3)) return nullptr;
+    if (!sim->Connect("127.0.0.1", m_wfServer->GetListenPort()) || !sim->Identify(id, 3)) return nullptr;
     if (!qztest::PollUntil([&] { return m_meetings.FindOnlineBoard(id) != nullptr; })) return nullptr;
     if (!Settled()) return nullptr;
     return sim;
@@ -100,11 +109,11 @@ class LiveLink final : private IHubEventHandler {
 
  private:
   void OnBoardStateEvent(std::shared_ptr<tagQZBoardInfo> board, bool online) override {
-    m_flow.ReportBoardState(board, online);
+    m_flow->ReportBoardState(board, online);
   }
   void OnBoardKeyEvent(std::unique_ptr<PenEvent>) override {}
   void OnWorkClientMsg(std::unique_ptr<tagMsgEvent> event) override {
-    if (m_flow.HandleWorkMsg(event->m_dwConnID, *event->m_pMsg)) {
+    if (m_flow->HandleWorkMsg(event->m_dwConnID, *event->m_pMsg)) {
       ++m_quits;
       m_loop.Quit();
     }
@@ -121,15 +130,18 @@ class LiveLink final : private IHubEventHandler {
   CHubEventPoster m_events{m_loop, *this};
   // The board server's board hub; posts boards coming and going to the loop.
   CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }, &m_events};
-  CWFServer m_wfServer{&m_meetings, &m_events, CServerSettings(&m_config)};
-  CWorkServer m_workServer{m_meetings, m_events, CServerSettings(&m_config)};
   CSendTestTable m_tests;  // no send test runs here
-  CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
-                        m_loop, m_meetings, m_tests};
-  CMeetingFlow m_flow{m_meetings, m_workServer, m_sender, m_loop};
+  // Made before the loop runs; stopped and freed on its thread once it ended.
+  std::optional<CWFServer> m_wfServer{std::in_place, &m_meetings, &m_events, CServerSettings(&m_config)};
+  std::optional<CWorkServer> m_workServer{std::in_place, m_meetings, m_events, CServerSettings(&m_config)};
+  std::optional<CBoardSender> m_sender{
+      std::in_place, [this](std::uint32_t connId, const std::string& cmd) { m_wfServer->SendCmd(connId, cmd); },
+      m_loop, m_meetings, m_tests};
+  std::optional<CMeetingFlow> m_flow{std::in_place, m_meetings, *m_workServer, *m_sender, m_loop};
   bool m_ok = false;
   std::atomic<int> m_quits{0};
   std::atomic<bool> m_ended{false};
+  std::promise<void> m_release;  // the test is done with the components
   std::thread m_thread;
 };
 

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -114,13 +113,17 @@ class ExchangeFixture : public ::testing::Test {
     ASSERT_TRUE(m_stub->Start(0));
   }
 
-  // Derived fixtures stop their components after this and before the stub goes.
+  // Ends the loop; as the program does once its loop ended, the components
+  // stop on the UI thread (StopOnUi), before the stub goes.
   void EndLoop() {
-    if (m_loopThread.joinable()) {
-      m_loop.Quit();
-      m_loopThread.join();
+    if (!m_loopThread.joinable()) {
+      StopOnUi();  // no loop ran: the test's thread is still the UI thread
+      return;
     }
+    m_loop.Quit();
+    m_loopThread.join();
   }
+  virtual void StopOnUi() = 0;
   void RemoveFiles() {
     m_stub.reset();
     fs::remove_all(m_root);
@@ -145,7 +148,10 @@ class ExchangeFixture : public ::testing::Test {
   void OpenLinkAndRun(const CServerConfig& config) {
     Link().SetReconnectPeriods({10ms, 50ms, 10ms});
     Link().Open(config);
-    m_loopThread = std::thread([this] { m_loop.Run(); });
+    m_loopThread = std::thread([this] {
+      m_loop.Run();
+      StopOnUi();
+    });
     ASSERT_TRUE(PollUntil([&] { return Link().Client().IsConnected(); }));
     ASSERT_TRUE(m_stub->WaitForTexts(1));
   }
@@ -207,12 +213,14 @@ class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
  protected:
   void TearDown() override {
     EndLoop();
-    m_link.StopReconnect();
-    m_link.Stop();
-    m_sender.Stop();
     m_wfServer.Stop();
     m_workServer.Stop();
     RemoveFiles();
+  }
+  void StopOnUi() override {
+    m_link.StopReconnect();
+    m_link.Stop();
+    m_sender.Stop();
   }
 
   void Launch() {
@@ -270,9 +278,9 @@ class RecgCardExchangeTest : public ExchangeFixture {
  protected:
   void TearDown() override {
     EndLoop();
-    m_server.Stop();
     RemoveFiles();
   }
+  void StopOnUi() override { m_server.Stop(); }
 
   void Launch(const fs::path& input) {
     ReadSettings(m_server.config, input);
@@ -627,7 +635,7 @@ TEST_F(RecgExchangeTest, ReconnectsWithANewInitAndStopsCleanly) {
   // A reply already queued for the UI thread when the client stops is dropped.
   const std::size_t before = TextFrames(*b1).size();
   WriteFile(m_root / "input" / "late.json", OutputJson("late"));
-  m_link.StopReconnect();  // shut-down order: the thread first
+  OnUi([&] { m_link.StopReconnect(); });  // shut-down order: the thread first
   auto msg = std::make_unique<CPVServerMsg>("x");
   const std::string framed = RecgReply((m_root / "input" / "late.json").string(), "", "B1");
   msg->m_strText = framed.substr(3, framed.size() - 6);

@@ -86,13 +86,20 @@ class ServerLoopback : public ::testing::Test {
   // Starts the servers, the send thread and the loop. Test thread.
   void Launch(bool workServer) {
     ASSERT_TRUE(m_server.Start(workServer));
-    m_loopThread = std::thread([this] { m_loop.Run(); });
+    // As the program does once its loop ended: the components stop on the UI thread.
+    m_loopThread = std::thread([this] {
+      m_loop.Run();
+      m_server.Stop();
+    });
   }
 
   void TearDown() override {
     m_loop.Quit();
-    if (m_loopThread.joinable()) m_loopThread.join();
-    m_server.Stop();
+    if (m_loopThread.joinable()) {
+      m_loopThread.join();
+    } else {
+      m_server.Stop();  // no loop ran: the test's thread is still the UI thread
+    }
   }
 
   // Runs fn on the UI thread and waits for it.
