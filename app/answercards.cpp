@@ -54,7 +54,9 @@ bool OnOtherCard(const tagUserBoardInfo& member, const CTMPaperInfo& card) {
 
 CAnswerCards::CAnswerCards(CMeetingRegistry& meetings, CWorkServer& workServer, CTMInfoManager& questions,
                            IUiExecutor& ui, IBoardOutput& out, IRecognitionRequests& recg)
-    : m_meetings(meetings), m_workServer(workServer), m_questions(questions), m_ui(ui), m_out(out), m_recg(recg) {}
+    : m_meetings(meetings), m_workServer(workServer), m_questions(questions), m_ui(ui), m_out(out), m_recg(recg) {
+  m_ui.AssertCurrent();
+}
 
 // ---- Descriptions ---------------------------------------------------------------
 

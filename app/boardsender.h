@@ -39,7 +39,9 @@ class CBoardSender final : public IBoardOutput {
   // in and take them out) must stay usable until Stop and StopSendTest
   // returned (the destructor stops the send tests). UI thread.
   CBoardSender(SendFn send, IUiExecutor& ui, const IBoardDirectory& boards, CSendTestTable& tests)
-      : m_send(std::move(send)), m_ui(ui), m_boards(boards), m_tests(tests) {}
+      : m_send(std::move(send)), m_ui(ui), m_boards(boards), m_tests(tests) {
+    m_ui.AssertCurrent();
+  }
   CBoardSender(const CBoardSender&) = delete;
   CBoardSender& operator=(const CBoardSender&) = delete;
 
@@ -62,6 +64,7 @@ class CBoardSender final : public IBoardOutput {
   void Start();
   // Stops the send thread and joins the per-board send tests, which send directly.
   void Stop() {
+    m_ui.AssertCurrent();
     m_thread.Stop();
     m_sendTests.StopAll();
   }

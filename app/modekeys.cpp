@@ -20,7 +20,9 @@ constexpr auto kStartModeDelay = std::chrono::milliseconds(1000);
 }  // namespace
 
 CModeKeys::CModeKeys(CMeetingRegistry& meetings, IUiExecutor& ui, IBoardOutput& out, PresetFn classPreset)
-    : m_meetings(meetings), m_ui(ui), m_out(out), m_classPreset(std::move(classPreset)) {}
+    : m_meetings(meetings), m_ui(ui), m_out(out), m_classPreset(std::move(classPreset)) {
+  m_ui.AssertCurrent();
+}
 
 void CModeKeys::QueueFrames(const std::shared_ptr<tagQZBoardInfo>& board, const std::string& first,
                             const std::string& second) {
