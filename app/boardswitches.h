@@ -16,6 +16,7 @@ class CBoardSender;
 class CServerConfig;
 class CWFServer;
 class IBoardDirectory;
+class IUiExecutor;
 struct tagQZBoardInfo;
 
 // What the system settings dialog drives. UI thread only.
@@ -54,9 +55,10 @@ class IBoardCommands {
 
 class CBoardSwitches final : public IBoardSwitches, public IBoardCommands {
  public:
-  // Everything it is handed must outlive it. UI thread.
-  CBoardSwitches(CServerConfig& config, CBoardSender& sender, IBoardDirectory& boards, CWFServer& server)
-      : m_config(config), m_sender(sender), m_boards(boards), m_server(server) {}
+  // Everything it is handed must outlive it; ui is the UI thread, which the
+  // UI-thread methods assert. UI thread.
+  CBoardSwitches(CServerConfig& config, CBoardSender& sender, IBoardDirectory& boards, CWFServer& server,
+                 IUiExecutor& ui);
   CBoardSwitches(const CBoardSwitches&) = delete;
   CBoardSwitches& operator=(const CBoardSwitches&) = delete;
 
@@ -84,4 +86,5 @@ class CBoardSwitches final : public IBoardSwitches, public IBoardCommands {
   CBoardSender& m_sender;
   IBoardDirectory& m_boards;
   CWFServer& m_server;
+  IUiExecutor& m_ui;
 };

@@ -235,7 +235,7 @@ class CQZLocalServerDlg final {
   CAnswerCards m_cards{m_meetings, m_workServer, m_tmInfoManager, m_loop, m_boardSender, m_recgFlow};
   // The board-wide switches over the configuration, the board output, the
   // registry's boards and the board server's data log. UI thread.
-  CBoardSwitches m_switches{m_config, m_boardSender, m_meetings, m_wfServer};
+  CBoardSwitches m_switches{m_config, m_boardSender, m_meetings, m_wfServer, m_loop};
 
   // Each posted event to the component that does the work; a meeting client
   // that ends the program quits here. UI thread.

@@ -49,5 +49,5 @@ class CBoardRig final : public IEventSink {
   CWFServer server{&meetings, this, CServerSettings(&config), &tests};
   CBoardSender sender{[this](std::uint32_t connId, const std::string& cmd) { server.SendCmd(connId, cmd); }, m_ui,
                       meetings, tests};
-  CBoardSwitches switches{config, sender, meetings, server};
+  CBoardSwitches switches{config, sender, meetings, server, m_ui};
 };

@@ -74,7 +74,7 @@ struct CServerParts {
   CMeetingFlow meetingFlow{meetings, workServer, sender, loop};
   CRecognitionFlow recgFlow{recgLink, config, loop, sender, {meetings, workServer, modeKeys}};
   CAnswerCards cards{meetings, workServer, questions, loop, sender, recgFlow};
-  CBoardSwitches switches{config, sender, meetings, wfServer};
+  CBoardSwitches switches{config, sender, meetings, wfServer, loop};
   CEventRoutes routes{{loop, meetings, workServer, switches, meetingFlow, modeKeys, cards, recgFlow,
                        [this] { loop.Quit(); }}};
 };
