@@ -206,7 +206,7 @@ class CQZLocalServerDlg final {
   // Recognition link: posts through the event poster; switched off, what was
   // queued before its Stop is dropped. Its reconnect thread is joined by
   // StopThreads.
-  CRecognitionLink m_recgLink{m_events};
+  CRecognitionLink m_recgLink{m_events, m_loop};
   // The send ring and the send thread that drains it into the board server,
   // the greetings and the send tests: the components' board output. Stopped
   // (send tests joined) before the board server goes.

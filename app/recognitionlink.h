@@ -17,6 +17,7 @@
 
 class CServerConfig;
 class IEventSink;
+class IUiExecutor;
 
 class CRecognitionLink {
  public:
@@ -24,8 +25,9 @@ class CRecognitionLink {
     CPeriodicWorker::Millis first{3000}, idle{10000}, retry{1000};
   };
 
-  // The sink must outlive the link. UI thread.
-  explicit CRecognitionLink(IEventSink& sink) : m_client(sink) {}
+  // The sink and ui (the UI thread, which the UI-thread methods assert) must
+  // outlive the link. UI thread.
+  CRecognitionLink(IEventSink& sink, IUiExecutor& ui);
   CRecognitionLink(const CRecognitionLink&) = delete;
   CRecognitionLink& operator=(const CRecognitionLink&) = delete;
 
@@ -41,10 +43,10 @@ class CRecognitionLink {
   // Every idle period while connected (or without a port), every retry period
   // while connecting: one check of the link to the address.
   void StartReconnect(const std::wstring& address, int port);
-  void StopReconnect() { m_reconnect.Stop(); }
+  void StopReconnect();
   bool IsReconnectRunning() const { return m_reconnect.IsRunning(); }
   // Tests shorten them; before StartReconnect.
-  void SetReconnectPeriods(const Periods& periods) { m_periods = periods; }
+  void SetReconnectPeriods(const Periods& periods);
 
   // The reconnect thread's step: true when no attempt was needed.
   bool CheckLink();
@@ -54,6 +56,7 @@ class CRecognitionLink {
  private:
   void SetTarget(const std::wstring& address, int port);
 
+  IUiExecutor& m_ui;
   CRemoteUserClient m_client;
   std::atomic<bool> m_bOn{false};
   Periods m_periods;  // UI thread

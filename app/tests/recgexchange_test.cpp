@@ -259,7 +259,7 @@ class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
   CModeKeys m_modeKeys{m_workHub.Meetings(), m_loop, m_sender,
                        [this](int number) { return m_config.GetClassPreset(number); }};
   CHubEventPoster m_events{m_loop, *this};
-  CRecognitionLink m_link{m_events};
+  CRecognitionLink m_link{m_events, m_loop};
   CRecognitionFlow m_flow{m_link, m_config, m_loop, m_sender, {m_workHub.Meetings(), m_workServer, m_modeKeys}};
 
  private:

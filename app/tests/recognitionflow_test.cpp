@@ -151,10 +151,10 @@ class RecognitionFlowTest : public ::testing::Test {
   const fs::path m_root = fs::temp_directory_path() / ("recgflow_test_" + std::to_string(::getpid()));
   CRecgStub m_stub{(m_root / "out").string()};
   NullSink m_sink;
-  CRecognitionLink m_link{m_sink};
+  CManualExecutor m_ui;
+  CRecognitionLink m_link{m_sink, m_ui};
   CServerConfig m_config;
   FakeHost m_host;
-  CManualExecutor m_ui;
   CRecognitionFlow m_flow{m_link, m_config, m_ui, m_host, {m_host.meetings, m_host, m_host}};
 };
 

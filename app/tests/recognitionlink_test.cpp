@@ -12,6 +12,7 @@
 #include "common/helpers.h"
 #include "common/hubevents.h"
 #include "common/serverconfig.h"
+#include "tools/manualexecutor.h"
 #include "tools/pollwait.h"
 #include "tools/recgstub.h"
 
@@ -52,7 +53,8 @@ class RecognitionLinkTest : public ::testing::Test {
       std::filesystem::temp_directory_path() / ("recglink_test_" + std::to_string(::getpid()));
   CRecgStub m_stub{m_out.string()};
   CountingSink m_sink;
-  CRecognitionLink m_link{m_sink};
+  CManualExecutor m_ui;  // the test's thread is the link's UI thread
+  CRecognitionLink m_link{m_sink, m_ui};
 };
 
 // The reconnect thread connects to the address it was started with, without

@@ -67,7 +67,7 @@ struct CServerParts {
   CSendTestTable sendTests;
   CWFServer wfServer{&meetings, &events, CServerSettings(&config), &sendTests};
   CWorkServer workServer{meetings, events, CServerSettings(&config)};
-  CRecognitionLink recgLink{events};
+  CRecognitionLink recgLink{events, loop};
   CBoardSender sender{[this](std::uint32_t connId, const std::string& cmd) { wfServer.SendCmd(connId, cmd); }, loop,
                       meetings, sendTests};
   CModeKeys modeKeys{meetings, loop, sender, [this](int number) { return config.GetClassPreset(number); }};
