@@ -21,7 +21,8 @@ void FreeMsgEvent(std::unique_ptr<tagMsgEvent> event) {
   if (event && event->m_pMsg) event->m_pMsg->ReleaseData();
 }
 
-void DispatchHubEvent(HubEvent ev, IHubEventHandler& handler) {
+void DispatchHubEvent(HubEvent ev, IHubEventHandler& handler, const IUiExecutor& ui) {
+  ui.AssertCurrent();
   switch (ev.code) {
     case kEvBoardOnline:
     case kEvBoardOffline:
@@ -54,6 +55,5 @@ void CHubEventPoster::Post(HubEvent ev) {
 }
 
 void CHubEventPoster::OnWorkerEvent(HubEvent ev) {
-  m_ui.AssertCurrent();
-  DispatchHubEvent(std::move(ev), m_handler);
+  DispatchHubEvent(std::move(ev), m_handler, m_ui);
 }

@@ -31,8 +31,8 @@ class IHubEventHandler {
 void FreeMsgEvent(std::unique_ptr<tagMsgEvent> event);
 
 // Hands the event to its handler. An event whose payload is missing is
-// dropped, as is every code without a handler. UI thread only.
-void DispatchHubEvent(HubEvent ev, IHubEventHandler& handler);
+// dropped, as is every code without a handler. UI thread only, which ui asserts.
+void DispatchHubEvent(HubEvent ev, IHubEventHandler& handler, const IUiExecutor& ui);
 
 // The sink that network and worker threads post to: each event is handed to
 // the handler on the UI thread. A post the executor refuses (after quit) and a

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/manualexecutor.h"
+
 namespace {
 
 // The registry's record stays opaque here: a stand-in object behind a
@@ -119,7 +121,8 @@ TEST(HubEventDispatch, RoutesEachCodeAndFreesWhatNobodyTakes) {
     SCOPED_TRACE(c.what);
     Tracker tracker;
     Recorder recorder;
-    DispatchHubEvent(Make(c, tracker), recorder);
+    CManualExecutor ui;
+    DispatchHubEvent(Make(c, tracker), recorder, ui);
     if (c.expectedCall) {
       EXPECT_EQ(recorder.calls, std::vector<std::string>{c.expectedCall});
     } else {
@@ -138,7 +141,8 @@ TEST(HubEventDispatch, BoardRecordOutlivesTheEventWhileTheRegistryHoldsIt) {
   ev.code = kEvBoardOffline;
   ev.board = record;
   Recorder recorder;
-  DispatchHubEvent(std::move(ev), recorder);
+  CManualExecutor ui;
+  DispatchHubEvent(std::move(ev), recorder, ui);
   EXPECT_EQ(record.use_count(), 1) << "the dispatcher keeps no reference";
   EXPECT_EQ(recorder.calls, std::vector<std::string>{"offline B0"});
 }
