@@ -23,7 +23,9 @@ const T* As(const CQZComMsg& msg) {
 
 CMeetingFlow::CMeetingFlow(CMeetingRegistry& meetings, CWorkServer& workServer, IBoardOutput& output,
                            IUiExecutor& ui)
-    : m_meetings(meetings), m_workServer(workServer), m_output(output), m_ui(ui) {}
+    : m_meetings(meetings), m_workServer(workServer), m_output(output), m_ui(ui) {
+  m_ui.AssertCurrent();
+}
 
 bool CMeetingFlow::HandleWorkMsg(std::uint32_t connId, const CQZComMsg& msg) {
   m_ui.AssertCurrent();
