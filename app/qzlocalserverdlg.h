@@ -197,11 +197,11 @@ class CQZLocalServerDlg final {
   // it. Before both, which hold it.
   CSendTestTable m_sendTests;
   // After the registry: its Stop in the destructor reports boards offline.
-  CWFServer m_wfServer{&m_meetings, &m_events, CServerSettings(&m_config), &m_sendTests};
+  CWFServer m_wfServer{&m_meetings, &m_events, m_loop, CServerSettings(&m_config), &m_sendTests};
 
   // After the meetings and the configuration it reads; posts through the event
   // poster; stopped by OnDestroy.
-  CWorkServer m_workServer{m_meetings, m_events, CServerSettings(&m_config)};
+  CWorkServer m_workServer{m_meetings, m_events, m_loop, CServerSettings(&m_config)};
 
   // Recognition link: posts through the event poster; switched off, what was
   // queued before its Stop is dropped. Its reconnect thread is joined by

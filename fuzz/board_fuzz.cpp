@@ -9,6 +9,7 @@
 #include "fuzz/fuzzinput.h"
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
+#include "tools/manualexecutor.h"
 #include "tools/testboardhub.h"
 
 namespace {
@@ -16,8 +17,9 @@ namespace {
 bool RunCase(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return true;
   CServerConfig config;  // ranges shared by all boards start at their defaults
+  CManualExecutor ui;  // the thread that makes the server is its UI thread
   CTestBoardHub hub;
-  CWFServer server(&hub, &hub);
+  CWFServer server(&hub, &hub, ui);
   WFClientStruct client(0, 1, "fuzz");
   bool ok = true;
   qzfuzz::ForEachChunk(data + 1, size - 1, data[0], [&](const std::uint8_t* chunk, std::size_t length) {

@@ -11,6 +11,7 @@
 #include "common/guidhelper.h"
 #include "common/helpers.h"
 #include "common/serverconfig.h"
+#include "common/uiexecutor.h"
 #include "net/boardhub.h"
 #include "net/qzboardinfo.h"
 
@@ -53,14 +54,16 @@ EnHandleResult CTcpWFServerListenerImp::OnReceive(ITcpServer* sender, CONNID con
 
 // ---- server --------------------------------------------------------------------
 
-CWFServer::CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings settings, ISendTestCounter* tests)
+CWFServer::CWFServer(IBoardHub* hub, IEventSink* events, IUiExecutor& ui, CServerSettings settings, ISendTestCounter* tests)
     : m_strName(CGuidHelper::NewGuidString().substr(30)),
       m_settings(settings),
       m_pHub(hub),
       m_pEvents(events),
       m_pTests(tests),
+      m_ui(ui),
       m_listener(*this),
       m_connections(m_listener, "WFServer", "WFClient", [this](std::uint32_t connId) { CloseUnidentified(connId); }) {
+  m_ui.AssertCurrent();
   m_connections.Layer().SetReceivePath(HP_ReceivePath::kAuto);
   g_pWFServer = this;
 }
@@ -72,12 +75,19 @@ int CWFServer::DefaultIoThreads(HP_ReceivePath path) {
 }
 
 bool CWFServer::SetIoThreads(int count) {
+  m_ui.AssertCurrent();
   if (m_connections.Layer().SetWorkerThreadCount(count) != TRUE) return false;
   m_bIoThreadsSet = true;
   return true;
 }
 
+bool CWFServer::SetReceivePath(HP_ReceivePath path) {
+  m_ui.AssertCurrent();
+  return m_connections.Layer().SetReceivePath(path) == TRUE;
+}
+
 CWFServer::~CWFServer() {
+  m_ui.AssertCurrent();
   Stop();
   if (g_pWFServer == this) {
     g_pWFServer = nullptr;
@@ -85,6 +95,7 @@ CWFServer::~CWFServer() {
 }
 
 bool CWFServer::Start(int port) {
+  m_ui.AssertCurrent();
   if (m_connections.IsRunning()) return true;
   ITcpServer& layer = m_connections.Layer();
   if (!m_bIoThreadsSet) layer.SetWorkerThreadCount(DefaultIoThreads(HP_ResolveReceivePath(layer.GetReceivePath())));
@@ -98,6 +109,7 @@ bool CWFServer::Start(int port) {
 }
 
 void CWFServer::Stop() {
+  m_ui.AssertCurrent();
   // The closes that stopping causes remove nothing: Stop reports each board
   // itself, and a close that came first took its record, so none is reported twice.
   for (auto& [connId, client] : m_connections.Stop()) {

@@ -19,6 +19,7 @@
 class IBoardHub;
 class IEventSink;
 class ISendTestCounter;
+class IUiExecutor;
 class CWFServer;
 struct tagQZBoardInfo;
 
@@ -69,12 +70,13 @@ class CWFServer {
   static constexpr int kIdentifyTailMax = 100;  // a tail this long is dropped before identification
   static constexpr int kBoardTailMax = boardframes::kBoardTailMax;  // and after it
 
-  // hub and events must outlive the server; settings: the configuration the
-  // parsers read and write (the defaults when left out); tests: the send tests'
-  // counts, which take the boards' counter frames (none: no board is ever in a
-  // send test, and counter frames are dropped); it must outlive the server too.
-  // Publishes g_pWFServer. UI thread.
-  CWFServer(IBoardHub* hub, IEventSink* events, CServerSettings settings = CServerSettings{},
+  // hub, events and ui (the UI thread, which the UI-thread-only methods assert)
+  // must outlive the server; settings: the configuration the parsers read and
+  // write (the defaults when left out); tests: the send tests' counts, which
+  // take the boards' counter frames (none: no board is ever in a send test, and
+  // counter frames are dropped); it must outlive the server too. Publishes
+  // g_pWFServer. UI thread.
+  CWFServer(IBoardHub* hub, IEventSink* events, IUiExecutor& ui, CServerSettings settings = CServerSettings{},
             ISendTestCounter* tests = nullptr);
   CWFServer(const CWFServer&) = delete;
   CWFServer& operator=(const CWFServer&) = delete;
@@ -95,7 +97,7 @@ class CWFServer {
   int GetIoThreads() { return m_connections.Layer().GetWorkerThreadCount(); }
   // How the next Start receives (default kAuto: io_uring where it can be set up;
   // see HP_ReceivePath). False while running. UI thread.
-  bool SetReceivePath(HP_ReceivePath path) { return m_connections.Layer().SetReceivePath(path) == TRUE; }
+  bool SetReceivePath(HP_ReceivePath path);
   // While running: the path in use. Any thread.
   HP_ReceivePath GetReceivePath() { return m_connections.Layer().GetReceivePath(); }
   // Closes every connection and reports each identified board offline once;
@@ -158,6 +160,7 @@ class CWFServer {
   IBoardHub* m_pHub;
   IEventSink* m_pEvents;
   ISendTestCounter* const m_pTests;  // set once; called on socket threads
+  IUiExecutor& m_ui;
   // Outlives the connections, whose threads take its pages.
   CPointPagePool m_pointPages;
   CTcpWFServerListenerImp m_listener;

@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/msgcodec.h"
 #include "common/qztmmsg.h"
+#include "common/uiexecutor.h"
 #include "net/qzboardinfo.h"
 
 CWorkServer* g_pWorkServer = nullptr;
@@ -120,16 +121,19 @@ EnHandleResult CTcpWorkServerListenerImp::OnReceive(ITcpServer*, CONNID connID, 
 
 // ---- server --------------------------------------------------------------------
 
-CWorkServer::CWorkServer(CMeetingRegistry& meetings, IEventSink& events, CServerSettings settings)
+CWorkServer::CWorkServer(CMeetingRegistry& meetings, IEventSink& events, IUiExecutor& ui, CServerSettings settings)
     : m_settings(settings),
       m_meetings(meetings),
       m_events(events),
+      m_ui(ui),
       m_listener(*this),
       m_connections(m_listener, "WKServer", "WKClient", [this](std::uint32_t connId) { CloseUninitialised(connId); }) {
+  m_ui.AssertCurrent();
   g_pWorkServer = this;
 }
 
 CWorkServer::~CWorkServer() {
+  m_ui.AssertCurrent();
   Stop();
   if (g_pWorkServer == this) {
     g_pWorkServer = nullptr;
@@ -137,10 +141,12 @@ CWorkServer::~CWorkServer() {
 }
 
 bool CWorkServer::Start(int port) {
+  m_ui.AssertCurrent();
   return m_connections.Start(port, std::chrono::seconds(m_settings.Limits().nIdentifyTimeout));
 }
 
 void CWorkServer::Stop() {
+  m_ui.AssertCurrent();
   // From here on close events leave the map alone; no callback of this server
   // runs any more.
   std::map<CONNID, std::shared_ptr<WKClientStruct>> clients = m_connections.Stop();
@@ -294,6 +300,7 @@ int CWorkServer::DispatchPaperMsg(WKClientStruct& client, const BYTE* body, int 
 // ---- sender threads --------------------------------------------------------------
 
 void CWorkServer::StartSender(const std::shared_ptr<WKClientStruct>& client) {
+  m_ui.AssertCurrent();
   if (client->m_bSenderStarted) {
     return;
   }

@@ -46,6 +46,7 @@ class CTMPaperInfo;
 class CWorkServer;
 class CMeetingRegistry;
 class IEventSink;
+class IUiExecutor;
 struct tagQZBoardInfo;
 struct tagUserBoardInfo;
 struct tagUserAnswerInfo;
@@ -152,10 +153,12 @@ class CWorkServer final : public IRecgResponses {
   };
 
   // meetings: the meetings and members the clients work in; events: where
-  // decoded messages are posted (code 7). Both must outlive the server.
+  // decoded messages are posted (code 7); ui: the UI thread, which the
+  // UI-thread-only methods assert. All must outlive the server.
   // settings: the caps, the Param meeting, the time base and the id counter
   // (the defaults when left out). Publishes g_pWorkServer. UI thread.
-  CWorkServer(CMeetingRegistry& meetings, IEventSink& events, CServerSettings settings = CServerSettings{});
+  CWorkServer(CMeetingRegistry& meetings, IEventSink& events, IUiExecutor& ui,
+              CServerSettings settings = CServerSettings{});
   CWorkServer(const CWorkServer&) = delete;
   CWorkServer& operator=(const CWorkServer&) = delete;
   // Stops the server when running. UI thread.
@@ -274,6 +277,7 @@ class CWorkServer final : public IRecgResponses {
   const CServerSettings m_settings;
   CMeetingRegistry& m_meetings;
   IEventSink& m_events;
+  IUiExecutor& m_ui;
   CTcpWorkServerListenerImp m_listener;
   // Its threads call into the members above until it is stopped.
   CConnectionServer<WKClientStruct> m_connections;

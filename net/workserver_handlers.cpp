@@ -4,12 +4,14 @@
 
 #include "common/jwmsg.h"
 #include "common/log.h"
+#include "common/uiexecutor.h"
 #include "net/meetinginfo.h"
 #include "net/meetingregistry.h"
 #include "net/qzboardinfo.h"
 #include "net/workserver.h"
 
 std::size_t CWorkServer::CountOwnedMeetings(WKClientStruct& client) {
+  m_ui.AssertCurrent();
   std::vector<std::string> owned;
   {
     std::lock_guard<std::mutex> lock(client.m_mutex);
@@ -26,6 +28,7 @@ std::size_t CWorkServer::CountOwnedMeetings(WKClientStruct& client) {
 }
 
 void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
+  m_ui.AssertCurrent();
   std::shared_ptr<WKClientStruct> client = FindClient(connId);
   if (!client) {
     return;
@@ -50,6 +53,7 @@ void CWorkServer::HandleInitClient(CONNID connId, const CJWInitClientMsg& msg) {
 }
 
 void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg) {
+  m_ui.AssertCurrent();
   std::shared_ptr<WKClientStruct> client = FindClient(connId);
   if (!client || client->m_nKind.load() != kWKMeetingClient) {
     return;
@@ -149,6 +153,7 @@ void CWorkServer::HandleInitMeeting(CONNID connId, const CJWInitMeetingMsg& msg)
 }
 
 void CWorkServer::HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& msg) {
+  m_ui.AssertCurrent();
   std::shared_ptr<WKClientStruct> client = FindClient(connId);
   if (!client || client->m_nKind.load() != kWKDataClient) {
     return;
@@ -188,6 +193,7 @@ void CWorkServer::HandleAddDownBoards(CONNID connId, const CJWAddDownBoardsMsg& 
 }
 
 void CWorkServer::HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacketReplyMsg& msg) {
+  m_ui.AssertCurrent();
   std::shared_ptr<WKClientStruct> client = FindClient(connId);
   if (!client) {
     return;
@@ -209,11 +215,12 @@ void CWorkServer::HandleBoardsDataReply(CONNID connId, const CJWBoardsDataPacket
 }
 
 // The hub ends the meeting itself.
-void CWorkServer::HandleUnitMeeting(CONNID, const CJWUnitMeetingMsg&) {}
+void CWorkServer::HandleUnitMeeting(CONNID, const CJWUnitMeetingMsg&) { m_ui.AssertCurrent(); }
 
 // A sweep running meanwhile is no concern: it takes what it drops out of the
 // registry under the registry's lock, so each meeting and member is freed once.
 void CWorkServer::ClearMeetings() {
+  m_ui.AssertCurrent();
   tagMeetingRemains remains = m_meetings.TakeAllMeetings();
   for (std::uint32_t id : remains.clients) DisconnectClient(id);
   m_meetings.Release(remains);

@@ -8,6 +8,7 @@
 #include "common/msgcodec.h"
 #include "common/qztmmsg.h"
 #include "common/tminfomanager.h"
+#include "common/uiexecutor.h"
 #include "common/useranswerinfo.h"
 #include "net/meetinginfo.h"
 #include "net/meetingregistry.h"
@@ -280,14 +281,17 @@ void CWorkServer::SendMembersMsg(int type, const std::string& meetingId,
 }
 
 void CWorkServer::SendInitMembers(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members) {
+  m_ui.AssertCurrent();
   SendMembersMsg(kJWInitMembers, meetingId, members);
 }
 
 void CWorkServer::SendUnitMembers(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members) {
+  m_ui.AssertCurrent();
   SendMembersMsg(kJWUnitMembers, meetingId, members);
 }
 
 void CWorkServer::SendMembersState(const std::string& meetingId, const std::vector<tagUserBoardInfo>& members) {
+  m_ui.AssertCurrent();
   if (members.empty()) {
     return;
   }
@@ -326,10 +330,12 @@ void CWorkServer::SendRecgResp(CONNID connId, const std::string& boardId, const 
 }
 
 std::unique_ptr<CQZTMMsg> CWorkServer::TMInfoToMsg(const CTMBasicInfo& info) {
+  m_ui.AssertCurrent();
   return ::TMInfoToMsg(info, NextMsgId());
 }
 
 std::unique_ptr<CQZTMMsg> CWorkServer::GenQZTMMsg(int type, const std::uint8_t* bytes, std::size_t length) {
+  m_ui.AssertCurrent();
   std::unique_ptr<CQZTMMsg> msg = ::GenQZTMMsg(type, bytes, length);
   if (!msg) {
     QZLOG("GenQZTMMsg Error:" << type);
@@ -339,6 +345,7 @@ std::unique_ptr<CQZTMMsg> CWorkServer::GenQZTMMsg(int type, const std::uint8_t* 
 
 void CWorkServer::SendPaperToClients(const std::vector<CONNID>& connIds, const std::string& meetingId,
                                      const CTMPaperInfo* paper) {
+  m_ui.AssertCurrent();
   if (paper == nullptr) {
     return;
   }
@@ -378,6 +385,7 @@ void CWorkServer::SendPaperToClients(const std::vector<CONNID>& connIds, const s
 }
 
 void CWorkServer::SendAnswerInfosBroad(CONNID connId, const std::vector<const tagUserAnswerInfo*>& answers) {
+  m_ui.AssertCurrent();
   std::shared_ptr<WKClientStruct> client = FindClient(connId);
   if (!client) {
     return;

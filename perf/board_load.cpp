@@ -48,6 +48,7 @@
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
 #include "perf/loadutil.h"
+#include "tools/manualexecutor.h"
 #include "tools/testboardhub.h"
 
 namespace {
@@ -108,8 +109,9 @@ long RssKb() {
 // the expected point count (bounded), then reports its figures.
 int RunServerChild(int toParent, int fromParent, int ioThreads) {
   CServerConfig config;
+  CManualExecutor ui;  // the thread that makes the server is its UI thread
   CTestBoardHub hub;
-  CWFServer server(&hub, &hub);
+  CWFServer server(&hub, &hub, ui);
   if (ioThreads > 0 && !server.SetIoThreads(ioThreads)) return 1;
   if (!server.Start(0)) return 1;
   ChildReport rep;

@@ -38,6 +38,7 @@
 #include "net/workserver.h"
 #include "perf/loadutil.h"
 #include "tools/boardsim.h"
+#include "tools/manualexecutor.h"
 #include "tools/testworkhub.h"
 #include "tools/worksim.h"
 
@@ -69,11 +70,17 @@ struct Ports {
 int RunServerChild(int toParent, int fromParent, int ioThreads) {
   CServerConfig config;
   CTestWorkHub hub;
-  CWFServer boards(&hub, &hub);
-  CWorkServer work(hub.Meetings(), hub);
+  CManualExecutor boardsUi;  // the board server is started and stopped here: its UI thread
+  CWFServer boards(&hub, &hub, boardsUi);
+  // The work server is made, started, stopped and freed on the hub's UI thread.
+  std::unique_ptr<CWorkServer> owned;
+  hub.RunOnUi([&] { owned = std::make_unique<CWorkServer>(hub.Meetings(), hub, hub); });
+  CWorkServer& work = *owned;
   hub.SetWorkServer(&work);
   if (ioThreads > 0 && !boards.SetIoThreads(ioThreads)) return 1;
-  if (!boards.Start(0) || !work.Start(0)) return 1;
+  bool workStarted = false;
+  hub.RunOnUi([&] { workStarted = work.Start(0); });
+  if (!boards.Start(0) || !workStarted) return 1;
   std::printf("board server: %s, %d I/O threads\n", HP_ReceivePathName(boards.GetReceivePath()), boards.GetIoThreads());
   std::fflush(stdout);
   Ports ports{boards.GetListenPort(), work.GetListenPort()};
@@ -84,9 +91,12 @@ int RunServerChild(int toParent, int fromParent, int ioThreads) {
   if (!ReadAll(fromParent, &signal, 1)) return 1;  // every client drained
   const double cpu = CpuSeconds() - cpu0;
   WriteAll(toParent, &cpu, sizeof cpu);
-  work.Stop();
+  hub.RunOnUi([&] { work.Stop(); });
   boards.Stop();
-  hub.RunOnUi([&] { hub.SetWorkServer(nullptr); });
+  hub.RunOnUi([&] {
+    hub.SetWorkServer(nullptr);
+    owned.reset();
+  });
   return 0;
 }
 

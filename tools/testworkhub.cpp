@@ -12,6 +12,7 @@
 CTestWorkHub::CTestWorkHub(CServerSettings settings)
     : m_llStartTime(qz::platform::WallMillis()), m_meetings(settings, [this] { return m_llStartTime; }) {
   m_ui = std::thread([this] { UiLoop(); });
+  m_uiId = m_ui.get_id();
 }
 
 CTestWorkHub::~CTestWorkHub() {
@@ -63,9 +64,35 @@ void CTestWorkHub::Post(HubEvent ev) {
     if (m_bQuit) {
       return;  // the payload is freed with ev
     }
-    m_queue.emplace_back(std::move(ev), nullptr);
+    m_queue.emplace_back(std::move(ev), LoopTask());
   }
   m_queueCv.notify_all();
+}
+
+bool CTestWorkHub::PostTask(LoopTask task) {
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_bQuit) {
+      return false;  // the task is freed on return
+    }
+    m_queue.emplace_back(HubEvent{}, std::move(task));
+  }
+  m_queueCv.notify_all();
+  return true;
+}
+
+IUiExecutor::TimerId CTestWorkHub::RunAfter(Clock::duration delay, LoopTask task) {
+  TimerId id = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_bQuit) {
+      return 0;
+    }
+    m_timers.emplace(Clock::now() + delay, std::move(task));
+    id = m_nextTimer++;
+  }
+  m_queueCv.notify_all();
+  return id;
 }
 
 void CTestWorkHub::RunOnUi(const std::function<void()>& fn) {
@@ -84,15 +111,27 @@ void CTestWorkHub::RunOnUi(const std::function<void()>& fn) {
 
 void CTestWorkHub::UiLoop() {
   for (;;) {
-    std::pair<HubEvent, std::function<void()>> item;
+    std::pair<HubEvent, LoopTask> item;
     {
       std::unique_lock<std::mutex> lock(m_queueMutex);
-      m_queueCv.wait(lock, [&] { return m_bQuit || !m_queue.empty(); });
-      if (m_queue.empty()) {
-        return;
+      for (;;) {
+        const bool due = !m_timers.empty() && m_timers.begin()->first <= Clock::now();
+        if (due || !m_queue.empty() || m_bQuit) break;
+        if (m_timers.empty()) {
+          m_queueCv.wait(lock);
+        } else {
+          m_queueCv.wait_until(lock, m_timers.begin()->first);
+        }
       }
-      item = std::move(m_queue.front());
-      m_queue.pop_front();
+      if (!m_timers.empty() && m_timers.begin()->first <= Clock::now()) {
+        item.second = std::move(m_timers.begin()->second);
+        m_timers.erase(m_timers.begin());
+      } else if (m_queue.empty()) {
+        return;  // quit: timers not yet due are dropped with the hub
+      } else {
+        item = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
     }
     if (item.second) {
       item.second();

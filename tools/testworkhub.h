@@ -3,7 +3,8 @@
 // server is handed, the event sink it posts to, and a UI thread of its own that
 // takes the posted events and routes the work server's connection messages back
 // to it the way the hub does (types 0, 2, 8 and 10); everything posted is
-// recorded.
+// recorded. It is the work server's UI-thread executor as well, so its
+// UI-thread-only methods run there and nowhere else.
 // It serves the board server as well (IBoardHub), so boards can stream into the
 // records that data clients follow.
 #pragma once
@@ -23,13 +24,14 @@
 #include <vector>
 
 #include "common/hubevents.h"
+#include "common/uiexecutor.h"
 #include "net/boardhub.h"
 #include "net/meetingregistry.h"
 #include "net/serversettings.h"
 
 class CWorkServer;
 
-class CTestWorkHub : public IBoardHub, public IEventSink {
+class CTestWorkHub : public IBoardHub, public IEventSink, public IUiExecutor {
  public:
   // One posted work-client message, as the UI thread saw it.
   struct Record {
@@ -76,7 +78,13 @@ class CTestWorkHub : public IBoardHub, public IEventSink {
   // ---- IEventSink: any thread ----------------------------------------------------------
   void Post(HubEvent ev) override;
 
-  // ---- for tests (any thread) --------------------------------------------------------------
+  // ---- IUiExecutor: any thread ---------------------------------------------------------
+  bool PostTask(LoopTask task) override;
+  TimerId RunAfter(Clock::duration delay, LoopTask task) override;
+  // Only the hub's own UI thread: it runs from construction on.
+  bool IsCurrent() const override { return std::this_thread::get_id() == m_uiId; }
+
+  // ---- for tests (any thread but the UI thread) ----------------------------------------------
   // Runs fn on the UI thread and waits for it.
   void RunOnUi(const std::function<void()>& fn);
   // Work-client messages the UI thread took, in order.
@@ -102,9 +110,12 @@ class CTestWorkHub : public IBoardHub, public IEventSink {
 
   std::mutex m_queueMutex;  // the event queue and the records
   std::condition_variable m_queueCv;
-  std::deque<std::pair<HubEvent, std::function<void()>>> m_queue;
+  std::deque<std::pair<HubEvent, LoopTask>> m_queue;
+  std::multimap<Clock::time_point, LoopTask> m_timers;  // guarded by m_queueMutex
+  TimerId m_nextTimer = 1;                               // guarded by m_queueMutex
   std::vector<Record> m_records;
   std::uint64_t m_nHandled = 0;
   bool m_bQuit = false;
   std::thread m_ui;
+  std::thread::id m_uiId;  // set before the thread runs anything
 };

@@ -46,7 +46,7 @@ class CBoardRig final : public IEventSink {
   CServerConfig config;
   CMeetingRegistry meetings{CServerSettings(&config), [this] { return config.GetStartTime(); }, this};
   CSendTestTable tests;
-  CWFServer server{&meetings, this, CServerSettings(&config), &tests};
+  CWFServer server{&meetings, this, m_ui, CServerSettings(&config), &tests};
   CBoardSender sender{[this](std::uint32_t connId, const std::string& cmd) { server.SendCmd(connId, cmd); }, m_ui,
                       meetings, tests};
   CBoardSwitches switches{config, sender, meetings, server, m_ui};

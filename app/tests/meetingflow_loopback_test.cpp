@@ -132,8 +132,8 @@ class LiveLink final : private IHubEventHandler {
   CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }, &m_events};
   CSendTestTable m_tests;  // no send test runs here
   // Made before the loop runs; stopped and freed on its thread once it ended.
-  std::optional<CWFServer> m_wfServer{std::in_place, &m_meetings, &m_events, CServerSettings(&m_config)};
-  std::optional<CWorkServer> m_workServer{std::in_place, m_meetings, m_events, CServerSettings(&m_config)};
+  std::optional<CWFServer> m_wfServer{std::in_place, &m_meetings, &m_events, m_loop, CServerSettings(&m_config)};
+  std::optional<CWorkServer> m_workServer{std::in_place, m_meetings, m_events, m_loop, CServerSettings(&m_config)};
   std::optional<CBoardSender> m_sender{
       std::in_place, [this](std::uint32_t connId, const std::string& cmd) { m_wfServer->SendCmd(connId, cmd); },
       m_loop, m_meetings, m_tests};

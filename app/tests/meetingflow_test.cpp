@@ -94,9 +94,9 @@ class Meetings : public ::testing::Test {
   CServerConfig m_config;
   CMeetingRegistry m_meetings{CServerSettings(&m_config), [this] { return m_config.GetStartTime(); }};
   NoEvents m_events;
-  CWorkServer m_workServer{m_meetings, m_events, CServerSettings(&m_config)};
-  NoBoardOutput m_output;
   CManualExecutor m_ui;
+  CWorkServer m_workServer{m_meetings, m_events, m_ui, CServerSettings(&m_config)};
+  NoBoardOutput m_output;
   CMeetingFlow m_flow{m_meetings, m_workServer, m_output, m_ui};
 };
 

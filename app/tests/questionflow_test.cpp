@@ -197,7 +197,7 @@ class QuestionFlow : public ::testing::Test {
   CServerConfig m_config;
   CManualExecutor m_ui;
   CTestWorkHub m_workHub;
-  CWorkServer m_workServer{m_workHub.Meetings(), m_workHub, CServerSettings{}};
+  CWorkServer m_workServer{m_workHub.Meetings(), m_workHub, m_ui, CServerSettings{}};
   CTMInfoManager m_questions;
   CSendTestTable m_tests;  // no send test runs here
   CBoardSender m_sender{[](std::uint32_t, const std::string&) {}, m_ui, Meetings(), m_tests};

@@ -45,6 +45,7 @@
 #include "net/wfserver.h"
 #include "net/workserver.h"
 #include "tools/boardsim.h"
+#include "tools/manualexecutor.h"
 #include "tools/pollwait.h"
 #include "tools/recgstub.h"
 #include "tools/testworkhub.h"
@@ -214,8 +215,17 @@ class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
   void TearDown() override {
     EndLoop();
     m_wfServer.Stop();
-    m_workServer.Stop();
+    m_workHub.RunOnUi([&] {
+      m_workServer.Stop();
+      m_workHub.SetWorkServer(nullptr);
+      m_ownWorkServer.reset();
+    });
     RemoveFiles();
+  }
+  std::unique_ptr<CWorkServer> MakeOnWorkHub() {
+    std::unique_ptr<CWorkServer> made;
+    m_workHub.RunOnUi([&] { made = std::make_unique<CWorkServer>(m_workHub.Meetings(), m_workHub, m_workHub); });
+    return made;
   }
   void StopOnUi() override {
     m_link.StopReconnect();
@@ -228,7 +238,9 @@ class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
     m_workHub.SetWorkServer(&m_workServer);
     m_sender.BuildBlankFrames();
     ASSERT_TRUE(m_wfServer.Start(0));
-    ASSERT_TRUE(m_workServer.Start(0));
+    bool workStarted = false;
+    m_workHub.RunOnUi([&] { workStarted = m_workServer.Start(0); });
+    ASSERT_TRUE(workStarted);
     m_sender.Start();
     ASSERT_NO_FATAL_FAILURE(OpenLinkAndRun(m_config));
   }
@@ -251,8 +263,13 @@ class RecgExchangeTest : public ExchangeFixture, private IHubEventHandler {
 
   CServerConfig m_config;
   CTestWorkHub m_workHub;
-  CWFServer m_wfServer{&m_workHub, &m_workHub};
-  CWorkServer m_workServer{m_workHub.Meetings(), m_workHub};
+  // The board server is started and stopped by the test's thread: its UI thread.
+  CManualExecutor m_boardsUi;
+  CWFServer m_wfServer{&m_workHub, &m_workHub, m_boardsUi};
+  // The work server's UI thread is the work hub's, which routes its clients'
+  // set-up to it: made, started, stopped and freed there.
+  std::unique_ptr<CWorkServer> m_ownWorkServer = MakeOnWorkHub();
+  CWorkServer& m_workServer = *m_ownWorkServer;
   CSendTestTable m_tests;  // no send test runs here
   CBoardSender m_sender{[this](std::uint32_t connId, const std::string& cmd) { m_wfServer.SendCmd(connId, cmd); },
                         m_loop, m_workHub.Meetings(), m_tests};
@@ -280,7 +297,10 @@ class RecgCardExchangeTest : public ExchangeFixture {
     EndLoop();
     RemoveFiles();
   }
-  void StopOnUi() override { m_server.Stop(); }
+  void StopOnUi() override {
+    m_server.Stop();
+    m_parts.reset();
+  }
 
   void Launch(const fs::path& input) {
     ReadSettings(m_server.config, input);
@@ -331,7 +351,9 @@ class RecgCardExchangeTest : public ExchangeFixture {
     EXPECT_TRUE(client.WaitForType(kQZTMPaper, before + 1, kWait));
   }
 
-  CServerParts m_server{m_loop};
+  // Made before the loop runs; freed on its thread once it ended.
+  std::optional<CServerParts> m_parts{std::in_place, m_loop};
+  CServerParts& m_server = *m_parts;
   std::string m_cardId;
   std::vector<std::unique_ptr<CQZTMMsg>> m_echo;
 };

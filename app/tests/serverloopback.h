@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -65,8 +66,8 @@ struct CServerParts {
   CMeetingRegistry meetings{CServerSettings(&config), [this] { return config.GetStartTime(); }, &events};
   CTMInfoManager questions;
   CSendTestTable sendTests;
-  CWFServer wfServer{&meetings, &events, CServerSettings(&config), &sendTests};
-  CWorkServer workServer{meetings, events, CServerSettings(&config)};
+  CWFServer wfServer{&meetings, &events, loop, CServerSettings(&config), &sendTests};
+  CWorkServer workServer{meetings, events, loop, CServerSettings(&config)};
   CRecognitionLink recgLink{events, loop};
   CBoardSender sender{[this](std::uint32_t connId, const std::string& cmd) { wfServer.SendCmd(connId, cmd); }, loop,
                       meetings, sendTests};
@@ -90,6 +91,7 @@ class ServerLoopback : public ::testing::Test {
     m_loopThread = std::thread([this] {
       m_loop.Run();
       m_server.Stop();
+      m_parts.reset();
     });
   }
 
@@ -112,6 +114,8 @@ class ServerLoopback : public ::testing::Test {
   }
 
   CEventLoop m_loop;
-  CServerParts m_server{m_loop};
+  // Made before the loop runs; freed on its thread once it ended.
+  std::optional<CServerParts> m_parts{std::in_place, m_loop};
+  CServerParts& m_server = *m_parts;
   std::thread m_loopThread;
 };

@@ -22,6 +22,7 @@
 #include "dialogs/tests/scriptedboard.h"
 #include "net/wfserver.h"
 #include "tools/boardsim.h"
+#include "tools/manualexecutor.h"
 #include "tools/testboardhub.h"
 
 namespace {
@@ -178,8 +179,9 @@ TEST(DrawDlg, DoubleClickOpensTheSingleView) {
 TEST(DrawDlg, BoardsStreamWhileTheViewsDrawAndClose) {
   qtestapp::App();
   CServerConfig config;
+  CManualExecutor ui;  // the thread that makes the server is its UI thread
   CTestBoardHub hub;
-  CWFServer server(&hub, &hub);
+  CWFServer server(&hub, &hub, ui);
   ASSERT_TRUE(server.Start(0));
   const std::vector<std::string> ids = {"S1", "S2", "S3"};
   std::vector<std::unique_ptr<CBoardSimulator>> sims;

@@ -19,6 +19,7 @@
 #include "net/qzboardinfo.h"
 #include "net/wfserver.h"
 #include "tools/boardsim.h"
+#include "tools/manualexecutor.h"
 #include "tools/pollwait.h"
 #include "tools/recordingsink.h"
 
@@ -693,7 +694,8 @@ TEST(MeetingRegistryBoardHub, TheBoardServerFeedsItAndItPostsEachChange) {
   using namespace std::chrono_literals;
   qztest::CRecordingSink events;
   CMeetingRegistry meetings{CServerSettings{}, [] { return kStart; }, &events};
-  CWFServer server(&meetings, &events);
+  CManualExecutor ui;  // the test's thread is the server's UI thread
+  CWFServer server(&meetings, &events, ui);
   ASSERT_TRUE(server.Start(0));
   std::vector<std::unique_ptr<CBoardSimulator>> sims;
   for (int i = 0; i < 3; ++i) {

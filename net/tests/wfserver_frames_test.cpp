@@ -10,6 +10,7 @@
 #include "net/qzboardinfo.h"
 #include "net/sendtesttable.h"
 #include "net/wfserver.h"
+#include "tools/manualexecutor.h"
 #include "tools/testboardhub.h"
 
 namespace {
@@ -42,9 +43,10 @@ class BoardFrames : public ::testing::Test {
   }
 
   CServerConfig config;  // board ranges and distances start at their defaults
+  CManualExecutor ui;  // the thread that makes the server is its UI thread
   CTestBoardHub hub{CServerSettings(&config)};
   CSendTestTable tests;
-  CWFServer server{&hub, &hub, CServerSettings(&config), &tests};
+  CWFServer server{&hub, &hub, ui, CServerSettings(&config), &tests};
   std::vector<std::unique_ptr<WFClientStruct>> clients;
 };
 
@@ -190,7 +192,7 @@ TEST_F(BoardFrames, EverySplitPointGivesTheSamePoints) {
   std::vector<std::tuple<int, int, int>> whole;
   {
     CTestBoardHub h{CServerSettings(&config)};
-    CWFServer s(&h, &h, CServerSettings(&config));
+    CWFServer s(&h, &h, ui, CServerSettings(&config));
     WFClientStruct c(0, 1, "x");
     s.ParseIdentifyFrames(c, stream.data(), static_cast<int>(stream.size()));
     auto b = h.FindBoard("S1");
@@ -204,7 +206,7 @@ TEST_F(BoardFrames, EverySplitPointGivesTheSamePoints) {
   for (std::size_t split = 1; split < stream.size(); ++split) {
     SCOPED_TRACE(split);
     CTestBoardHub h{CServerSettings(&config)};
-    CWFServer s(&h, &h, CServerSettings(&config));
+    CWFServer s(&h, &h, ui, CServerSettings(&config));
     WFClientStruct c(0, 1, "x");
     for (auto [from, to] : {std::pair<std::size_t, std::size_t>{0, split}, {split, stream.size()}}) {
       if (c.m_bIdentified) {
@@ -377,8 +379,9 @@ namespace {
 // points show where the receive handler cut 3000 bytes: 1024, 1024 and 952.
 TEST(BoardReceive, DataReachesTheParsersIn1024ByteChunks) {
   CServerConfig config;
+  CManualExecutor ui;  // the thread that makes the server is its UI thread
   CTestBoardHub hub{CServerSettings(&config)};
-  CWFServer server(&hub, &hub, CServerSettings(&config));
+  CWFServer server(&hub, &hub, ui, CServerSettings(&config));
   CTcpWFServerListenerImp listener(server);
   server.AddClient(std::make_shared<WFClientStruct>(0, 7, "127.0.0.1"));
   const Bytes id = MakeCmdFrame(kCmdBoardId, "C1");

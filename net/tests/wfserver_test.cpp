@@ -19,6 +19,7 @@
 #include "tools/boardsim.h"
 #include "tools/procmemory.h"
 #include "tools/tcpconnect.h"
+#include "tools/manualexecutor.h"
 #include "tools/testboardhub.h"
 #include "tools/pollwait.h"
 
@@ -71,8 +72,9 @@ class BoardServer : public ::testing::TestWithParam<HP_ReceivePath> {
   }
 
   CServerConfig config;
+  CManualExecutor ui;  // the thread that makes the server is its UI thread
   CTestBoardHub hub{CServerSettings(&config)};
-  CWFServer server{&hub, &hub, CServerSettings(&config)};
+  CWFServer server{&hub, &hub, ui, CServerSettings(&config)};
   USHORT port = 0;
 };
 

@@ -34,6 +34,7 @@
 #include "net/wfserver.h"
 #include "platform/openfilelimit.h"
 #include "tools/boardsim.h"
+#include "tools/manualexecutor.h"
 #include "tools/procmemory.h"
 #include "tools/tcpconnect.h"
 #include "tools/testworkhub.h"
@@ -79,13 +80,28 @@ class WorkServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hub.SetWorkServer(&server);
-    ASSERT_TRUE(server.Start(0));
+    ASSERT_TRUE(StartOnUi());
     port = server.GetListenPort();
     ASSERT_NE(port, 0);
   }
   void TearDown() override {
-    server.Stop();
-    hub.RunOnUi([&] { hub.SetWorkServer(nullptr); });
+    hub.RunOnUi([&] {
+      server.Stop();
+      hub.SetWorkServer(nullptr);
+      owned.reset();
+    });
+  }
+
+  // The server's UI-thread-only calls run on the hub's UI thread, as in the program.
+  std::unique_ptr<CWorkServer> MakeOnUi() {
+    std::unique_ptr<CWorkServer> made;
+    hub.RunOnUi([&] { made = std::make_unique<CWorkServer>(hub.Meetings(), hub, hub, CServerSettings(&config)); });
+    return made;
+  }
+  bool StartOnUi() {
+    bool started = false;
+    hub.RunOnUi([&] { started = server.Start(0); });
+    return started;
   }
 
   // A connected client after its init reply; its connection id in *connId.
@@ -134,7 +150,11 @@ class WorkServerTest : public ::testing::Test {
 
   CServerConfig config;
   CTestWorkHub hub{CServerSettings(&config)};
-  CWorkServer server{hub.Meetings(), hub, CServerSettings(&config)};
+  std::unique_ptr<CWorkServer> owned = MakeOnUi();
+  CWorkServer& server = *owned;
+  // The board servers some cases stream through are started and stopped by the
+  // test itself: for them its thread is the UI thread.
+  CManualExecutor boardsUi;
   USHORT port = 0;
 };
 
@@ -304,7 +324,7 @@ TEST_F(WorkServerTest, RefusedSendsLeavePositionsWhereTheyWere) {
 }
 
 TEST_F(WorkServerTest, BoardsStreamedByTheBoardServerReachTwoDataClients) {
-  CWFServer boards(&hub, &hub, CServerSettings(&config));
+  CWFServer boards(&hub, &hub, boardsUi, CServerSettings(&config));
   ASSERT_TRUE(boards.Start(0));
   CBoardSimulator sim;
   ASSERT_TRUE(sim.Connect("127.0.0.1", boards.GetListenPort()));
@@ -332,7 +352,7 @@ TEST_F(WorkServerTest, BoardsStreamedByTheBoardServerReachTwoDataClients) {
 // A board that sends its mode-and-size frame right behind its identifying frame,
 // in one write: the ranges it gives are those its points are normalised with.
 TEST_F(WorkServerTest, RangesSentBehindTheIdentifyingFrameReachThePoints) {
-  CWFServer boards(&hub, &hub, CServerSettings(&config));
+  CWFServer boards(&hub, &hub, boardsUi, CServerSettings(&config));
   ASSERT_TRUE(boards.Start(0));
   CBoardSimulator sim;
   ASSERT_TRUE(sim.Connect("127.0.0.1", boards.GetListenPort()));
@@ -656,11 +676,11 @@ TEST_F(WorkServerTest, IdleConnectionsAreCheapAndClosedWhenSilent) {
   }
 
   // With a short time-out the silent ones are closed by the server.
-  server.Stop();
+  hub.RunOnUi([&] { server.Stop(); });
   tagServerLimits limits;
   limits.nIdentifyTimeout = 3;  // time enough for a real client's init on a busy machine
   config.SetLimits(limits);
-  ASSERT_TRUE(server.Start(0));
+  ASSERT_TRUE(StartOnUi());
   port = server.GetListenPort();
   auto real = Client(kWKMeetingClient);
   idle.clear();
@@ -949,11 +969,15 @@ TEST_F(WorkServerTest, AnswerCardCarriesTheQuestionsTheMeetingKnows) {
   EXPECT_EQ(paper.m_vecBlobs[0].m_nType, kQZTMYesNo);
   EXPECT_EQ(paper.m_vecBlobs[1].m_nType, kQZTMRadio);
   EXPECT_EQ(paper.m_nBlobTotal, paper.m_vecBlobs[0].m_nLength + paper.m_vecBlobs[1].m_nLength);
-  auto q2 = server.GenQZTMMsg(kQZTMRadio, paper.m_vecBlobs[1].m_vecData.data(), paper.m_vecBlobs[1].m_vecData.size());
+  std::unique_ptr<CQZTMMsg> q2, cut;
+  hub.RunOnUi([&] {
+    q2 = server.GenQZTMMsg(kQZTMRadio, paper.m_vecBlobs[1].m_vecData.data(), paper.m_vecBlobs[1].m_vecData.size());
+    cut = server.GenQZTMMsg(kQZTMYesNo, paper.m_vecBlobs[1].m_vecData.data(), 3);
+  });
   ASSERT_TRUE(q2);
   EXPECT_EQ(q2->m_strQuestionId, "q2");
   EXPECT_EQ(q2->m_nNumber, 1);
-  EXPECT_FALSE(server.GenQZTMMsg(kQZTMYesNo, paper.m_vecBlobs[1].m_vecData.data(), 3));
+  EXPECT_FALSE(cut);
 }
 
 TEST_F(WorkServerTest, MembersMessagesGoToMeetingClientsOnlyAndEmptyListsSendNothing) {
@@ -989,7 +1013,7 @@ TEST_F(WorkServerTest, MembersMessagesGoToMeetingClientsOnlyAndEmptyListsSendNot
 // ---- threads ----------------------------------------------------------------------------------
 
 TEST_F(WorkServerTest, ClientsJoinAndLeaveWhileBoardsStream) {
-  CWFServer boards(&hub, &hub, CServerSettings(&config));
+  CWFServer boards(&hub, &hub, boardsUi, CServerSettings(&config));
   ASSERT_TRUE(boards.Start(0));
   auto meeting = Client(kWKMeetingClient);
   ASSERT_TRUE(Open(*meeting, "m1", "lesson", 1));
