@@ -20,12 +20,13 @@ constexpr int kLogLevel = 10000;  // DEBUG: every statement reaches the file
 }  // namespace
 
 CQZLocalServerDlg::CQZLocalServerDlg(CEventLoop& loop, IHubUi& ui) : m_loop(loop), m_ui(ui) {
+  m_loop.AssertCurrent();
   // The cards are built over the flow's requests; the flow takes their
   // recognised answers once both exist.
   m_recgFlow.SetAnswers(m_cards);
 }
 
-CQZLocalServerDlg::~CQZLocalServerDlg() = default;
+CQZLocalServerDlg::~CQZLocalServerDlg() { m_loop.AssertCurrent(); }
 
 std::string CQZLocalServerDlg::BuildModulePath(const std::string& sub, const std::string& file) {
   return qz::platform::BuildModulePath(sub, file);
@@ -34,6 +35,7 @@ std::string CQZLocalServerDlg::BuildModulePath(const std::string& sub, const std
 // ---- Start-up ---------------------------------------------------------------
 
 bool CQZLocalServerDlg::OnInitDialog() {
+  m_loop.AssertCurrent();
   // The tray icon and its menu belong to the UI, which sets them up itself.
   LoadSettings();
   ApplyPathDefaults();
@@ -106,6 +108,7 @@ void CQZLocalServerDlg::StartRemoteLink() { m_recgLink.Open(m_config); }
 // ---- Shut-down --------------------------------------------------------------
 
 void CQZLocalServerDlg::OnDestroy() {
+  m_loop.AssertCurrent();
   StopThreads();
   m_workServer.ClearMeetings();
   StopLinks();

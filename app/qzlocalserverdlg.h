@@ -78,7 +78,10 @@ class CQZLocalServerDlg final {
   // Ends the main loop; shut-down follows. Any thread.
   void QuitApp();
   // Enter on the menu window ends the program; Escape does nothing. UI thread.
-  void OnOK() { QuitApp(); }
+  void OnOK() {
+    m_loop.AssertCurrent();
+    QuitApp();
+  }
   void OnCancel() {}
 
   // ---- UI-thread posting -------------------------------------------------
@@ -120,7 +123,10 @@ class CQZLocalServerDlg final {
   CServerConfig& Config() { return m_config; }
   const CServerConfig& Config() const { return m_config; }
   // The question manager. UI thread.
-  CTMInfoManager& TMInfoManager() { return m_tmInfoManager; }
+  CTMInfoManager& TMInfoManager() {
+    m_loop.AssertCurrent();
+    return m_tmInfoManager;
+  }
   // ---- Components, for the composition root and the tests --------------
   // Each outlives every dialog and test that is handed it.
   CWFServer& WFServer() { return m_wfServer; }
