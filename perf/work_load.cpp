@@ -254,6 +254,8 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
   // data path's.
   std::vector<float> stored;
   std::vector<float> delivered;
+  float slowestDelay = 0;
+  float slowestStored = 0;
   {
     ClientStats& st = *stats.front();
     std::vector<float> maxOffset(static_cast<std::size_t>(opt.boards), -1e30f);
@@ -267,6 +269,14 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
       const float toStore = maxOffset[st.stampBoards[i]] - st.stampOffsetsMs[i];
       stored.push_back(toStore);
       delivered.push_back(st.delaysMs[i] - toStore);
+    }
+    // Where the slowest point of client 0 spent its time (before the percentiles
+    // below reorder the delays).
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      if (i == 0 || st.delaysMs[i] > slowestDelay) {
+        slowestDelay = st.delaysMs[i];
+        slowestStored = stored[i];
+      }
     }
   }
   std::vector<float> allDelays;
@@ -293,13 +303,9 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
               Percentile(stored, 0.50), Percentile(stored, 0.99), Max(stored), Percentile(delivered, 0.50),
               Percentile(delivered, 0.99), Max(delivered));
   if (!stored.empty()) {
-    // Where the slowest point of client 0 spent its time.
-    const ClientStats& st = *stats[0];
-    const auto slowest = static_cast<std::size_t>(
-        std::max_element(st.delaysMs.begin(), st.delaysMs.begin() + static_cast<std::ptrdiff_t>(stored.size())) -
-        st.delaysMs.begin());
     std::printf("client 0 slowest point: %.2f ms, of which write to stored %.2f ms, stored to read %.2f ms\n",
-                st.delaysMs[slowest], stored[slowest], delivered[slowest]);
+                static_cast<double>(slowestDelay), static_cast<double>(slowestStored),
+                static_cast<double>(slowestDelay - slowestStored));
   }
   std::printf("streaming %.2f s, drained %.3f s after the last frame\n", secs, drainSec);
   return allGood ? 0 : 1;
