@@ -42,7 +42,7 @@ std::unique_ptr<CUserNetDlg> CDesktopDialogs::CreateUserNetDlg() {
     m_classTestHost = std::make_unique<CHubClassTestHost>(m_links.meetings, m_links.cards, m_links.recg);
   }
   return std::make_unique<CUserNetDlg>(
-      m_links.meetings, m_links.output, m_links.commands, m_links.sendTests, *m_classTestHost,
+      m_links.meetings, m_links.output, m_links.commands, m_links.sendTests, *m_classTestHost, m_ui,
       [this](const std::vector<std::shared_ptr<tagQZBoardInfo>>& boards, bool single, bool landscape) {
         return OpenDrawDlg(boards, single, landscape);
       });

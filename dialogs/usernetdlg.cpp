@@ -19,6 +19,7 @@
 #include "app/boardswitches.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
+#include "common/uiexecutor.h"
 #include "dialogs/cfgonedlg.h"
 #include "dialogs/checkstate.h"
 #include "dialogs/classtestdlg.h"
@@ -61,13 +62,15 @@ constexpr int kIconRole = Qt::UserRole + 1;  // the state icon a cell shows
 }  // namespace
 
 CUserNetDlg::CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCommands& commands,
-                         const CSendTestTable& tests, IClassTestHost& classTest, DrawBoards draw)
+                         const CSendTestTable& tests, IClassTestHost& classTest, IUiExecutor& ui, DrawBoards draw)
     : m_boards(boards),
       m_output(output),
       m_commands(commands),
       m_tests(tests),
       m_classTest(classTest),
+      m_ui(ui),
       m_draw(std::move(draw)) {
+  m_ui.AssertCurrent();
   m_ownBox = std::make_unique<CQtMessageBox>(this);
   m_box = m_ownBox.get();
   m_runConfig = [this](QWidget* parent) -> std::optional<cfgone::tagCfgOneValues> {
@@ -88,6 +91,7 @@ CUserNetDlg::CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCo
 }
 
 CUserNetDlg::~CUserNetDlg() {
+  m_ui.AssertCurrent();
   // The test question dialog goes before the host it reads.
   m_classTestDlg.reset();
 }
@@ -234,6 +238,7 @@ void CUserNetDlg::BuildGrid() {
 // ---- Showing and the update timer ---------------------------------------------
 
 void CUserNetDlg::showEvent(QShowEvent* event) {
+  m_ui.AssertCurrent();
   QDialog::showEvent(event);
   RefreshList();
   UpdateList();
@@ -241,6 +246,7 @@ void CUserNetDlg::showEvent(QShowEvent* event) {
 }
 
 void CUserNetDlg::hideEvent(QHideEvent* event) {
+  m_ui.AssertCurrent();
   QDialog::hideEvent(event);
   StopTimer();
 }
@@ -253,7 +259,13 @@ void CUserNetDlg::StopTimer() { m_timer.stop(); }
 
 // ---- Rows ---------------------------------------------------------------------
 
+void CUserNetDlg::SetUploads(const CUploadTable* uploads) {
+  m_ui.AssertCurrent();
+  m_uploads = uploads;
+}
+
 void CUserNetDlg::RefreshList() {
+  m_ui.AssertCurrent();
   m_grid->setRowCount(0);
   m_rows.clear();
   for (auto& board : m_boards.GetBoards()) {
@@ -270,6 +282,7 @@ void CUserNetDlg::RefreshList() {
 }
 
 void CUserNetDlg::UpdateList() {
+  m_ui.AssertCurrent();
   int online = 0;
   for (int row = 0; row < static_cast<int>(m_rows.size()); ++row) {
     const auto& board = m_rows[static_cast<std::size_t>(row)];
@@ -299,6 +312,7 @@ void CUserNetDlg::UpdateList() {
 }
 
 CUserNetDlg::Boards CUserNetDlg::CheckedBoards() const {
+  m_ui.AssertCurrent();
   Boards boards;
   for (int row = 0; row < static_cast<int>(m_rows.size()); ++row) {
     const QTableWidgetItem* item = m_grid->item(row, 1);
@@ -338,6 +352,7 @@ void CUserNetDlg::OnBnClickedClear() {
 }
 
 bool CUserNetDlg::ShowsStrength(const std::shared_ptr<tagQZBoardInfo>& board) const {
+  m_ui.AssertCurrent();
   return m_strengthShown.contains(board);
 }
 

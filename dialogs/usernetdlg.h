@@ -33,6 +33,7 @@ class IBoardDirectory;
 class IBoardOutput;
 class IClassTestHost;
 class CSendTestTable;
+class IUiExecutor;
 class CUploadTable;
 struct tagQZBoardInfo;
 
@@ -49,10 +50,10 @@ class CUserNetDlg final : public QDialog {
   // The rows' records and members come from the directory, text frames go
   // through the board output, direct commands and tests through commands, and
   // the test counts from the send tests' table; the test question dialog
-  // ("互动") reads and sends through classTest. All must outlive the dialog.
-  // UI thread.
+  // ("互动") reads and sends through classTest; ui is the UI thread, which the
+  // dialog's methods assert. All must outlive the dialog. UI thread.
   CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCommands& commands, const CSendTestTable& tests,
-              IClassTestHost& classTest, DrawBoards draw);
+              IClassTestHost& classTest, IUiExecutor& ui, DrawBoards draw);
   ~CUserNetDlg() override;
 
   // Rebuilds the rows from the directory's boards (dropped boards get none); the
@@ -70,7 +71,7 @@ class CUserNetDlg final : public QDialog {
   // column; it must outlive the dialog. Without one (the running server starts
   // no upstream clients) nothing uploads and the column counts from point 0.
   // UI thread.
-  void SetUploads(const CUploadTable* uploads) { m_uploads = uploads; }
+  void SetUploads(const CUploadTable* uploads);
 
   // Seams for tests: where messages go and how the configuration is asked.
   void SetMessageBox(IMessageBox* box) { m_box = box; }
@@ -107,6 +108,7 @@ class CUserNetDlg final : public QDialog {
   IBoardCommands& m_commands;
   const CSendTestTable& m_tests;
   IClassTestHost& m_classTest;
+  IUiExecutor& m_ui;
   DrawBoards m_draw;
   ConfigRunner m_runConfig;
   std::unique_ptr<IMessageBox> m_ownBox;
