@@ -34,7 +34,7 @@ std::unique_ptr<QWidget> CDesktopDialogs::CreateBoardSetDlg() {
 
 std::unique_ptr<QWidget> CDesktopDialogs::CreateSysSetDlg() {
   // Nothing in the menu opens it; the toggle can.
-  return std::make_unique<CSysSetDlg>(m_links.switches);
+  return std::make_unique<CSysSetDlg>(m_links.switches, m_ui);
 }
 
 std::unique_ptr<CUserNetDlg> CDesktopDialogs::CreateUserNetDlg() {

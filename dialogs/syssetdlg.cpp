@@ -36,7 +36,8 @@ void ReadInt(const QLineEdit* edit, int& member) {
 
 }  // namespace
 
-CSysSetDlg::CSysSetDlg(ISysSetHost& host, QWidget* parent) : QDialog(parent), logic_(host) {
+CSysSetDlg::CSysSetDlg(ISysSetHost& host, IUiExecutor& ui, QWidget* parent)
+    : QDialog(parent), logic_(host, ui) {
   setWindowTitle(QStringLiteral("本地系统设置"));
   setAccessibleName(windowTitle());
 

@@ -14,8 +14,9 @@ class CSysSetDlg final : public QDialog {
   Q_OBJECT
 
  public:
-  // Does not own the host, which outlives the dialog. UI thread only.
-  CSysSetDlg(ISysSetHost& host, QWidget* parent = nullptr);
+  // Owns neither the host nor ui (the UI thread, which the dialog's logic
+  // asserts), which outlive the dialog. UI thread only.
+  CSysSetDlg(ISysSetHost& host, IUiExecutor& ui, QWidget* parent = nullptr);
 
   CSysSetLogic& Logic() { return logic_; }
   QPushButton* StressButton() const { return stress_; }

@@ -4,16 +4,18 @@
 
 #include "app/boardswitches.h"
 
+class IUiExecutor;
+
 // The switches the dialog drives: the board switches component's.
 using ISysSetHost = IBoardSwitches;
 
 // The dialog's members with their defaults. The widget writes what the
 // operator typed into them before a handler that reads the controls runs, and
-// shows them back after.
+// shows them back after. Every action: UI thread only, which ui asserts.
 class CSysSetLogic {
  public:
-  // Does not own the host, which outlives it.
-  explicit CSysSetLogic(ISysSetHost& host) : host_(host) {}
+  // Owns neither the host nor ui (the UI thread), which outlive it. UI thread.
+  CSysSetLogic(ISysSetHost& host, IUiExecutor& ui);
 
   // The mouse pair from the configuration. UI thread.
   void Init();
@@ -43,5 +45,6 @@ class CSysSetLogic {
 
  private:
   ISysSetHost& host_;
+  IUiExecutor& ui_;
   bool testing_ = false;  // the caption reads "结束测试"
 };

@@ -12,6 +12,7 @@
 
 #include "dialogs/tests/accessibletoggle.h"
 #include "dialogs/tests/qtestapp.h"
+#include "tools/manualexecutor.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ W* Named(QWidget& dlg, const QString& name) {
 TEST(SysSetDlg, ControlsReadWhatTheOperatorTypedAndSendAtOnce) {
   qtestapp::App();
   CallLog host;
-  CSysSetDlg dlg(host);
+  CManualExecutor ui;  // the test's thread is the UI thread
+  CSysSetDlg dlg(host, ui);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("本地系统设置"));
   auto* mouseX = Named<QLineEdit>(dlg, QStringLiteral("Mouse X:"));
   auto* count = Named<QLineEdit>(dlg, QStringLiteral("次数:"));
@@ -87,7 +89,8 @@ TEST(SysSetDlg, BoxesSendOnceForEveryChangeOfState) {
   };
   for (const Case& c : cases) {
     CallLog host;
-    CSysSetDlg dlg(host);
+    CManualExecutor ui;  // the test's thread is the UI thread
+    CSysSetDlg dlg(host, ui);
     auto* box = Named<QCheckBox>(dlg, QString::fromUtf8(c.caption));
     ASSERT_NE(box, nullptr) << c.caption;
     const bool before = box->isChecked();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/manualexecutor.h"
+
 namespace {
 
 // Every switch the dialog pulled, as text, in order.
@@ -78,7 +80,8 @@ TEST(SysSetLogic, ControlsActAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingHost host;
-    CSysSetLogic logic(host);
+    CManualExecutor ui;  // the test's thread is the UI thread
+    CSysSetLogic logic(host, ui);
     logic.Init();
     c.act(logic);
     EXPECT_EQ(host.calls, c.calls);
