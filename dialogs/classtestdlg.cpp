@@ -47,8 +47,8 @@ QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent) {
 
 }  // namespace
 
-CClassTestDlg::CClassTestDlg(IClassTestHost& host, IMessageBox& messages, QWidget* parent)
-    : QDialog(parent), logic_(host, messages) {
+CClassTestDlg::CClassTestDlg(IClassTestHost& host, IMessageBox& messages, IUiExecutor& ui, QWidget* parent)
+    : QDialog(parent), logic_(host, messages, ui) {
   setWindowTitle(QStringLiteral("互动测试"));
   setAccessibleName(windowTitle());
   stateIcons_ = {StateIcon(Qt::gray), StateIcon(Qt::red), StateIcon(Qt::yellow), StateIcon(Qt::green)};

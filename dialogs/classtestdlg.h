@@ -25,8 +25,9 @@ class CClassTestDlg final : public QDialog {
   Q_OBJECT
 
  public:
-  // Neither is owned; both outlive the dialog. UI thread only.
-  CClassTestDlg(IClassTestHost& host, IMessageBox& messages, QWidget* parent = nullptr);
+  // None is owned; all outlive the dialog. ui: the UI thread, which the
+  // dialog's logic asserts. UI thread only.
+  CClassTestDlg(IClassTestHost& host, IMessageBox& messages, IUiExecutor& ui, QWidget* parent = nullptr);
 
   CClassTestLogic& Logic() { return logic_; }
   QPushButton* StartButton() const { return start_; }

@@ -7,6 +7,7 @@
 #include "common/qztmmsg.h"
 #include "common/tmbasicinfo.h"
 #include "common/tminfomanager.h"
+#include "common/uiexecutor.h"
 #include "dialogs/messagebox.h"
 #include "net/qzboardinfo.h"
 #include "platform/guid.h"
@@ -95,15 +96,18 @@ const std::vector<CClassTestLogic::TypeItem>& CClassTestLogic::TypeItems() {
   return items;
 }
 
-CClassTestLogic::CClassTestLogic(IClassTestHost& host, IMessageBox& messages) : host_(host), messages_(messages) {}
+CClassTestLogic::CClassTestLogic(IClassTestHost& host, IMessageBox& messages, IUiExecutor& ui)
+    : host_(host), messages_(messages), ui_(ui) {}
 
 void CClassTestLogic::Init() {
+  ui_.AssertCurrent();
   std::string guid = qz::platform::NewGuidText();
   std::transform(guid.begin(), guid.end(), guid.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   InitWithPrefix(guid.size() >= 6 ? guid.substr(guid.size() - 6) : std::string());
 }
 
 void CClassTestLogic::InitWithPrefix(std::string prefix) {
+  ui_.AssertCurrent();
   prefix_ = std::move(prefix);
   counter_ = 0;
   running_ = false;
@@ -114,6 +118,7 @@ std::string CClassTestLogic::NextId() { return prefix_ + std::to_string(++counte
 const char* CClassTestLogic::ButtonText() const { return running_ ? kEndText : kStartText; }
 
 void CClassTestLogic::PressStartEnd(int kind, const tagClassTestInputs& inputs) {
+  ui_.AssertCurrent();
   if (!running_) {
     if (!host_.HasCurrentMeeting()) {
       messages_.Show(kNoMeetingText);
@@ -252,6 +257,7 @@ void CClassTestLogic::PackQuestionMsg(int action, const CTMBasicInfo* card,
 }
 
 std::optional<std::vector<std::string>> CClassTestLogic::QuestionListItems() {
+  ui_.AssertCurrent();
   if (!host_.HasCurrentMeeting()) return std::nullopt;
   std::vector<std::string> items{"空"};
   int position = 0;
@@ -281,6 +287,7 @@ void CClassTestLogic::FillStateColumn(const tagClassTestBoard& board, tagClassTe
 }
 
 std::vector<tagClassTestRow> CClassTestLogic::AnswerRows(const std::string& itemText) {
+  ui_.AssertCurrent();
   const std::string text = Trim(itemText);
   const std::size_t mark = text.find("::");
   if (text.empty() || mark == std::string::npos || mark == 0) return {};
@@ -300,6 +307,7 @@ std::vector<tagClassTestRow> CClassTestLogic::AnswerRows(const std::string& item
 }
 
 std::vector<tagClassTestRow> CClassTestLogic::BoardRows() {
+  ui_.AssertCurrent();
   std::vector<tagClassTestRow> rows;
   for (const tagClassTestBoard& board : host_.Boards()) rows.push_back(BoardRow(board));
   return rows;
@@ -313,6 +321,7 @@ std::optional<tagClassTestBoard> CClassTestLogic::FindBoard(const std::string& b
 }
 
 void CClassTestLogic::UpdateBoardStates(std::vector<tagClassTestRow>& rows) {
+  ui_.AssertCurrent();
   for (tagClassTestRow& row : rows) {
     const std::optional<tagClassTestBoard> board = FindBoard(row.boardId);
     if (!board || board->state < kBoardNew || board->state > kBoardOnline) continue;

@@ -85,6 +85,8 @@ struct tagClassTestRow {
   std::array<std::string, 8> columns;
 };
 
+class IUiExecutor;
+
 class CClassTestLogic {
  public:
   // The question types offered, in combo order: text and kind.
@@ -94,8 +96,9 @@ class CClassTestLogic {
   };
   static const std::vector<TypeItem>& TypeItems();
 
-  // Neither is owned; both outlive this object.
-  CClassTestLogic(IClassTestHost& host, IMessageBox& messages);
+  // None is owned; all outlive this object. ui is the UI thread, which the
+  // methods that reach the host assert.
+  CClassTestLogic(IClassTestHost& host, IMessageBox& messages, IUiExecutor& ui);
 
   // A fresh id prefix (the last six characters of an upper-case GUID text)
   // and the counter at 0. UI thread.
@@ -114,12 +117,12 @@ class CClassTestLogic {
   // "空" and then "%d::%s" per main question; empty when there is no current
   // meeting (the combo then keeps its items). UI thread.
   std::optional<std::vector<std::string>> QuestionListItems();
-  // The rows for a chosen item of the question list ("空": none).
+  // The rows for a chosen item of the question list ("空": none). UI thread.
   std::vector<tagClassTestRow> AnswerRows(const std::string& itemText);
-  // One row per board (nothing in the dialog calls it).
+  // One row per board (nothing in the dialog calls it). UI thread.
   std::vector<tagClassTestRow> BoardRows();
   // The state and current-question columns of each row brought up to date;
-  // rows of boards gone or in other states stay as they were.
+  // rows of boards gone or in other states stay as they were. UI thread.
   void UpdateBoardStates(std::vector<tagClassTestRow>& rows);
 
   // The state column of a board: image and text.
@@ -134,6 +137,7 @@ class CClassTestLogic {
 
   IClassTestHost& host_;
   IMessageBox& messages_;
+  IUiExecutor& ui_;
   std::string prefix_;
   int counter_ = 0;
   bool running_ = false;

@@ -432,7 +432,7 @@ void CUserNetDlg::SendLock(bool lock) {
 // ---- Test question dialog -----------------------------------------------------
 
 std::unique_ptr<QWidget> CUserNetDlg::CreateClassTestDlg() {
-  return std::make_unique<CClassTestDlg>(m_classTest, *m_box, this);
+  return std::make_unique<CClassTestDlg>(m_classTest, *m_box, m_ui, this);
 }
 
 void CUserNetDlg::OnBnClickedInteract() {

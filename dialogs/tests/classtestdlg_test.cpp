@@ -23,6 +23,7 @@
 #include "dialogs/tests/qtestapp.h"
 #include "net/qzboardinfo.h"
 #include "tools/boardsim.h"
+#include "tools/manualexecutor.h"
 #include "tools/worksim.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(ClassTestOverLoopback, OperatorsCardReachesTheMeetingClientAndTheAnswersC
 
   CHubClassTestHost host(m_server.meetings, m_server.cards, m_server.recgFlow);
   CRecordingMessageBox box;
-  CClassTestLogic logic(host, box);
+  CClassTestLogic logic(host, box, m_loop);
   OnUi([&] {
     logic.InitWithPrefix("OP0001");
     logic.PressStartEnd(1, {});
@@ -143,7 +144,8 @@ TEST(ClassTestDlg, StartAndEndSwitchTheControlsAndFillTheGrid) {
   qtestapp::App();
   FixedHost host;
   CRecordingMessageBox box;
-  CClassTestDlg dlg(host, box);
+  CManualExecutor ui;  // the test's thread is the UI thread
+  CClassTestDlg dlg(host, box, ui);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("互动测试"));
   EXPECT_EQ(dlg.TypeCombo()->count(), 5);
   EXPECT_EQ(dlg.QuestionCombo()->currentText(), QStringLiteral("空"));

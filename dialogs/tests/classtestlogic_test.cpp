@@ -11,6 +11,7 @@
 #include "common/qztmmsg.h"
 #include "dialogs/messagebox.h"
 #include "net/qzboardinfo.h"
+#include "tools/manualexecutor.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ class ClassTestLogic : public ::testing::Test {
   ClassTestLogic() { logic.InitWithPrefix("ABC123"); }
   ScriptedHost host;
   CRecordingMessageBox box;
-  CClassTestLogic logic{host, box};
+  CManualExecutor ui;  // the test's thread is the UI thread
+  CClassTestLogic logic{host, box, ui};
 };
 
 TEST_F(ClassTestLogic, StartingPacksOneCardOfTheChosenKindWithIdsInBuildOrder) {
