@@ -78,7 +78,7 @@ void CDesktopApp::Attach(const tagDesktopLinks& links) {
       case CTrayMenuLayout::Action::kNone:
         break;
     }
-  });
+  }, m_loop);
 }
 
 void CDesktopApp::Start() {

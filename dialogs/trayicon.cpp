@@ -5,17 +5,19 @@
 #include <QSystemTrayIcon>
 
 #include "common/log.h"
+#include "common/uiexecutor.h"
 
-CTrayIcon::CTrayIcon(CTrayMenu::ActionHandler onAction)
-    : m_menu(std::make_unique<CTrayMenu>(std::move(onAction))) {}
+CTrayIcon::CTrayIcon(CTrayMenu::ActionHandler onAction, IUiExecutor& ui)
+    : m_ui(ui), m_menu(std::make_unique<CTrayMenu>(std::move(onAction), ui)) {}
 
-CTrayIcon::~CTrayIcon() = default;
+CTrayIcon::~CTrayIcon() { m_ui.AssertCurrent(); }
 
 QString CTrayIcon::TipText() { return QStringLiteral("QZLocalServer"); }
 
 QIcon CTrayIcon::AppIcon() { return QIcon(QStringLiteral(":/res/qzlocalserver.png")); }
 
 bool CTrayIcon::Show() {
+  m_ui.AssertCurrent();
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
     QZLOG("Warning==>No notification area: running without the tray icon");
     return false;
@@ -33,6 +35,7 @@ bool CTrayIcon::Show() {
 }
 
 void CTrayIcon::Hide() {
+  m_ui.AssertCurrent();
   m_menu->hide();
   if (m_icon) m_icon->hide();
 }

@@ -13,8 +13,9 @@ class CTrayIcon final : public QObject {
   Q_OBJECT
 
  public:
-  // The menu's actions go to the handler. UI thread.
-  explicit CTrayIcon(CTrayMenu::ActionHandler onAction);
+  // The menu's actions go to the handler; ui is the UI thread, which the
+  // UI-thread methods assert, and outlives the icon. UI thread.
+  CTrayIcon(CTrayMenu::ActionHandler onAction, IUiExecutor& ui);
   ~CTrayIcon() override;
 
   // Adds the icon with its tip text; false (logged) when there is no
@@ -30,6 +31,7 @@ class CTrayIcon final : public QObject {
   static QIcon AppIcon();
 
  private:
+  IUiExecutor& m_ui;
   std::unique_ptr<CTrayMenu> m_menu;
   std::unique_ptr<QSystemTrayIcon> m_icon;
 };

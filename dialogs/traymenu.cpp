@@ -8,15 +8,18 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "common/uiexecutor.h"
 #include "dialogs/uifont.h"
 
 namespace {
 QRect ToQRect(const tagMenuRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 }  // namespace
 
-CTrayMenu::CTrayMenu(ActionHandler onAction)
+CTrayMenu::CTrayMenu(ActionHandler onAction, IUiExecutor& ui)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_onAction(std::move(onAction)) {
+      m_onAction(std::move(onAction)),
+      m_ui(ui) {
+  m_ui.AssertCurrent();
   setWindowTitle(QStringLiteral("QZLocalServer"));
   setAccessibleName(QStringLiteral("QZLocalServer"));
   setAttribute(Qt::WA_Hover);
@@ -37,6 +40,7 @@ CTrayMenu::CTrayMenu(ActionHandler onAction)
 QFont CTrayMenu::MenuFont() { return DialogFont(9.6); }
 
 void CTrayMenu::ShowAt(const QPoint& pointer) {
+  m_ui.AssertCurrent();
   QRect area(0, 0, 0, 0);
   if (const QScreen* screen = QGuiApplication::screenAt(pointer)) area = screen->geometry();
   else if (const QScreen* primary = QGuiApplication::primaryScreen()) area = primary->geometry();

@@ -9,14 +9,18 @@
 
 #include "dialogs/traymenulayout.h"
 
+class IUiExecutor;
+
 class CTrayMenu final : public QWidget {
   Q_OBJECT
 
  public:
   using ActionHandler = std::function<void(CTrayMenuLayout::Action)>;
 
-  // The handler runs for every left click that maps to an action. UI thread.
-  explicit CTrayMenu(ActionHandler onAction);
+  // The handler runs for every left click that maps to an action; ui is the
+  // UI thread, which the UI-thread methods assert, and outlives the menu. UI
+  // thread.
+  CTrayMenu(ActionHandler onAction, IUiExecutor& ui);
 
   // Opens the menu at the pointer's screen position, topmost and active. UI thread.
   void ShowAt(const QPoint& pointer);
@@ -37,4 +41,5 @@ class CTrayMenu final : public QWidget {
  private:
   CTrayMenuLayout m_layout;
   ActionHandler m_onAction;
+  IUiExecutor& m_ui;
 };

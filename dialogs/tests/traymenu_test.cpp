@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/tests/qtestapp.h"
+#include "tools/manualexecutor.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ void ReleaseLeft(QWidget& w, QPoint p) {
 TEST(TrayMenu, PaintsItemsAndTheHoverFrameAndMapsClicksToActions) {
   qtestapp::App();
   std::vector<Action> actions;
-  CTrayMenu menu([&](Action a) { actions.push_back(a); });
+  CManualExecutor ui;  // the test's thread is the UI thread
+  CTrayMenu menu([&](Action a) { actions.push_back(a); }, ui);
   // Every item fits: 4 items of 30 pixels and the separator.
   EXPECT_EQ(menu.width(), 150);
   EXPECT_EQ(menu.height(), 121);
