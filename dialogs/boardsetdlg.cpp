@@ -101,7 +101,7 @@ CBoardSetDlg::CBoardSetDlg(CDeviceLib& device, IUiExecutor& ui, IMessageBox* box
   m_deviceValue = m_device.GetDeviceValue();
   m_penMode = m_device.GetPenMode();
 
-  m_wifiDlg = new CWifiCfgDlg(this, m_box, this);
+  m_wifiDlg = new CWifiCfgDlg(this, m_box, m_uiTasks.Executor(), this);
   m_wifiDlg->setWindowFlag(Qt::Window);
   m_wifiDlg->setFont(CjkFont());
   m_wifiDlg->hide();

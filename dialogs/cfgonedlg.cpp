@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/uiexecutor.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/uifont.h"
 
@@ -26,7 +27,8 @@ QLineEdit* AddEdit(QGridLayout* grid, int row, const QString& caption, QWidget* 
 }
 }  // namespace
 
-CCfgOneDlg::CCfgOneDlg(QWidget* parent, IMessageBox* box) : QDialog(parent) {
+CCfgOneDlg::CCfgOneDlg(QWidget* parent, IUiExecutor& ui, IMessageBox* box) : QDialog(parent), m_ui(ui) {
+  m_ui.AssertCurrent();
   if (box == nullptr) {
     m_ownBox = std::make_unique<CQtMessageBox>(this);
     box = m_ownBox.get();
@@ -79,9 +81,15 @@ CCfgOneDlg::CCfgOneDlg(QWidget* parent, IMessageBox* box) : QDialog(parent) {
   setMinimumWidth(320);
 }
 
-CCfgOneDlg::~CCfgOneDlg() = default;
+CCfgOneDlg::~CCfgOneDlg() { m_ui.AssertCurrent(); }
+
+const cfgone::tagCfgOneValues& CCfgOneDlg::Values() const {
+  m_ui.AssertCurrent();
+  return m_values;
+}
 
 void CCfgOneDlg::OnBnClickedOk() {
+  m_ui.AssertCurrent();
   cfgone::tagCfgOneInput input;
   input.startChecked = m_start->isChecked();
   input.wifiChecked = m_wifi->isChecked();

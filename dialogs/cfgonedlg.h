@@ -12,22 +12,26 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class IMessageBox;
+class IUiExecutor;
 
 class CCfgOneDlg final : public QDialog {
   Q_OBJECT
 
  public:
-  // Messages go to the given box, else to the toolkit's. UI thread.
-  explicit CCfgOneDlg(QWidget* parent, IMessageBox* box = nullptr);
+  // Messages go to the given box, else to the toolkit's; ui is the UI thread,
+  // which the UI-thread methods assert, and outlives the dialog. UI thread.
+  CCfgOneDlg(QWidget* parent, IUiExecutor& ui, IMessageBox* box = nullptr);
   ~CCfgOneDlg() override;
 
   // The values stored by a successful OK. UI thread.
-  const cfgone::tagCfgOneValues& Values() const { return m_values; }
+  const cfgone::tagCfgOneValues& Values() const;
 
-  // OK: validate; accept when valid, else show the message and stay open.
+  // OK: validate; accept when valid, else show the message and stay open. UI
+  // thread.
   void OnBnClickedOk();
 
  private:
+  IUiExecutor& m_ui;
   cfgone::tagCfgOneValues m_values;
   std::unique_ptr<IMessageBox> m_ownBox;
   IMessageBox* m_box;

@@ -74,7 +74,7 @@ CUserNetDlg::CUserNetDlg(IBoardDirectory& boards, IBoardOutput& output, IBoardCo
   m_ownBox = std::make_unique<CQtMessageBox>(this);
   m_box = m_ownBox.get();
   m_runConfig = [this](QWidget* parent) -> std::optional<cfgone::tagCfgOneValues> {
-    CCfgOneDlg dialog(parent, m_box);
+    CCfgOneDlg dialog(parent, m_ui, m_box);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Values();
   };

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/uiexecutor.h"
 #include "dialogs/boardsetops.h"
 #include "dialogs/messagebox.h"
 #include "dialogs/wificfgcheck.h"
@@ -22,8 +23,9 @@ QPushButton* Button(const QString& caption, QWidget* parent) {
 }
 }  // namespace
 
-CWifiCfgDlg::CWifiCfgDlg(IBoardSetOps* ops, IMessageBox& box, QWidget* parent)
-    : QDialog(parent), m_ops(ops), m_box(box) {
+CWifiCfgDlg::CWifiCfgDlg(IBoardSetOps* ops, IMessageBox& box, IUiExecutor& ui, QWidget* parent)
+    : QDialog(parent), m_ops(ops), m_box(box), m_ui(ui) {
+  m_ui.AssertCurrent();
   setWindowTitle(QStringLiteral("网络配置"));
   setAccessibleName(QStringLiteral("网络配置"));
   auto* top = new QVBoxLayout(this);
@@ -70,6 +72,7 @@ CWifiCfgDlg::CWifiCfgDlg(IBoardSetOps* ops, IMessageBox& box, QWidget* parent)
 }
 
 void CWifiCfgDlg::Refresh() {
+  m_ui.AssertCurrent();
   for (QLineEdit* edit : {m_serial, m_ssid, m_password, m_ip, m_port}) {
     edit->clear();
   }
@@ -78,9 +81,13 @@ void CWifiCfgDlg::Refresh() {
   }
 }
 
-void CWifiCfgDlg::SetSerialText(const QString& serial) { m_serial->setText(serial); }
+void CWifiCfgDlg::SetSerialText(const QString& serial) {
+  m_ui.AssertCurrent();
+  m_serial->setText(serial);
+}
 
 void CWifiCfgDlg::SetWifiFields(const QString& ssid, const QString& password, const QString& ip, int port) {
+  m_ui.AssertCurrent();
   m_ssid->setText(ssid);
   m_password->setText(password);
   m_ip->setText(ip);
@@ -88,11 +95,13 @@ void CWifiCfgDlg::SetWifiFields(const QString& ssid, const QString& password, co
 }
 
 void CWifiCfgDlg::SetBusy(bool busy) {
+  m_ui.AssertCurrent();
   m_setSerial->setEnabled(!busy);
   m_setWifi->setEnabled(!busy);
 }
 
 void CWifiCfgDlg::OnBnClickedSetSerial() {
+  m_ui.AssertCurrent();
   const auto checked = CWifiCfgCheck::CheckSerial(Text(m_serial));
   if (const auto* message = std::get_if<std::string>(&checked)) {
     m_box.Show(*message);
@@ -105,12 +114,14 @@ void CWifiCfgDlg::OnBnClickedSetSerial() {
 }
 
 void CWifiCfgDlg::OnBnClickedRead() {
+  m_ui.AssertCurrent();
   if (m_ops != nullptr) {
     m_ops->ReadBoardNetConfig(1);
   }
 }
 
 void CWifiCfgDlg::OnBnClickedSetWifi() {
+  m_ui.AssertCurrent();
   const auto checked = CWifiCfgCheck::CheckWifi(Text(m_ssid), Text(m_password), Text(m_ip), Text(m_port));
   if (const auto* message = std::get_if<std::string>(&checked)) {
     m_box.Show(*message);

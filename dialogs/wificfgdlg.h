@@ -11,13 +11,15 @@ class QLineEdit;
 class QPushButton;
 class IBoardSetOps;
 class IMessageBox;
+class IUiExecutor;
 
 class CWifiCfgDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // `ops` (may be null: nothing is sent) and `box` must outlive the dialog.
-  CWifiCfgDlg(IBoardSetOps* ops, IMessageBox& box, QWidget* parent = nullptr);
+  // `ops` (may be null: nothing is sent), `box` and `ui` (the UI thread, which
+  // every method asserts) must outlive the dialog.
+  CWifiCfgDlg(IBoardSetOps* ops, IMessageBox& box, IUiExecutor& ui, QWidget* parent = nullptr);
 
   // Empties the entries and asks the board for its information (the serial
   // number comes back through SetSerialText).
@@ -44,6 +46,7 @@ class CWifiCfgDlg : public QDialog {
  private:
   IBoardSetOps* m_ops;
   IMessageBox& m_box;
+  IUiExecutor& m_ui;
   QLineEdit* m_serial = nullptr;
   QLineEdit* m_ssid = nullptr;
   QLineEdit* m_password = nullptr;

@@ -9,6 +9,7 @@
 
 #include "dialogs/messagebox.h"
 #include "dialogs/tests/qtestapp.h"
+#include "tools/manualexecutor.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ W* Find(QWidget& root, const char* name) {
 TEST(CfgOneDlg, StaysOpenOnAMistakeAndKeepsTheValuesOfAGoodOk) {
   qtestapp::App();
   CRecordingMessageBox box;
-  CCfgOneDlg dlg(nullptr, &box);
+  CManualExecutor ui;  // the test's thread is the UI thread
+  CCfgOneDlg dlg(nullptr, ui, &box);
   dlg.show();
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("统一配置"));
   // Every control is found by what the operator reads.
@@ -56,7 +58,8 @@ TEST(CfgOneDlg, StaysOpenOnAMistakeAndKeepsTheValuesOfAGoodOk) {
 TEST(CfgOneDlg, StartModeNeedsAChoice) {
   qtestapp::App();
   CRecordingMessageBox box;
-  CCfgOneDlg dlg(nullptr, &box);
+  CManualExecutor ui;  // the test's thread is the UI thread
+  CCfgOneDlg dlg(nullptr, ui, &box);
   dlg.show();
   Find<QRadioButton>(dlg, "启动")->click();
   Find<QPushButton>(dlg, "确定")->click();
