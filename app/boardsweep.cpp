@@ -12,10 +12,16 @@ constexpr auto kBoardSweepPeriod = 60000ms;
 }  // namespace
 
 void CBoardSweep::Start() {
+  m_ui.AssertCurrent();
   m_thread.Start([this] {
     SweepOnce();
     return CPeriodicWorker::Millis(kBoardSweepPeriod);
   });
+}
+
+void CBoardSweep::Stop() {
+  m_ui.AssertCurrent();
+  m_thread.Stop();
 }
 
 int CBoardSweep::SweepOnce() {

@@ -23,9 +23,9 @@ class CBoardSweep {
   CBoardSweep& operator=(const CBoardSweep&) = delete;
 
   // Starts the sweep thread (nothing while it runs); Stop ends its wait and
-  // joins it. UI thread.
+  // joins it. UI thread, which both assert.
   void Start();
-  void Stop() { m_thread.Stop(); }
+  void Stop();
   // The sweep thread's run flag. Any thread.
   bool IsRunning() const { return m_thread.IsRunning(); }
 
