@@ -109,6 +109,7 @@ struct ClientStats {
   // in order, with its board: the stamp is taken when the point is stored.
   std::vector<float> stampOffsetsMs;
   std::vector<std::uint16_t> stampBoards;
+  std::vector<float> writesMs;     // the point's write time from the tool's base; client 0 only
   std::uint64_t points = 0;
   std::uint64_t outOfOrder = 0;    // duplicates, gaps and reorderings
   Clock::time_point last{};
@@ -162,6 +163,7 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
     if (c == 0) {
       st->stampOffsetsMs.reserve(st->delaysMs.capacity());
       st->stampBoards.reserve(st->delaysMs.capacity());
+      st->writesMs.reserve(st->delaysMs.capacity());
     }
     auto sim = std::make_unique<CWorkClientSim>();
     const bool first = c == 0;
@@ -181,6 +183,7 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
       if (first) {
         st->stampOffsetsMs.push_back(static_cast<float>(static_cast<double>(w - baseNs) / 1e6 - point.m_dwTime));
         st->stampBoards.push_back(static_cast<std::uint16_t>(b));
+        st->writesMs.push_back(static_cast<float>(static_cast<double>(w - baseNs) / 1e6));
       }
     });
     if (!sim->Connect("127.0.0.1", ports.work) || sim->InitClient(kWKDataClient).empty() ||
@@ -256,6 +259,7 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
   std::vector<float> delivered;
   float slowestDelay = 0;
   float slowestStored = 0;
+  float slowestWrittenMs = 0;
   {
     ClientStats& st = *stats.front();
     std::vector<float> maxOffset(static_cast<std::size_t>(opt.boards), -1e30f);
@@ -276,6 +280,7 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
       if (i == 0 || st.delaysMs[i] > slowestDelay) {
         slowestDelay = st.delaysMs[i];
         slowestStored = stored[i];
+        slowestWrittenMs = st.writesMs[i];
       }
     }
   }
@@ -303,8 +308,11 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
               Percentile(stored, 0.50), Percentile(stored, 0.99), Max(stored), Percentile(delivered, 0.50),
               Percentile(delivered, 0.99), Max(delivered));
   if (!stored.empty()) {
-    std::printf("client 0 slowest point: %.2f ms, of which write to stored %.2f ms, stored to read %.2f ms\n",
-                static_cast<double>(slowestDelay), static_cast<double>(slowestStored),
+    const double writtenSec =
+        (static_cast<double>(baseNs - start.time_since_epoch().count()) / 1e6 + slowestWrittenMs) / 1e3;
+    std::printf("client 0 slowest point: %.2f ms, written %.3f s into the stream, of which write to stored %.2f ms, "
+                "stored to read %.2f ms\n",
+                static_cast<double>(slowestDelay), writtenSec, static_cast<double>(slowestStored),
                 static_cast<double>(slowestDelay - slowestStored));
   }
   std::printf("streaming %.2f s, drained %.3f s after the last frame\n", secs, drainSec);
