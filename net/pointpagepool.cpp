@@ -12,7 +12,7 @@ constexpr CPointPagePool::Millis kRefillPeriod{20};
 CPointPagePool::Page NewPage() { return std::make_unique<tagQZDataPacket[]>(tagQZDataBlock::kPageSize); }
 }  // namespace
 
-CPointPagePool::CPointPagePool(Millis slot) : m_slot(slot) {}
+CPointPagePool::CPointPagePool(Millis slot, int holdSlots) : m_slot(slot), m_nHoldSlots(holdSlots) {}
 
 CPointPagePool::~CPointPagePool() { Stop(); }
 
@@ -52,9 +52,14 @@ CPointPagePool::Millis CPointPagePool::Refill() {
     m_slotStart += m_slot;
     m_nSlot = (m_nSlot + 1) % kSlots;
     m_demand[static_cast<std::size_t>(m_nSlot)] = 0;
+    ++m_nHeldFor;
   }
   const std::uint64_t demand = std::accumulate(m_demand.begin(), m_demand.end(), std::uint64_t{0});
   const std::size_t target = std::clamp<std::size_t>(static_cast<std::size_t>(demand), kMinReady, kMaxReady);
+  if (target >= m_nHeldTarget || m_nHeldFor >= m_nHoldSlots) {
+    m_nHeldTarget = target;
+    m_nHeldFor = 0;
+  }
 
   std::size_t ready = Ready();
   // Made and freed outside the lock: that is the slow part, and takers must not wait on it.
@@ -65,8 +70,8 @@ CPointPagePool::Millis CPointPagePool::Refill() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (Page& page : made) m_ready.push_back(std::move(page));
     // Twice the demand stays, so a pool that follows a steady stream is not
-    // trimmed and refilled by turns.
-    while (m_ready.size() > 2 * target) {
+    // trimmed and refilled by turns, and a burst's pages stay while it is held.
+    while (m_ready.size() > 2 * std::max(target, m_nHeldTarget)) {
       spare.push_back(std::move(m_ready.back()));
       m_ready.pop_back();
     }

@@ -34,9 +34,14 @@ class CPointPagePool {
   static constexpr std::size_t kMaxReady = 4096;
   // Demand is remembered over kSlots slots of `slot` each.
   static constexpr int kSlots = 5;
+  // Pages made for a burst stay ready this many slots after it (30 s), however
+  // quiet the boards are meanwhile: boards that identified together and start
+  // writing a while later fill their first pages together too.
+  static constexpr int kHoldSlots = 60;
 
-  // slot: how long one slot of the demand window lasts (tests shorten it).
-  explicit CPointPagePool(Millis slot = Millis(500));
+  // slot: how long one slot of the demand window lasts; holdSlots: how many
+  // slots a burst's pages stay (tests shorten both).
+  explicit CPointPagePool(Millis slot = Millis(500), int holdSlots = kHoldSlots);
   ~CPointPagePool();
   CPointPagePool(const CPointPagePool&) = delete;
   CPointPagePool& operator=(const CPointPagePool&) = delete;
@@ -58,6 +63,7 @@ class CPointPagePool {
   Millis Refill();
 
   const Millis m_slot;
+  const int m_nHoldSlots;
   mutable std::mutex m_mutex;
   std::vector<Page> m_ready;  // guarded by m_mutex
   std::atomic<std::uint64_t> m_taken{0};
@@ -66,5 +72,8 @@ class CPointPagePool {
   int m_nSlot = 0;
   std::uint64_t m_takenSeen = 0;
   std::chrono::steady_clock::time_point m_slotStart{};
+  // The highest target of the last m_nHoldSlots slots, and the slots since it.
+  std::size_t m_nHeldTarget = 0;
+  int m_nHeldFor = 0;
   CPeriodicWorker m_worker{"PointPages"};
 };
