@@ -16,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +29,7 @@
 #include "app/recognitionflow.h"
 #include "app/recognitionlink.h"
 #include "app/tests/boardscreen.h"
+#include "app/tests/onloop.h"
 #include "app/tests/serverloopback.h"
 #include "common/helpers.h"
 #include "common/hubevents.h"
@@ -159,10 +159,7 @@ class ExchangeFixture : public ::testing::Test {
 
   template <class Fn>
   auto OnUi(Fn fn) {
-    std::packaged_task<decltype(fn())()> task(std::move(fn));
-    auto result = task.get_future();
-    m_loop.PostTask([&task] { task(); });
-    return result.get();
+    return qztest::RunOnLoop(m_loop, std::move(fn));
   }
 
   std::unique_ptr<CBoardSimulator> Board(const std::string& id) {

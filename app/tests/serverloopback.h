@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +24,7 @@
 #include "app/modekeys.h"
 #include "app/recognitionflow.h"
 #include "app/recognitionlink.h"
+#include "app/tests/onloop.h"
 #include "common/serverconfig.h"
 #include "common/tminfomanager.h"
 #include "net/meetingregistry.h"
@@ -107,10 +107,7 @@ class ServerLoopback : public ::testing::Test {
   // Runs fn on the UI thread and waits for it.
   template <class Fn>
   auto OnUi(Fn fn) {
-    std::packaged_task<decltype(fn())()> task(std::move(fn));
-    auto result = task.get_future();
-    m_loop.PostTask([&task] { task(); });
-    return result.get();
+    return qztest::RunOnLoop(m_loop, std::move(fn));
   }
 
   CEventLoop m_loop;
