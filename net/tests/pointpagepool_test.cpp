@@ -30,14 +30,14 @@ TEST(PointPagePool, KeepsAsManyReadyAsABurstTookThenTrimsWhenDemandEnds) {
   // Boards that started together fill their pages together: the next such burst
   // must find as many pages waiting. Taken before the start, the burst falls in
   // the first slot however slowly this machine makes pages.
-  CPointPagePool pool(std::chrono::seconds(1), CPointPagePool::kSlots);
+  CPointPagePool pool(std::chrono::seconds(1), 1);
   constexpr std::size_t kBurst = 600;
   std::vector<CPointPagePool::Page> taken;
   for (std::size_t i = 0; i < kBurst; ++i) taken.push_back(pool.Take());
   ASSERT_TRUE(pool.Start());
   EXPECT_TRUE(PollUntil([&] { return pool.Ready() >= kBurst; })) << "ready " << pool.Ready();
 
-  // Forgotten after the window's five slots, and no longer held then.
+  // Forgotten after the window's five slots, and held one slot more.
 
   EXPECT_TRUE(PollUntil([&] { return pool.Ready() <= 2 * CPointPagePool::kMinReady; }))
       << "ready " << pool.Ready();
