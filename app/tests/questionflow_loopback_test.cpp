@@ -378,7 +378,9 @@ TEST_F(QuestionLoopback, MembersStayWholeWhileClientsJoinAndBoardsAnswer) {
 class PresetLoopback : public QuestionLoopback, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PresetLoopback, RecognisedPresetNameSendsTheNetworkFrameThenTheStartMode) {
-  const std::filesystem::path ini = std::filesystem::temp_directory_path() / "quest_wifi_preset.ini";
+  // A name of this process's own: the two cases run side by side under ctest.
+  const std::filesystem::path ini =
+      std::filesystem::temp_directory_path() / ("quest_wifi_preset_" + std::to_string(::getpid()) + ".ini");
   {
     std::ofstream out(ini);
     out << "[ClassPreset2]\nSSID=room2\nPassword=pw\nServerIP=10.1.2.3\nServerPort=9000\n";
