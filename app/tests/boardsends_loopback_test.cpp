@@ -12,11 +12,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/boardsends.h"
 #include "app/eventloop.h"
 #include "app/tests/boardrig.h"
+#include "app/tests/onloop.h"
 #include "app/textframe.h"
 #include "common/helpers.h"
 #include "common/jwmsg.h"
@@ -106,14 +108,7 @@ class BoardSends : public ::testing::Test {
   }
 
   // Runs fn on the UI thread and waits for it.
-  void OnUi(std::function<void()> fn) {
-    std::promise<void> done;
-    m_loop.PostTask([&] {
-      fn();
-      done.set_value();
-    });
-    done.get_future().wait();
-  }
+  void OnUi(std::function<void()> fn) { qztest::RunOnLoop(m_loop, std::move(fn)); }
 
   std::unique_ptr<CBoardSimulator> Board(const std::string& id, int mode, bool identify = true) {
     auto sim = std::make_unique<CBoardSimulator>();
