@@ -149,9 +149,15 @@ void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
                                 : m_pHub->BoardOnlineWithSeq(client.m_dwConnID, boardId, client.m_nMode, client.m_nSeq);
   }
   if (board) {
-    // Its first page now, while boards come in one by one: taken at the first
-    // point, a class that starts writing together would take them all at once.
+    // Its first page and its frame buffer now, while boards come in one by one:
+    // taken at the first point, a class that starts writing together would take
+    // them all at once, and the socket thread would stop for the heap to grow
+    // and for thousands of page faults. The buffer is zeroed so that its pages
+    // are faulted in here too.
     board->Receive(client.m_dwConnID, [&] { board->NextPointSlot(&m_pointPages); });
+    if (!client.m_recvBuf) {
+      client.m_recvBuf = std::make_unique<std::uint8_t[]>(WFClientStruct::kRecvBufSize);
+    }
   }
   client.m_pBoard = std::move(board);
 }
