@@ -39,10 +39,13 @@ std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int
     errorCode = -rc;
     return nullptr;
   }
-  void* ringMem = ::mmap(nullptr, RingBytes(), PROT_READ | PROT_WRITE, MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
-  void* bufMem = ringMem == MAP_FAILED ? MAP_FAILED
-                                       : ::mmap(nullptr, std::size_t{kBuffers} * kBufferSize, PROT_READ | PROT_WRITE,
-                                                MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
+  // Faulted in now: else the kernel faults in each buffer at its first receive,
+  // and boards that start writing together stop the thread for thousands of faults.
+  constexpr int kMapFlags = MAP_ANONYMOUS | MAP_PRIVATE | MAP_POPULATE;
+  void* ringMem = ::mmap(nullptr, RingBytes(), PROT_READ | PROT_WRITE, kMapFlags, -1, 0);
+  void* bufMem = ringMem == MAP_FAILED
+                     ? MAP_FAILED
+                     : ::mmap(nullptr, std::size_t{kBuffers} * kBufferSize, PROT_READ | PROT_WRITE, kMapFlags, -1, 0);
   if (ringMem == MAP_FAILED || bufMem == MAP_FAILED) {
     errorCode = ENOMEM;
     if (ringMem != MAP_FAILED) ::munmap(ringMem, RingBytes());
