@@ -99,7 +99,9 @@ class IoPool {
   }
   // The loop that exists from construction (acceptor, client connections).
   asio::io_context& First() { return *loops_.front(); }
-  // Indices of the loops in turn, for spreading connections. Accept strand only.
+  // Indices of the loops in turn, for spreading connections: Peek names the
+  // next one, Next takes it. Accept strand only.
+  std::size_t Peek() const { return next_ % static_cast<std::size_t>(running_ > 0 ? running_ : 1); }
   std::size_t Next() { return next_++ % static_cast<std::size_t>(running_ > 0 ? running_ : 1); }
 
  private:
@@ -149,6 +151,8 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     }
     if (prepared == HR_ERROR) return FailStart(ECANCELED);
     acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    // The accepts after the first of a burst must find an empty queue, not wait on it.
+    if (!ec) acceptor_.non_blocking(true, ec);
     if (ec) return FailStart(ToErrorCode(ec));
     SetUpReceivers();
     {
@@ -339,6 +343,9 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
     return it == connections_.end() ? nullptr : it->second;
   }
 
+  // Accepts one accept handler takes on past its own.
+  static constexpr int kAcceptBurst = 32;
+
   // Accept strand only.
   void DoAccept() {
     if (!acceptor_.is_open()) return;
@@ -363,22 +370,39 @@ class TcpServer final : public ITcpServer, private ConnectionOwner {
       }));
       return;
     }
+    Adopt(std::move(socket), loop, index);
+    // The rest of a burst now, up to a bound that keeps this loop's own
+    // connections served: each accept handler waits for a pass of the loop, and
+    // a loop that waits in its ring passes only every few milliseconds while
+    // quiet, so a class that connects together would come in one board a pass.
+    for (int n = 0; n < kAcceptBurst; ++n) {
+      const std::size_t next = pool_.Peek();
+      tcp::socket more(pool_.Loop(next));
+      asio::error_code aec;
+      acceptor_.accept(more, aec);
+      if (aec) break;  // none waiting; any other error comes again to the accept below
+      pool_.Next();
+      Adopt(std::move(more), pool_.Loop(next), next);
+    }
+    DoAccept();
+  }
+
+  // socket belongs to loop, the index-th. Accept strand only.
+  void Adopt(tcp::socket socket, asio::io_context& loop, std::size_t index) {
     asio::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     asio::error_code rec;
     const tcp::endpoint remote = socket.remote_endpoint(rec);
-    if (!rec) {
-      auto conn = std::make_shared<TcpConnection>(loop, std::move(socket), NextConnectionId(), AsOwner(), true);
-      conn->set_remote(remote);
-      if (index < receivers_.size()) conn->set_receiver(receivers_[index].get());
-      std::lock_guard mlk(mapMutex_);
-      if (accepting_) {
-        connections_.emplace(conn->id(), conn);
-        // Posted under the map lock so that Stop's close is queued behind OnAccept.
-        asio::post(conn->executor(), [this, conn] { AcceptOnLoop(*conn); });
-      }
+    if (rec) return;
+    auto conn = std::make_shared<TcpConnection>(loop, std::move(socket), NextConnectionId(), AsOwner(), true);
+    conn->set_remote(remote);
+    if (index < receivers_.size()) conn->set_receiver(receivers_[index].get());
+    std::lock_guard mlk(mapMutex_);
+    if (accepting_) {
+      connections_.emplace(conn->id(), conn);
+      // Posted under the map lock so that Stop's close is queued behind OnAccept.
+      asio::post(conn->executor(), [this, conn] { AcceptOnLoop(*conn); });
     }
-    DoAccept();
   }
 
   void AcceptOnLoop(TcpConnection& conn) {

@@ -630,6 +630,54 @@ TEST_P(HpSocketServer, WorkerThreadCountSetsTheThreadsThatRunCallbacks) {
   }
 }
 
+TEST_P(HpSocketServer, LetsInAWholeBurstOfWaitingConnections) {
+  // Every loop is held in its first OnAccept while a class connects, so the rest
+  // wait in the listen queue and are let in together once the loops go on.
+  constexpr int kThreads = 2;
+  constexpr int kPeers = 100;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool released = false;
+  std::set<std::thread::id> acceptThreads;
+  ServerFixture f;
+  ASSERT_EQ(f.server->SetWorkerThreadCount(kThreads), TRUE);
+  f.probe.onAccept = [&](ITcpServer*, CONNID) {
+    std::unique_lock lk(mu);
+    acceptThreads.insert(std::this_thread::get_id());
+    cv.wait(lk, [&] { return released; });
+    return HR_OK;
+  };
+  f.Start();
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  std::vector<std::string> data;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<RawPeer>());
+    ASSERT_TRUE(peers.back()->Connect(f.port));
+    data.push_back(Pattern(64, static_cast<std::uint32_t>(i + 1)));
+    ASSERT_TRUE(peers.back()->SendAll(data.back().data(), data.back().size()));
+  }
+  {
+    std::lock_guard lk(mu);
+    released = true;
+  }
+  cv.notify_all();
+
+  for (int i = 0; i < kPeers; ++i) {
+    const CONNID id = f.probe.IdOf(*peers[i]);
+    ASSERT_NE(id, 0u) << "peer " << i << " was never let in";
+    ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.received[id].size() >= data[i].size(); })) << "peer " << i;
+    EXPECT_TRUE(f.probe.With([&] { return f.probe.received[id] == data[i]; })) << "peer " << i << " bytes differ";
+  }
+  EXPECT_TRUE(f.probe.WaitFor([&] { return f.server->GetConnectionCount() == kPeers; }));
+  f.probe.With([&] {
+    EXPECT_EQ(f.probe.accepts.size(), static_cast<std::size_t>(kPeers));
+    for (const auto& [id, n] : f.probe.accepts) EXPECT_EQ(n, 1) << "connection " << id;
+  });
+  std::lock_guard lk(mu);
+  EXPECT_EQ(acceptThreads.size(), static_cast<std::size_t>(kThreads)) << "the burst is spread over every thread";
+  EXPECT_EQ(f.probe.Faults(), "");
+}
+
 TEST_P(HpSocketServer, SendKeepsFrameOrderFromAnyThreadAndFromCallbacks) {
   // Frames sent from the test thread and echoes sent from OnReceive reach two peers intact.
   ServerFixture f;
