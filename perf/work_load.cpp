@@ -34,6 +34,7 @@
 
 #include "boardproto/boardcmd.h"
 #include "common/serverconfig.h"
+#include "net/qzboardinfo.h"
 #include "net/wfserver.h"
 #include "net/workserver.h"
 #include "perf/loadutil.h"
@@ -85,6 +86,24 @@ int RunServerChild(int toParent, int fromParent, int ioThreads) {
   std::fflush(stdout);
   Ports ports{boards.GetListenPort(), work.GetListenPort()};
   WriteAll(toParent, &ports, sizeof ports);
+  // Clients follow only boards that are online when they subscribe: the parent
+  // waits here until every board it connected has identified.
+  int count = 0;
+  if (!ReadAll(fromParent, &count, sizeof count)) return 1;
+  const auto connected = Clock::now();
+  double identifiedMs = -1;
+  for (int b = 0; identifiedMs < 0 && Clock::now() - connected < std::chrono::seconds(30);) {
+    for (; b < count; ++b) {
+      const std::shared_ptr<tagQZBoardInfo> board = hub.FindBoard("W" + std::to_string(b));
+      if (!board || board->m_nState.load() != kBoardOnline) break;
+    }
+    if (b == count) {
+      identifiedMs = std::chrono::duration<double, std::milli>(Clock::now() - connected).count();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  WriteAll(toParent, &identifiedMs, sizeof identifiedMs);
   char signal = 0;
   if (!ReadAll(fromParent, &signal, 1)) return 1;  // streaming begins
   const double cpu0 = CpuSeconds();
@@ -124,7 +143,7 @@ double Percentile(std::vector<float>& v, double q) {
 
 double Max(const std::vector<float>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
-int RunLoad(const Options& opt, const Ports& ports, int toChild) {
+int RunLoad(const Options& opt, const Ports& ports, int toChild, int fromChild) {
   const int perBoard = opt.hz * opt.seconds;
   // Write time of frame k of board b, as nanoseconds of the steady clock.
   std::vector<std::atomic<std::int64_t>> sent(static_cast<std::size_t>(opt.boards) * perBoard);
@@ -142,7 +161,15 @@ int RunLoad(const Options& opt, const Ports& ports, int toChild) {
       return 1;
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300 + opt.boards / 2));  // boards identified
+  double identifiedMs = -1;
+  if (!WriteAll(toChild, &opt.boards, sizeof opt.boards) || !ReadAll(fromChild, &identifiedMs, sizeof identifiedMs)) {
+    return 1;
+  }
+  if (identifiedMs < 0) {
+    std::fprintf(stderr, "the boards did not all identify within 30 s\n");
+    return 1;
+  }
+  std::printf("boards identified %.1f ms after the last connected\n", identifiedMs);
 
   CWorkClientSim meeting;
   if (!meeting.Connect("127.0.0.1", ports.work) || meeting.InitClient(kWKMeetingClient).empty() ||
@@ -360,7 +387,7 @@ int main(int argc, char** argv) {
   ::close(down[0]);
   Ports ports;
   if (!ReadAll(up[0], &ports, sizeof ports)) return 1;
-  const int rc = RunLoad(opt, ports, down[1]);
+  const int rc = RunLoad(opt, ports, down[1], up[0]);
   double cpu = 0;
   if (ReadAll(up[0], &cpu, sizeof cpu)) {
     const double frames = static_cast<double>(opt.boards) * opt.hz * opt.seconds;
