@@ -29,11 +29,12 @@ class UringReceiver {
   // most this many at once; a connection that finds none left is armed again.
   static constexpr unsigned kBuffers = 1024;
   static constexpr unsigned kBufferSize = 2048;
-  // While receives keep coming (kBusyBatch or more per gather time), how long
-  // the thread lets them gather: a pen point waits about this long at most, and
-  // one wake carries the points of many boards.
-  static constexpr std::chrono::microseconds kGather{250};
-  static constexpr unsigned kBusyBatch = 4;
+  // While receives keep coming (kBusyBatch or more per gather time, 16 a
+  // millisecond), how long the thread lets them gather: a pen point waits about
+  // this long at most, and one wake carries the points of many boards. Half of
+  // this cost each of two threads at 1000 boards a tenth more CPU per frame.
+  static constexpr std::chrono::microseconds kGather{500};
+  static constexpr unsigned kBusyBatch = 8;
   // How long a quiet thread waits in the ring before it runs the loop's other
   // handlers (sends, closes and accepts posted from other threads, timers): from
   // the first, doubled after each pass that found nothing up to the last, so a
