@@ -20,6 +20,7 @@ constexpr unsigned kCompletionEntries = 4096;
 constexpr unsigned short kGroup = 1;
 
 std::size_t RingBytes() { return UringReceiver::kBuffers * sizeof(io_uring_buf); }
+std::size_t BufferBytes() { return std::size_t{UringReceiver::kBuffers} * UringReceiver::kBufferSize; }
 
 }  // namespace
 
@@ -45,7 +46,7 @@ std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int
   void* ringMem = ::mmap(nullptr, RingBytes(), PROT_READ | PROT_WRITE, kMapFlags, -1, 0);
   void* bufMem = ringMem == MAP_FAILED
                      ? MAP_FAILED
-                     : ::mmap(nullptr, std::size_t{kBuffers} * kBufferSize, PROT_READ | PROT_WRITE, kMapFlags, -1, 0);
+                     : ::mmap(nullptr, BufferBytes(), PROT_READ | PROT_WRITE, kMapFlags, -1, 0);
   if (ringMem == MAP_FAILED || bufMem == MAP_FAILED) {
     errorCode = ENOMEM;
     if (ringMem != MAP_FAILED) ::munmap(ringMem, RingBytes());
@@ -62,7 +63,7 @@ std::unique_ptr<UringReceiver> UringReceiver::Create(asio::io_context& loop, int
   if (rc < 0) {
     // Kernels before provided-buffer rings (5.19) have no multishot receive either.
     errorCode = -rc;
-    ::munmap(bufMem, std::size_t{kBuffers} * kBufferSize);
+    ::munmap(bufMem, BufferBytes());
     ::munmap(ringMem, RingBytes());
     io_uring_queue_exit(&ring);
     return nullptr;
@@ -89,7 +90,7 @@ UringReceiver::~UringReceiver() {
     io_uring_unregister_buf_ring(&ring_, kGroup);
     io_uring_queue_exit(&ring_);
   }
-  ::munmap(buffers_, std::size_t{kBuffers} * kBufferSize);
+  ::munmap(buffers_, BufferBytes());
   ::munmap(bufRing_, RingBytes());
 }
 
@@ -107,13 +108,18 @@ std::uint64_t UringReceiver::Arm(const std::shared_ptr<TcpConnection>& conn) {
   return token;
 }
 
-void UringReceiver::Cancel(std::uint64_t token) {
+io_uring_sqe* UringReceiver::NextEntry() {
   io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
   if (sqe == nullptr) {
     Submit();
     sqe = io_uring_get_sqe(&ring_);
-    if (sqe == nullptr) return;  // the terminal completion still comes with the socket's end
   }
+  return sqe;
+}
+
+void UringReceiver::Cancel(std::uint64_t token) {
+  io_uring_sqe* sqe = NextEntry();
+  if (sqe == nullptr) return;  // the terminal completion still comes with the socket's end
   io_uring_prep_cancel64(sqe, token, 0);
   io_uring_sqe_set_data64(sqe, 0);
   // At once: the socket's file stays open while the receive holds it, and the
@@ -122,11 +128,7 @@ void UringReceiver::Cancel(std::uint64_t token) {
 }
 
 void UringReceiver::PrepareReceive(int fd, std::uint64_t token) {
-  io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
-  if (sqe == nullptr) {
-    Submit();
-    sqe = io_uring_get_sqe(&ring_);
-  }
+  io_uring_sqe* sqe = NextEntry();
   if (sqe == nullptr) {
     // Cannot happen with a submitted queue; close rather than stall silently.
     if (auto conn = armed_.Remove(token)) conn->OnReceiveEnded(EAGAIN);

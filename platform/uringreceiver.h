@@ -62,6 +62,9 @@ class UringReceiver {
   UringReceiver(asio::io_context& loop, unsigned char* buffers, io_uring_buf_ring* bufRing);
   void ReturnBuffers();
   void Submit();
+  // A free submission entry, submitting the queued ones first when none is
+  // left; null only if that failed.
+  io_uring_sqe* NextEntry();
   // Queues Pump behind the loop's other handlers while something is armed.
   void Schedule();
   // Waits in the ring (gather_ says how), runs the queued receives, reaps, and
