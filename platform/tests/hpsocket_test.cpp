@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,29 @@ std::string Pattern(std::size_t n, std::uint32_t seed) {
 }
 
 const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
+
+// How many connections wait to be accepted on the socket listening on port, or
+// -1 when this process has no such socket. The server keeps its listening socket
+// to itself, so it is looked for among the process's descriptors.
+int ListenQueueLength(USHORT port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening == 0) continue;
+    sockaddr_in a{};
+    len = sizeof a;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET ||
+        ntohs(a.sin_port) != port) {
+      continue;
+    }
+    tcp_info info{};
+    len = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return -1;
+    return static_cast<int>(info.tcpi_unacked);  // of a listening socket: its accept queue
+  }
+  return -1;
+}
 
 // A port nobody listens on: bound for a moment, then released.
 USHORT ClosedPort() {
@@ -631,49 +655,72 @@ TEST_P(HpSocketServer, WorkerThreadCountSetsTheThreadsThatRunCallbacks) {
 }
 
 TEST_P(HpSocketServer, LetsInAWholeBurstOfWaitingConnections) {
-  // Every loop is held in its first OnAccept while a class connects, so the rest
-  // wait in the listen queue and are let in together once the loops go on.
+  // The accepting loop is held in the first connection's OnAccept while a class
+  // connects, so the class waits in the listen queue. Once the loop goes on, one
+  // accept handler must take the whole class: the first OnAccept that loop runs
+  // afterwards finds every connection there. Let in one per pass, it would find
+  // only the two or three taken so far.
   constexpr int kThreads = 2;
-  constexpr int kPeers = 100;
+  constexpr int kClass = 20;  // fewer than one handler takes
   std::mutex mu;
   std::condition_variable cv;
+  bool held = false;
   bool released = false;
+  std::thread::id acceptingThread;
+  std::size_t seenByFirstAfter = 0;  // connections at the accepting loop's first OnAccept after the release
   std::set<std::thread::id> acceptThreads;
   ServerFixture f;
   ASSERT_EQ(f.server->SetWorkerThreadCount(kThreads), TRUE);
-  f.probe.onAccept = [&](ITcpServer*, CONNID) {
+  f.probe.onAccept = [&](ITcpServer* s, CONNID) {
     std::unique_lock lk(mu);
     acceptThreads.insert(std::this_thread::get_id());
-    cv.wait(lk, [&] { return released; });
+    if (!held) {
+      held = true;
+      acceptingThread = std::this_thread::get_id();
+      cv.notify_all();
+      cv.wait(lk, [&] { return released; });
+    } else if (std::this_thread::get_id() == acceptingThread && seenByFirstAfter == 0) {
+      seenByFirstAfter = s->GetConnectionCount();
+    }
     return HR_OK;
   };
   f.Start();
   std::vector<std::unique_ptr<RawPeer>> peers;
   std::vector<std::string> data;
-  for (int i = 0; i < kPeers; ++i) {
+  const auto connect = [&] {
     peers.push_back(std::make_unique<RawPeer>());
-    ASSERT_TRUE(peers.back()->Connect(f.port));
-    data.push_back(Pattern(64, static_cast<std::uint32_t>(i + 1)));
-    ASSERT_TRUE(peers.back()->SendAll(data.back().data(), data.back().size()));
+    data.push_back(Pattern(64, static_cast<std::uint32_t>(peers.size())));
+    return peers.back()->Connect(f.port) && peers.back()->SendAll(data.back().data(), data.back().size());
+  };
+  ASSERT_TRUE(connect());
+  {
+    std::unique_lock lk(mu);
+    ASSERT_TRUE(cv.wait_for(lk, kDeadline, [&] { return held; }));
   }
+  for (int i = 0; i < kClass; ++i) ASSERT_TRUE(connect());
+  ASSERT_TRUE(f.probe.WaitFor([&] { return ListenQueueLength(f.port) == kClass; }))
+      << "the class waits in the listen queue while the accepting loop is held; queued: " << ListenQueueLength(f.port);
   {
     std::lock_guard lk(mu);
     released = true;
   }
   cv.notify_all();
+  ASSERT_TRUE(f.probe.WaitFor([&] { return f.server->GetConnectionCount() == kClass + 1; }));
+  // Accepting goes on after a burst that emptied the queue.
+  ASSERT_TRUE(connect());
 
-  for (int i = 0; i < kPeers; ++i) {
+  for (std::size_t i = 0; i < peers.size(); ++i) {
     const CONNID id = f.probe.IdOf(*peers[i]);
     ASSERT_NE(id, 0u) << "peer " << i << " was never let in";
     ASSERT_TRUE(f.probe.WaitFor([&] { return f.probe.received[id].size() >= data[i].size(); })) << "peer " << i;
     EXPECT_TRUE(f.probe.With([&] { return f.probe.received[id] == data[i]; })) << "peer " << i << " bytes differ";
   }
-  EXPECT_TRUE(f.probe.WaitFor([&] { return f.server->GetConnectionCount() == kPeers; }));
   f.probe.With([&] {
-    EXPECT_EQ(f.probe.accepts.size(), static_cast<std::size_t>(kPeers));
+    EXPECT_EQ(f.probe.accepts.size(), peers.size());
     for (const auto& [id, n] : f.probe.accepts) EXPECT_EQ(n, 1) << "connection " << id;
   });
   std::lock_guard lk(mu);
+  EXPECT_EQ(seenByFirstAfter, static_cast<std::size_t>(kClass + 1)) << "the class came in one handler";
   EXPECT_EQ(acceptThreads.size(), static_cast<std::size_t>(kThreads)) << "the burst is spread over every thread";
   EXPECT_EQ(f.probe.Faults(), "");
 }
