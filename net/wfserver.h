@@ -52,6 +52,12 @@ struct WFClientStruct {
   // record's Receive, so a reader under that lock sees a whole value.
   int m_nRecvLen = 0;
   std::unique_ptr<std::uint8_t[]> m_recvBuf;  // kRecvBufSize bytes
+
+  // The frame buffer, made on first use; zeroed, so its pages are faulted in then.
+  std::uint8_t* RecvBuf() {
+    if (!m_recvBuf) m_recvBuf = std::make_unique<std::uint8_t[]>(kRecvBufSize);
+    return m_recvBuf.get();
+  }
 };
 
 class CTcpWFServerListenerImp : public CConnectionListener<CWFServer> {

@@ -152,12 +152,9 @@ void CWFServer::Identify(WFClientStruct& client, std::string boardId) {
     // Its first page and its frame buffer now, while boards come in one by one:
     // taken at the first point, a class that starts writing together would take
     // them all at once, and the socket thread would stop for the heap to grow
-    // and for thousands of page faults. The buffer is zeroed so that its pages
-    // are faulted in here too.
+    // and for thousands of page faults.
     board->Receive(client.m_dwConnID, [&] { board->NextPointSlot(&m_pointPages); });
-    if (!client.m_recvBuf) {
-      client.m_recvBuf = std::make_unique<std::uint8_t[]>(WFClientStruct::kRecvBufSize);
-    }
+    client.RecvBuf();
   }
   client.m_pBoard = std::move(board);
 }
@@ -175,9 +172,7 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
   if (board == nullptr || length <= 0) {
     return;
   }
-  if (!client.m_recvBuf) {
-    client.m_recvBuf = std::make_unique<std::uint8_t[]>(WFClientStruct::kRecvBufSize);
-  }
+  BYTE* const buf = client.RecvBuf();
   // A newer connection of the same board owns the record now: Receive skips it.
   board->Receive(client.m_dwConnID, [&] {
     if (client.m_nRecvLen + length > WFClientStruct::kRecvBufSize) {
@@ -195,7 +190,6 @@ void CWFServer::ParseBoardFrames(WFClientStruct& client, const BYTE* data, int l
     const tagServerLimits limits = m_settings.Limits();
     const int rate = limits.nPenFramesPerSecond;
     const int pointsMax = limits.nBoardPointsMax;
-    BYTE* buf = client.m_recvBuf.get();
     std::memcpy(buf + client.m_nRecvLen, data, static_cast<std::size_t>(length));
     const int total = client.m_nRecvLen + length;
     tagQZBoardInfo& rec = *board;
